@@ -1,0 +1,43 @@
+# Front door of the project. `make test` is what CI runs.
+JOBS      ?= $(shell nproc)
+GEN       := -G Ninja
+TEST_DIR  := build/test
+REL_DIR   := build/release
+BENCH_DIR := build/bench
+FUZZ_DIR  := build/fuzz
+FUZZ_RUNS ?= 1000000
+
+.PHONY: all deps test build-test bench fuzz clean
+
+all: test
+
+deps:
+	@scripts/install-deps
+
+# Sanitized build, every test in parallel with a timeout and output on failure.
+build-test: deps
+	cmake -S . -B $(TEST_DIR) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRN2_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: deps
+	cmake -S . -B $(BENCH_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTRN2_BENCH=ON -DTRN2_TESTS=OFF
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	@for b in $(BENCH_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# libFuzzer builds with clang; each target runs FUZZ_RUNS inputs from its seed corpus.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTRN2_SANITIZE=ON -DTRN2_FUZZ=ON -DTRN2_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@for f in $(FUZZ_DIR)/fuzz/fuzz_*; do \
+	  [ -x "$$f" ] || continue; n=$$(basename $$f); mkdir -p fuzz-out/$$n; \
+	  echo "== $$n"; "$$f" -runs=$(FUZZ_RUNS) fuzz-out/$$n fuzz/corpus/$$n || exit 1; done
+
+clean:
+	rm -rf build
