@@ -1,0 +1,8 @@
+#include "engine/Core/PexaMessagePort.h"
+
+void PexaMessagePort::ListenToMessage(PexaMessageID, void*) {}
+
+bool PexaMessagePort::QueryMessage(PexaMessageID, void*, int32_t)
+{
+    return false;
+}

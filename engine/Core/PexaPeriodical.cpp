@@ -1,0 +1,80 @@
+#include "engine/Core/PexaPeriodical.h"
+
+namespace {
+// One pass in progress: the periodical it is calling, and whether that one was destroyed
+// inside its own call.
+struct Pass {
+    PexaPeriodical* current;
+    bool currentGone;
+    Pass* outer;
+};
+
+// The global list, in creation order. Plain pointers, so it is usable at any point of static
+// construction and destruction.
+PexaPeriodical* gFirst = nullptr;
+PexaPeriodical* gLast = nullptr;
+// Grows whenever a periodical is destroyed; a pass ends when it changed during a call.
+uint64_t gDestroyed = 0;
+Pass* gPasses = nullptr;  // innermost first
+}  // namespace
+
+PexaPeriodical::PexaPeriodical()
+{
+    mPrev = gLast;
+    (gLast ? gLast->mNext : gFirst) = this;
+    gLast = this;
+}
+
+PexaPeriodical::~PexaPeriodical()
+{
+    (mPrev ? mPrev->mNext : gFirst) = mNext;
+    (mNext ? mNext->mPrev : gLast) = mPrev;
+    ++gDestroyed;
+    for (Pass* p = gPasses; p; p = p->outer)
+        if (p->current == this)
+            p->currentGone = true;
+}
+
+void PexaPeriodical::DoPeriodical() {}
+
+int32_t PexaPeriodical::Count()
+{
+    int32_t n = 0;
+    for (const PexaPeriodical* p = gFirst; p; p = p->mNext)
+        ++n;
+    return n;
+}
+
+void PexaPeriodical::RunAll()
+{
+    const uint64_t destroyedAtStart = gDestroyed;
+    Pass pass{nullptr, false, gPasses};
+    gPasses = &pass;
+    // Also leaves the pass consistent when a DoPeriodical throws.
+    struct Guard {
+        Pass* pass;
+        ~Guard()
+        {
+            if (pass->current && !pass->currentGone)
+                pass->current->mRunning = false;
+            gPasses = pass->outer;
+        }
+    } guard{&pass};
+
+    for (PexaPeriodical* p = gFirst; p; p = p->mNext) {
+        if (p->mStopped || p->mRunning)
+            continue;
+        pass.current = p;
+        pass.currentGone = false;
+        p->mRunning = true;
+        p->DoPeriodical();
+        if (pass.currentGone) {
+            pass.current = nullptr;
+            return;  // a destruction always ends the pass
+        }
+        p->mRunning = false;
+        pass.current = nullptr;
+        if (gDestroyed != destroyedAtStart)
+            return;
+    }
+}

@@ -1,0 +1,42 @@
+#include "platform/win32/Kernel32Time.h"
+#include "platform/win32/Kernel32Time_test.h"
+
+#include <atomic>
+#include <ctime>
+
+namespace {
+// The sound thread may read the clock too, so both values are atomic.
+std::atomic<bool> gVirtual{false};
+std::atomic<DWORD> gVirtualTicks{0};
+
+DWORD SystemTicks()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<DWORD>(ms);  // keeps the low 32 bits: wraps as the kernel's count does
+}
+}  // namespace
+
+DWORD GetTickCount()
+{
+    return gVirtual.load(std::memory_order_relaxed) ? gVirtualTicks.load(std::memory_order_relaxed) : SystemTicks();
+}
+
+namespace Trn2Test {
+
+void UseVirtualClock(DWORD ticks)
+{
+    gVirtualTicks.store(ticks, std::memory_order_relaxed);
+    gVirtual.store(true, std::memory_order_relaxed);
+}
+
+void UseSystemClock() { gVirtual.store(false, std::memory_order_relaxed); }
+
+bool IsVirtualClock() { return gVirtual.load(std::memory_order_relaxed); }
+
+void SetTickCount(DWORD ticks) { gVirtualTicks.store(ticks, std::memory_order_relaxed); }
+
+void AdvanceTickCount(DWORD milliseconds) { gVirtualTicks.fetch_add(milliseconds, std::memory_order_relaxed); }
+
+}  // namespace Trn2Test
