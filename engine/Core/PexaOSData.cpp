@@ -1,0 +1,3 @@
+#include "engine/Core/PexaOSData.h"
+
+PexaOSData::~PexaOSData() = default;

@@ -1,0 +1,3 @@
+#include "engine/Os/MSWindows/Core/PexaWinMemData.h"
+
+PexaWinMemData::~PexaWinMemData() = default;

@@ -1,0 +1,26 @@
+// Test and set-up interface of the kernel32 stand-in.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace Kernel32Test {
+
+// Drive roots: "X:\a\b" maps to <root>/a/b. A drive without a configured root falls back to the
+// environment variable TRN2_DRIVE_X; without either, paths on it are not found (ENOENT).
+void SetDriveRoot(char letter, const std::string& posixRoot);
+void ClearDriveRoots();
+
+// The text GetWindowsDirectoryA answers ("C:\WINDOWS" at start). An empty text makes it fail
+// with ENOENT.
+void SetWindowsDirectory(const std::string& text);
+
+// Local memory: the number of live blocks, and a switch that makes every LocalAlloc and
+// LocalReAlloc fail with ENOMEM until it is cleared.
+size_t LiveLocalBlocks();
+void FailLocalAllocations(bool fail);
+
+// Modules: a hidden module is not found by LoadLibraryA, as if it were not installed.
+void HideModule(const std::string& name, bool hidden);
+
+}  // namespace Kernel32Test
