@@ -1,0 +1,71 @@
+#include "engine/Compression/PexaCompress.h"
+
+#include "engine/Core/PexaError.h"
+
+#include <zlib.h>
+
+namespace {
+
+[[noreturn]] void ThrowFor(int status)
+{
+    switch (status) {
+    case Z_MEM_ERROR:
+        PEXA_THROW(kPexaErrOutOfMemory);
+    case Z_STREAM_ERROR:
+    case Z_VERSION_ERROR:
+        PEXA_THROW(kPexaErrCantBuild);
+    default:
+        PEXA_THROW(kPexaErrCompression);
+    }
+}
+
+bool BadArguments(const void* source, int32_t sourceLength, const void* destination, int32_t destinationLength)
+{
+    return sourceLength < 0 || destinationLength < 0 || (sourceLength > 0 && !source) ||
+           (destinationLength > 0 && !destination);
+}
+
+}  // namespace
+
+void PexaCompress(const void* source, int32_t sourceLength, void* destination, int32_t& destinationLength,
+                  int16_t level)
+{
+    if (BadArguments(source, sourceLength, destination, destinationLength))
+        PEXA_THROW(kPexaErrCantBuild);
+    z_stream zs{};
+    int status = deflateInit(&zs, level);
+    if (status != Z_OK)
+        ThrowFor(status);
+    zs.next_in = static_cast<Bytef*>(const_cast<void*>(source));
+    zs.avail_in = static_cast<uInt>(sourceLength);
+    zs.next_out = static_cast<Bytef*>(destination);
+    zs.avail_out = static_cast<uInt>(destinationLength);
+    status = deflate(&zs, Z_FINISH);
+    uLong produced = zs.total_out;
+    deflateEnd(&zs);
+    if (status != Z_STREAM_END)
+        ThrowFor(status == Z_OK ? Z_BUF_ERROR : status);  // Z_OK: the room ran out
+    destinationLength = static_cast<int32_t>(produced);
+}
+
+void PexaUncompress(const void* source, int32_t sourceLength, void* destination, int32_t& destinationLength)
+{
+    if (BadArguments(source, sourceLength, destination, destinationLength))
+        PEXA_THROW(kPexaErrCantBuild);
+    z_stream zs{};
+    int status = inflateInit(&zs);
+    if (status != Z_OK)
+        ThrowFor(status);
+    zs.next_in = static_cast<Bytef*>(const_cast<void*>(source));
+    zs.avail_in = static_cast<uInt>(sourceLength);
+    zs.next_out = static_cast<Bytef*>(destination);
+    zs.avail_out = static_cast<uInt>(destinationLength);
+    status = inflate(&zs, Z_FINISH);
+    uLong produced = zs.total_out;
+    inflateEnd(&zs);
+    // Anything but a complete stream (corrupt data, a missing end, a room too small, a stream
+    // that asks for a dictionary) is a compression error.
+    if (status != Z_STREAM_END)
+        ThrowFor(status == Z_MEM_ERROR ? Z_MEM_ERROR : Z_DATA_ERROR);
+    destinationLength = static_cast<int32_t>(produced);
+}
