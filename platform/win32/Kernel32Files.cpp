@@ -1,0 +1,302 @@
+// File handles of the kernel32 stand-in, on POSIX file descriptors.
+//
+// A handle records the access it was opened with; reads and writes it was not opened for fail
+// with EACCES. Share modes are accepted and not enforced. Folders cannot be opened (EISDIR).
+#include "platform/win32/Kernel32.h"
+#include "platform/win32/Kernel32Paths.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct FileObject {
+    int fd = -1;
+    bool canRead = false;
+    bool canWrite = false;
+};
+
+struct HandleTable {
+    std::mutex mutex;
+    std::unordered_map<uintptr_t, FileObject> files;
+    uintptr_t next = 0x1000;
+};
+
+HandleTable& Table()
+{
+    static HandleTable table;
+    return table;
+}
+
+bool Lookup(HANDLE handle, FileObject& file)
+{
+    HandleTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.files.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == t.files.end()) {
+        SetLastError(EBADF);
+        return false;
+    }
+    file = it->second;
+    return true;
+}
+
+BOOL Fail(int error)
+{
+    SetLastError(static_cast<DWORD>(error));
+    return FALSE;
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
+{
+    std::string path;
+    if (!Kernel32MapPath(fileName, path)) {
+        SetLastError(ENOENT);
+        return INVALID_HANDLE_VALUE;
+    }
+    bool canRead = (access & GENERIC_READ) != 0;
+    bool canWrite = (access & GENERIC_WRITE) != 0;
+
+    int flags = O_CLOEXEC;
+    bool truncates = false;
+    switch (disposition) {
+    case CREATE_NEW:
+        flags |= O_CREAT | O_EXCL;
+        break;
+    case CREATE_ALWAYS:
+        flags |= O_CREAT;
+        truncates = true;
+        break;
+    case OPEN_EXISTING:
+        break;
+    case OPEN_ALWAYS:
+        flags |= O_CREAT;
+        break;
+    case TRUNCATE_EXISTING:
+        truncates = true;
+        break;
+    default:
+        SetLastError(EINVAL);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (truncates)
+        flags |= O_TRUNC;
+    // Emptying a file needs a descriptor that may write, whatever access the handle grants.
+    if (canWrite || truncates)
+        flags |= canRead || truncates ? O_RDWR : O_WRONLY;
+    else
+        flags |= O_RDONLY;
+
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        SetLastError(static_cast<DWORD>(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        SetLastError(static_cast<DWORD>(error));
+        return INVALID_HANDLE_VALUE;
+    }
+
+    HandleTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    uintptr_t handle = t.next;
+    t.next += 4;
+    t.files[handle] = FileObject{fd, canRead, canWrite};
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped)
+{
+    if (read)
+        *read = 0;
+    FileObject file;
+    if (!Lookup(handle, file))
+        return FALSE;
+    if (overlapped)
+        return Fail(EINVAL);
+    if (!file.canRead)
+        return Fail(EACCES);
+    DWORD total = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (total < toRead) {
+        ssize_t n = ::read(file.fd, out + total, toRead - total);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (read)
+                *read = total;
+            return Fail(errno);
+        }
+        if (n == 0)
+            break;  // end of file: a short read, not an error
+        total += static_cast<DWORD>(n);
+    }
+    if (read)
+        *read = total;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    if (written)
+        *written = 0;
+    FileObject file;
+    if (!Lookup(handle, file))
+        return FALSE;
+    if (overlapped)
+        return Fail(EINVAL);
+    if (!file.canWrite)
+        return Fail(EACCES);
+    DWORD total = 0;
+    const auto* in = static_cast<const char*>(buffer);
+    while (total < toWrite) {
+        ssize_t n = ::write(file.fd, in + total, toWrite - total);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (written)
+                *written = total;
+            return Fail(errno);
+        }
+        total += static_cast<DWORD>(n);
+    }
+    if (written)
+        *written = total;
+    return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD moveMethod)
+{
+    FileObject file;
+    if (!Lookup(handle, file))
+        return INVALID_SET_FILE_POINTER;
+    int whence;
+    switch (moveMethod) {
+    case FILE_BEGIN:
+        whence = SEEK_SET;
+        break;
+    case FILE_CURRENT:
+        whence = SEEK_CUR;
+        break;
+    case FILE_END:
+        whence = SEEK_END;
+        break;
+    default:
+        Fail(EINVAL);
+        return INVALID_SET_FILE_POINTER;
+    }
+    int64_t offset = distanceHigh
+                         ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                                                static_cast<uint32_t>(distance))
+                         : int64_t{distance};
+    // Without a high word the new position must fit in 32 bits.
+    if (!distanceHigh) {
+        off_t current = ::lseek(file.fd, 0, SEEK_CUR);
+        off_t origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? current : -1;
+        if (whence == SEEK_END) {
+            struct stat st;
+            if (::fstat(file.fd, &st) != 0) {
+                Fail(errno);
+                return INVALID_SET_FILE_POINTER;
+            }
+            origin = st.st_size;
+        }
+        int64_t target = origin + offset;
+        if (target < 0 || target >= int64_t{0xFFFFFFFF}) {
+            Fail(target < 0 ? EINVAL : EOVERFLOW);
+            return INVALID_SET_FILE_POINTER;
+        }
+    }
+    off_t result = ::lseek(file.fd, static_cast<off_t>(offset), whence);
+    if (result < 0) {
+        Fail(errno);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (distanceHigh)
+        *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(result) >> 32);
+    SetLastError(0);
+    return static_cast<DWORD>(result);
+}
+
+DWORD GetFileSize(HANDLE handle, LPDWORD sizeHigh)
+{
+    FileObject file;
+    if (!Lookup(handle, file))
+        return INVALID_FILE_SIZE;
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0) {
+        Fail(errno);
+        return INVALID_FILE_SIZE;
+    }
+    if (sizeHigh)
+        *sizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
+    SetLastError(0);
+    return static_cast<DWORD>(st.st_size);
+}
+
+BOOL SetEndOfFile(HANDLE handle)
+{
+    FileObject file;
+    if (!Lookup(handle, file))
+        return FALSE;
+    if (!file.canWrite)
+        return Fail(EACCES);
+    off_t position = ::lseek(file.fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(file.fd, position) != 0)
+        return Fail(errno);
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle)
+{
+    FileObject file;
+    {
+        HandleTable& t = Table();
+        std::lock_guard lock(t.mutex);
+        auto it = t.files.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == t.files.end())
+            return Fail(EBADF);
+        file = it->second;
+        t.files.erase(it);
+    }
+    if (::close(file.fd) != 0)
+        return Fail(errno);
+    return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR fileName)
+{
+    std::string path;
+    if (!Kernel32MapPath(fileName, path)) {
+        SetLastError(ENOENT);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        SetLastError(static_cast<DWORD>(errno));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL DeleteFileA(LPCSTR fileName)
+{
+    std::string path;
+    if (!Kernel32MapPath(fileName, path))
+        return Fail(ENOENT);
+    if (::unlink(path.c_str()) != 0)
+        return Fail(errno);
+    return TRUE;
+}
