@@ -1,0 +1,3 @@
+#include "engine/Os/MSWindows/Stream/PexaWinFileData.h"
+
+PexaWinFileData::~PexaWinFileData() = default;
