@@ -1,0 +1,607 @@
+#include "engine/Graphics/Renderers/PexaCanvasBlit.h"
+
+#include "engine/Graphics/Core/PexaBlend.h"
+#include "engine/Graphics/Core/PexaPixel.h"
+#include "engine/Graphics/Renderers/PexaSpanConventions.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+static_assert(std::endian::native == std::endian::little, "canvas words are read as little-endian R, G, B, A");
+
+namespace {
+
+inline uint32_t Load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline uint16_t Load16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+
+// Texel word (little-endian R, G, B, A) to the targets' opaque forms.
+inline uint16_t TexelTo555(uint32_t t)
+{
+    return static_cast<uint16_t>((((t >> 3) & 0x1F) << 10) | (((t >> 11) & 0x1F) << 5) | ((t >> 19) & 0x1F));
+}
+inline uint32_t TexelTo8888(uint32_t t) { return ((t & 0xFF) << 16) | (t & 0xFF00) | ((t >> 16) & 0xFF); }
+
+// ---------------------------------------------------------------------------------------------
+// Row kernels. Each draws n texels (bytes R, G, B, A) into n target pixels; the z kernels also
+// take the row's first z word. They are the pixel operations of the header, one row at a time.
+
+struct Opaque16 {
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
+    {
+        int32_t i = 0;
+#if defined(__SSE2__)
+        const __m128i m5 = _mm_set1_epi32(0x1F);
+        for (; i + 8 <= n; i += 8) {
+            const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+            const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i + 16));
+            auto pack = [&](__m128i t) {
+                const __m128i r = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(t, 3), m5), 10);
+                const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(t, 11), m5), 5);
+                const __m128i b = _mm_and_si128(_mm_srli_epi32(t, 19), m5);
+                return _mm_or_si128(_mm_or_si128(r, g), b);
+            };
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_packs_epi32(pack(t0), pack(t1)));
+        }
+#endif
+        for (; i < n; ++i) Store16(d + 2 * i, TexelTo555(Load32(s + 4 * i)));
+    }
+};
+
+inline uint16_t Alpha555(uint32_t t, uint16_t old, uint32_t p)
+{
+    const uint32_t w = ((t >> 24) * p) >> 8;
+    const uint32_t r = PexaBlendChannel(t & 0xFF, ((old >> 10) & 0x1F) << 3, w) >> 3;
+    const uint32_t g = PexaBlendChannel((t >> 8) & 0xFF, ((old >> 5) & 0x1F) << 3, w) >> 3;
+    const uint32_t b = PexaBlendChannel((t >> 16) & 0xFF, (old & 0x1F) << 3, w) >> 3;
+    return static_cast<uint16_t>((r << 10) | (g << 5) | b);
+}
+
+struct Alpha16 {
+    uint32_t p;
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
+    {
+        int32_t i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i m8 = _mm_set1_epi32(0xFF);
+        const __m128i m5 = _mm_set1_epi16(0x1F);
+        const __m128i v255 = _mm_set1_epi16(255);
+        const __m128i vp = _mm_set1_epi16(static_cast<int16_t>(p));
+        const bool full = p == 255;
+        for (; i + 8 <= n; i += 8) {
+            const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+            const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i + 16));
+            const __m128i a = _mm_packs_epi32(_mm_srli_epi32(t0, 24), _mm_srli_epi32(t1, 24));
+            const __m128i clear = _mm_cmpeq_epi16(a, zero);
+            const int clearBits = _mm_movemask_epi8(clear);
+            if (clearBits == 0xFFFF) continue;  // eight transparent texels: nothing to do
+            const __m128i r = _mm_packs_epi32(_mm_and_si128(t0, m8), _mm_and_si128(t1, m8));
+            const __m128i g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, 8), m8),
+                                              _mm_and_si128(_mm_srli_epi32(t1, 8), m8));
+            const __m128i b = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, 16), m8),
+                                              _mm_and_si128(_mm_srli_epi32(t1, 16), m8));
+            const __m128i opaque = _mm_or_si128(
+                _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
+                _mm_srli_epi16(b, 3));
+            const __m128i solid = full ? _mm_cmpeq_epi16(a, v255) : zero;
+            if (_mm_movemask_epi8(solid) == 0xFFFF) {  // eight opaque texels at full alpha
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), opaque);
+                continue;
+            }
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2 * i));
+            const __m128i dr = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(old, 10), m5), 3);
+            const __m128i dg = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(old, 5), m5), 3);
+            const __m128i db = _mm_slli_epi16(_mm_and_si128(old, m5), 3);
+            // w = (ta * p) >> 8; every product and sum below stays within 16 unsigned bits
+            // (c * w + d * (255 - w) <= 255 * 255), so 16-bit lanes compute it exactly.
+            const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(a, vp), 8);
+            const __m128i iw = _mm_sub_epi16(v255, w);
+            auto mix = [&](__m128i c, __m128i dc) {
+                return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, w), _mm_mullo_epi16(dc, iw)), 11);
+            };
+            const __m128i blended =
+                _mm_or_si128(_mm_or_si128(_mm_slli_epi16(mix(r, dr), 10), _mm_slli_epi16(mix(g, dg), 5)), mix(b, db));
+            __m128i out = _mm_or_si128(_mm_and_si128(solid, opaque), _mm_andnot_si128(solid, blended));
+            out = _mm_or_si128(_mm_and_si128(clear, old), _mm_andnot_si128(clear, out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), out);
+        }
+#endif
+        for (; i < n; ++i) {
+            const uint32_t t = Load32(s + 4 * i);
+            const uint32_t ta = t >> 24;
+            if (ta == 0) continue;
+            if (ta == 255 && p == 255)
+                Store16(d + 2 * i, TexelTo555(t));
+            else
+                Store16(d + 2 * i, Alpha555(t, Load16(d + 2 * i), p));
+        }
+    }
+};
+
+inline uint32_t Alpha8888(uint32_t t, uint32_t old, uint32_t p)
+{
+    const uint32_t w = ((t >> 24) * p) >> 8;
+    const uint32_t r = PexaBlendChannel(t & 0xFF, (old >> 16) & 0xFF, w);
+    const uint32_t g = PexaBlendChannel((t >> 8) & 0xFF, (old >> 8) & 0xFF, w);
+    const uint32_t b = PexaBlendChannel((t >> 16) & 0xFF, old & 0xFF, w);
+    return (r << 16) | (g << 8) | b;
+}
+
+struct Opaque32 {
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
+    {
+        for (int32_t i = 0; i < n; ++i) Store32(d + 4 * i, TexelTo8888(Load32(s + 4 * i)));
+    }
+};
+
+struct Alpha32 {
+    uint32_t p;
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
+    {
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t t = Load32(s + 4 * i);
+            const uint32_t ta = t >> 24;
+            if (ta == 0) continue;
+            if (ta == 255 && p == 255)
+                Store32(d + 4 * i, TexelTo8888(t));
+            else
+                Store32(d + 4 * i, Alpha8888(t, Load32(d + 4 * i), p));
+        }
+    }
+};
+
+// The generic path: both operators of the canvas-order set on the texel (its alpha weighted by
+// the primitive alpha) and the target pixel in canvas order.
+struct Operators {
+    PexaBlendOperator src;
+    PexaBlendOperator dst;
+    uint32_t p;
+
+    void Blend(uint32_t t, uint8_t* out) const  // out: the destination operand, then the result
+    {
+        uint8_t sv[4] = {static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t >> 16),
+                         static_cast<uint8_t>(((t >> 24) * p) >> 8)};
+        uint16_t s[4];
+        uint16_t d[4];
+        src(sv, sv, out, s);
+        dst(out, sv, out, d);
+        for (int k = 0; k < 4; ++k) out[k] = PexaClampByte(static_cast<int16_t>(static_cast<uint16_t>(s[k] + d[k])));
+    }
+    uint16_t On555(uint32_t t, uint16_t old) const
+    {
+        uint8_t v[4] = {static_cast<uint8_t>(((old >> 10) & 0x1F) << 3), static_cast<uint8_t>(((old >> 5) & 0x1F) << 3),
+                        static_cast<uint8_t>((old & 0x1F) << 3), 0};
+        Blend(t, v);
+        return static_cast<uint16_t>(((v[0] >> 3) << 10) | ((v[1] >> 3) << 5) | (v[2] >> 3) | (v[3] >= 128 ? 0x8000 : 0));
+    }
+    uint32_t On8888(uint32_t t, uint32_t old) const
+    {
+        uint8_t v[4] = {static_cast<uint8_t>(old >> 16), static_cast<uint8_t>(old >> 8), static_cast<uint8_t>(old),
+                        static_cast<uint8_t>(old >> 24)};
+        Blend(t, v);
+        return (static_cast<uint32_t>(v[3]) << 24) | (static_cast<uint32_t>(v[0]) << 16) |
+               (static_cast<uint32_t>(v[1]) << 8) | v[2];
+    }
+};
+
+struct Generic16 {
+    Operators ops;
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
+    {
+        for (int32_t i = 0; i < n; ++i) Store16(d + 2 * i, ops.On555(Load32(s + 4 * i), Load16(d + 2 * i)));
+    }
+};
+
+struct Generic32 {
+    Operators ops;
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
+    {
+        for (int32_t i = 0; i < n; ++i) Store32(d + 4 * i, ops.On8888(Load32(s + 4 * i), Load32(d + 4 * i)));
+    }
+};
+
+// Depth fast path (zfunc less, ztest 1): a pixel passes when the word is below the stored one.
+inline bool ZLess(uint8_t* z, uint32_t word, bool write)
+{
+    if (!(word < Load16(z))) return false;
+    if (write) Store16(z, static_cast<uint16_t>(word));
+    return true;
+}
+
+struct OpaqueZ16 {
+    uint32_t word;
+    bool write;
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
+    {
+        for (int32_t i = 0; i < n; ++i)
+            if (ZLess(z + 2 * i, word, write)) Store16(d + 2 * i, TexelTo555(Load32(s + 4 * i)));
+    }
+};
+
+struct AlphaZ16 {
+    uint32_t word;
+    bool write;
+    uint32_t p;
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
+    {
+        for (int32_t i = 0; i < n; ++i) {
+            if (!ZLess(z + 2 * i, word, write)) continue;
+            const uint32_t t = Load32(s + 4 * i);
+            const uint32_t ta = t >> 24;
+            if (ta == 0) continue;
+            Store16(d + 2 * i, ta == 255 && p == 255 ? TexelTo555(t) : Alpha555(t, Load16(d + 2 * i), p));
+        }
+    }
+};
+
+struct OpaqueZ32 {
+    uint32_t word;
+    bool write;
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
+    {
+        for (int32_t i = 0; i < n; ++i)
+            if (ZLess(z + 2 * i, word, write)) Store32(d + 4 * i, TexelTo8888(Load32(s + 4 * i)));
+    }
+};
+
+struct AlphaZ32 {
+    uint32_t word;
+    bool write;
+    uint32_t p;
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
+    {
+        for (int32_t i = 0; i < n; ++i) {
+            if (!ZLess(z + 2 * i, word, write)) continue;
+            const uint32_t t = Load32(s + 4 * i);
+            const uint32_t ta = t >> 24;
+            if (ta == 0) continue;
+            Store32(d + 4 * i, ta == 255 && p == 255 ? TexelTo8888(t) : Alpha8888(t, Load32(d + 4 * i), p));
+        }
+    }
+};
+
+// Every other depth case: the full depth test of each pixel, then the operators.
+struct DepthTest {
+    uint32_t word;
+    int32_t zfunc, ztest, zwrite;
+    bool Pass(uint8_t* z) const
+    {
+        uint16_t old = Load16(z);
+        const bool pass = PexaZTestAndWrite(&old, word, zfunc, ztest, zwrite);
+        Store16(z, old);
+        return pass;
+    }
+};
+
+struct GenericZ16 {
+    DepthTest depth;
+    Operators ops;
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
+    {
+        for (int32_t i = 0; i < n; ++i)
+            if (depth.Pass(z + 2 * i)) Store16(d + 2 * i, ops.On555(Load32(s + 4 * i), Load16(d + 2 * i)));
+    }
+};
+
+struct GenericZ32 {
+    DepthTest depth;
+    Operators ops;
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
+    {
+        for (int32_t i = 0; i < n; ++i)
+            if (depth.Pass(z + 2 * i)) Store32(d + 4 * i, ops.On8888(Load32(s + 4 * i), Load32(d + 4 * i)));
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Geometry of the two kinds of blit.
+
+struct Target {
+    uint8_t* base;
+    int32_t width, height, pitch;
+    int32_t pixelSize;
+    uint8_t* zbase;  // null without depth
+    int32_t zpitch;
+};
+
+template <class Row>
+void RunUnscaled(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, const Target& t,
+                 PexaRect* srcRect, int32_t x, int32_t y, const Row& row)
+{
+    if (srcRect->left >= srcRect->right || srcRect->top >= srcRect->bottom) return;
+    PexaRect dst{x, y, 0, 0};
+    const PexaRect bounds{0, 0, t.width, t.height};
+    if (!PexaPixelClipCopy(*srcRect, dst, bounds, canvasWidth, canvasHeight)) return;
+    const int32_t width = dst.right - dst.left;
+    const int32_t rows = dst.bottom - dst.top;
+    const uint8_t* s = pixels + (static_cast<int64_t>(srcRect->top) * canvasWidth + srcRect->left) * 4;
+    uint8_t* d = t.base + static_cast<int64_t>(dst.top) * t.pitch + static_cast<int64_t>(dst.left) * t.pixelSize;
+    uint8_t* z = t.zbase ? t.zbase + static_cast<int64_t>(dst.top) * t.zpitch + static_cast<int64_t>(dst.left) * 2
+                         : nullptr;
+    for (int32_t j = 0; j < rows; ++j) {
+        row(s, d, z, width);
+        s += static_cast<int64_t>(canvasWidth) * 4;
+        d += t.pitch;
+        if (z) z += t.zpitch;
+    }
+}
+
+struct StretchPlan {
+    int32_t sx0, sy0, sx1, sy1;
+    int32_t dx0, dy0, columns, rows;
+    int64_t x, y, xstep, ystep;  // 16.16
+};
+
+bool PlanStretch(int32_t canvasWidth, int32_t canvasHeight, const Target& t, const PexaRect& s, const PexaRect& d,
+                 StretchPlan& plan)
+{
+    if (s.top >= canvasHeight || s.left >= canvasWidth || s.bottom <= 0 || s.right <= 0) return false;
+    plan.sx0 = std::max(s.left, 0);
+    plan.sy0 = std::max(s.top, 0);
+    plan.sx1 = std::min(s.right, canvasWidth);
+    plan.sy1 = std::min(s.bottom, canvasHeight);
+    if (!(plan.sx0 < plan.sx1 && plan.sy0 < plan.sy1)) return false;
+
+    if (d.left >= d.right || d.top >= d.bottom || d.top >= t.height || d.left >= t.width || d.bottom <= 0 ||
+        d.right <= 0)
+        return false;
+    plan.dx0 = std::max(d.left, 0);
+    plan.dy0 = std::max(d.top, 0);
+    const int32_t dx1 = std::min(d.right, t.width);
+    const int32_t dy1 = std::min(d.bottom, t.height);
+    if (!(plan.dx0 < dx1 && plan.dy0 < dy1)) return false;
+    plan.columns = dx1 - plan.dx0;
+    plan.rows = dy1 - plan.dy0;
+
+    // The set-up is the x87 arithmetic of the original stepping: long double is the x87
+    // extended format here (64-bit mantissa), so the horizontal scale and both skips are
+    // computed and truncated exactly as there. The vertical scale is the extended quotient
+    // rounded to a float (the same as a correctly rounded float division, since the extended
+    // format has more than twice the float's precision); the products with it are extended.
+    const long double xs = static_cast<long double>(plan.sx1 - plan.sx0) /
+                           static_cast<long double>(static_cast<int64_t>(d.right) - d.left);
+    const float ys = static_cast<float>(static_cast<long double>(plan.sy1 - plan.sy0) /
+                                        static_cast<long double>(static_cast<int64_t>(d.bottom) - d.top));
+    const long double xskip = d.left < 0 ? -static_cast<long double>(d.left) * xs : 0.0L;
+    const long double yskip = d.top < 0 ? -static_cast<long double>(d.top) * static_cast<long double>(ys) : 0.0L;
+    plan.x = static_cast<int64_t>(xskip * 65536.0L);
+    plan.y = static_cast<int64_t>(yskip * 65536.0L);
+    plan.xstep = static_cast<int64_t>(xs * 65536.0L);
+    plan.ystep = static_cast<int64_t>(static_cast<long double>(ys) * 65536.0L);
+    return true;
+}
+
+template <class Row>
+void RunStretched(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, const Target& t,
+                  const PexaRect& s, const PexaRect& d, const Row& row)
+{
+    StretchPlan plan;
+    if (!PlanStretch(canvasWidth, canvasHeight, t, s, d, plan)) return;
+
+    // Sampled texels of a row are gathered in chunks and drawn by the unscaled row kernel; a
+    // row that samples the same canvas row as the one before reuses its gathered texels.
+    constexpr int32_t kChunk = 1024;
+    uint32_t texels[kChunk];
+    const bool wholeRow = plan.columns <= kChunk;
+
+    // The stepping never leaves the clipped source; the indices are bounded all the same.
+    const int64_t lastColumn = plan.sx1 - 1;
+    const int64_t lastRow = plan.sy1 - 1;
+    const int64_t firstColumn = plan.sx0 + (plan.x >> 16);
+    const int64_t xfrac = plan.x & 0xFFFF;
+    int64_t srcRow = plan.sy0 + (plan.y >> 16);
+    int64_t yfrac = plan.y & 0xFFFF;
+    int64_t gatheredRow = -1;
+
+    uint8_t* dRow = t.base + static_cast<int64_t>(plan.dy0) * t.pitch + static_cast<int64_t>(plan.dx0) * t.pixelSize;
+    uint8_t* zRow = t.zbase ? t.zbase + static_cast<int64_t>(plan.dy0) * t.zpitch + static_cast<int64_t>(plan.dx0) * 2
+                            : nullptr;
+    for (int32_t j = 0; j < plan.rows; ++j) {
+        const uint8_t* sRow = pixels + std::min(srcRow, lastRow) * canvasWidth * 4;
+        for (int32_t c0 = 0; c0 < plan.columns; c0 += kChunk) {
+            const int32_t n = std::min(kChunk, plan.columns - c0);
+            if (!wholeRow || gatheredRow != srcRow) {
+                int64_t pos = xfrac + static_cast<int64_t>(c0) * plan.xstep;
+                for (int32_t i = 0; i < n; ++i, pos += plan.xstep)
+                    texels[i] = Load32(sRow + std::min(firstColumn + (pos >> 16), lastColumn) * 4);
+                gatheredRow = srcRow;
+            }
+            row(reinterpret_cast<const uint8_t*>(texels), dRow + static_cast<int64_t>(c0) * t.pixelSize,
+                zRow ? zRow + static_cast<int64_t>(c0) * 2 : nullptr, n);
+        }
+        yfrac += plan.ystep;
+        srcRow += yfrac >> 16;
+        yfrac &= 0xFFFF;
+        dRow += t.pitch;
+        if (zRow) zRow += t.zpitch;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choice of row kernel by blend pair and depth rule.
+
+Operators MakeOperators(int32_t srcFactor, int32_t dstFactor, int32_t alpha)
+{
+    return {PexaGetBlendOperator(srcFactor), PexaGetBlendOperator(dstFactor), static_cast<uint32_t>(alpha)};
+}
+
+template <class Runner>
+void Dispatch16(int32_t srcFactor, int32_t dstFactor, int32_t alpha, const Runner& run)
+{
+    if (srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
+        run(Opaque16{});
+    else if (srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
+        run(Alpha16{static_cast<uint32_t>(alpha)});
+    else
+        run(Generic16{MakeOperators(srcFactor, dstFactor, alpha)});
+}
+
+template <class Runner>
+void Dispatch32(int32_t srcFactor, int32_t dstFactor, int32_t alpha, const Runner& run)
+{
+    if (srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
+        run(Opaque32{});
+    else if (srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
+        run(Alpha32{static_cast<uint32_t>(alpha)});
+    else
+        run(Generic32{MakeOperators(srcFactor, dstFactor, alpha)});
+}
+
+template <class Runner>
+void DispatchZ16(int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z, int32_t zfunc, int32_t ztest,
+                 int32_t zwrite, const Runner& run)
+{
+    const uint32_t word = PexaDepthFromFloat(z) >> 16;
+    const bool less = zfunc == kPexaZLess && ztest == 1;
+    if (less && srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
+        run(OpaqueZ16{word, zwrite == 1});
+    else if (less && srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
+        run(AlphaZ16{word, zwrite == 1, static_cast<uint32_t>(alpha)});
+    else
+        run(GenericZ16{{word, zfunc, ztest, zwrite}, MakeOperators(srcFactor, dstFactor, alpha)});
+}
+
+template <class Runner>
+void DispatchZ32(int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z, int32_t zfunc, int32_t ztest,
+                 int32_t zwrite, const Runner& run)
+{
+    const uint32_t word = PexaDepthFromFloat(z) >> 16;
+    const bool less = zfunc == kPexaZLess && ztest == 1;
+    if (less && srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
+        run(OpaqueZ32{word, zwrite == 1});
+    else if (less && srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
+        run(AlphaZ32{word, zwrite == 1, static_cast<uint32_t>(alpha)});
+    else
+        run(GenericZ32{{word, zfunc, ztest, zwrite}, MakeOperators(srcFactor, dstFactor, alpha)});
+}
+
+bool SameSize(const PexaRect& s, const PexaRect& d)
+{
+    return static_cast<int64_t>(s.right) - s.left == static_cast<int64_t>(d.right) - d.left &&
+           static_cast<int64_t>(s.bottom) - s.top == static_cast<int64_t>(d.bottom) - d.top;
+}
+
+}  // namespace
+
+void PexaBlitCanvas32(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
+                      int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect, int32_t x,
+                      int32_t y, int32_t srcFactor, int32_t dstFactor, int32_t alpha)
+{
+    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 4, nullptr, 0};
+    Dispatch32(srcFactor, dstFactor, alpha,
+               [&](const auto& row) { RunUnscaled(pixels, canvasWidth, canvasHeight, t, srcRect, x, y, row); });
+}
+
+void PexaBlitCanvas16(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
+                      int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect, int32_t x,
+                      int32_t y, int32_t srcFactor, int32_t dstFactor, int32_t alpha)
+{
+    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 2, nullptr, 0};
+    Dispatch16(srcFactor, dstFactor, alpha,
+               [&](const auto& row) { RunUnscaled(pixels, canvasWidth, canvasHeight, t, srcRect, x, y, row); });
+}
+
+void PexaBlitCanvasZ32(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
+                       int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect, int32_t x,
+                       int32_t y, int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z, void* zbuffer,
+                       int32_t zpitch, int32_t zfunc, int32_t ztest, int32_t zwrite)
+{
+    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 4,
+                   static_cast<uint8_t*>(zbuffer), zpitch};
+    DispatchZ32(srcFactor, dstFactor, alpha, z, zfunc, ztest, zwrite,
+                [&](const auto& row) { RunUnscaled(pixels, canvasWidth, canvasHeight, t, srcRect, x, y, row); });
+}
+
+void PexaBlitCanvasZ16(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
+                       int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect, int32_t x,
+                       int32_t y, int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z, void* zbuffer,
+                       int32_t zpitch, int32_t zfunc, int32_t ztest, int32_t zwrite)
+{
+    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 2,
+                   static_cast<uint8_t*>(zbuffer), zpitch};
+    DispatchZ16(srcFactor, dstFactor, alpha, z, zfunc, ztest, zwrite,
+                [&](const auto& row) { RunUnscaled(pixels, canvasWidth, canvasHeight, t, srcRect, x, y, row); });
+}
+
+void PexaStretchCanvas32(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
+                         int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect,
+                         const PexaRect* dstRect, int32_t srcFactor, int32_t dstFactor, int32_t alpha)
+{
+    if (SameSize(*srcRect, *dstRect)) {
+        PexaBlitCanvas32(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect,
+                         dstRect->left, dstRect->top, srcFactor, dstFactor, alpha);
+        return;
+    }
+    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 4, nullptr, 0};
+    Dispatch32(srcFactor, dstFactor, alpha, [&](const auto& row) {
+        RunStretched(pixels, canvasWidth, canvasHeight, t, *srcRect, *dstRect, row);
+    });
+}
+
+void PexaStretchCanvas16(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
+                         int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect,
+                         const PexaRect* dstRect, int32_t srcFactor, int32_t dstFactor, int32_t alpha)
+{
+    if (SameSize(*srcRect, *dstRect)) {
+        PexaBlitCanvas16(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect,
+                         dstRect->left, dstRect->top, srcFactor, dstFactor, alpha);
+        return;
+    }
+    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 2, nullptr, 0};
+    Dispatch16(srcFactor, dstFactor, alpha, [&](const auto& row) {
+        RunStretched(pixels, canvasWidth, canvasHeight, t, *srcRect, *dstRect, row);
+    });
+}
+
+void PexaStretchCanvasZ32(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
+                          int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect,
+                          const PexaRect* dstRect, int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z,
+                          void* zbuffer, int32_t zpitch, int32_t zfunc, int32_t ztest, int32_t zwrite)
+{
+    if (SameSize(*srcRect, *dstRect)) {
+        PexaBlitCanvasZ32(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect,
+                          dstRect->left, dstRect->top, srcFactor, dstFactor, alpha, z, zbuffer, zpitch, zfunc,
+                          ztest, zwrite);
+        return;
+    }
+    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 4,
+                   static_cast<uint8_t*>(zbuffer), zpitch};
+    DispatchZ32(srcFactor, dstFactor, alpha, z, zfunc, ztest, zwrite, [&](const auto& row) {
+        RunStretched(pixels, canvasWidth, canvasHeight, t, *srcRect, *dstRect, row);
+    });
+}
+
+void PexaStretchCanvasZ16(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
+                          int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect,
+                          const PexaRect* dstRect, int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z,
+                          void* zbuffer, int32_t zpitch, int32_t zfunc, int32_t ztest, int32_t zwrite)
+{
+    if (SameSize(*srcRect, *dstRect)) {
+        PexaBlitCanvasZ16(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect,
+                          dstRect->left, dstRect->top, srcFactor, dstFactor, alpha, z, zbuffer, zpitch, zfunc,
+                          ztest, zwrite);
+        return;
+    }
+    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 2,
+                   static_cast<uint8_t*>(zbuffer), zpitch};
+    DispatchZ16(srcFactor, dstFactor, alpha, z, zfunc, ztest, zwrite, [&](const auto& row) {
+        RunStretched(pixels, canvasWidth, canvasHeight, t, *srcRect, *dstRect, row);
+    });
+}

@@ -1,0 +1,81 @@
+// What every span filler, line drawer and canvas blit of the software renderer shares: the two
+// target formats, the 16-bit z-buffer with its compare functions, and the fixed-point formats.
+//
+// Targets:
+//  - 32-bit: one word 0xAARRGGBB per pixel (bytes B, G, R, A in memory).
+//  - 16-bit: one 5-5-5 word per pixel, red in bits 10-14, green 5-9, blue 0-4. An 8-bit channel
+//    becomes c >> 3 (truncated); a 5-bit channel read back for blending is c5 << 3.
+// Blend pairs: (1, 0) stores opaquely, (6, 7) blends in integer arithmetic with a divisor of 256,
+// every other pair runs the per-pixel blend operators (engine/Graphics/Core/PexaBlend.h).
+// Fixed point: colours 16.16, depth z * 2^31 (the stored word is z >> 16, 0..32768), blit
+// stepping 16.16, texture coordinates 12.20.
+#pragma once
+
+#include "engine/Graphics/Core/PexaBlend.h"
+
+#include <cstdint>
+
+enum PexaZFunc : int32_t {
+    kPexaZNever = 0,
+    kPexaZAlways = 1,
+    kPexaZLess = 2,
+    kPexaZLessEqual = 3,
+    kPexaZEqual = 4,
+    kPexaZGreaterEqual = 5,
+    kPexaZGreater = 6,
+    kPexaZNotEqual = 7,
+};
+
+// Whether a pixel with depth word newZ passes against the stored word oldZ. A zfunc outside 0-7
+// passes nothing.
+constexpr bool PexaZFuncPasses(int32_t zfunc, uint32_t newZ, uint32_t oldZ)
+{
+    switch (zfunc) {
+    case kPexaZNever: return false;
+    case kPexaZAlways: return true;
+    case kPexaZLess: return newZ < oldZ;
+    case kPexaZLessEqual: return newZ <= oldZ;
+    case kPexaZEqual: return newZ == oldZ;
+    case kPexaZGreaterEqual: return newZ >= oldZ;
+    case kPexaZGreater: return newZ > oldZ;
+    case kPexaZNotEqual: return newZ != oldZ;
+    default: return false;
+    }
+}
+
+// The depth test of one pixel: with ztest 1 the z function decides, with any other ztest the
+// pixel passes. A passing pixel stores its word when zwrite is 1.
+inline bool PexaZTestAndWrite(uint16_t* zword, uint32_t newZ, int32_t zfunc, int32_t ztest, int32_t zwrite)
+{
+    if (ztest == 1 && !PexaZFuncPasses(zfunc, newZ, *zword)) return false;
+    if (zwrite == 1) *zword = static_cast<uint16_t>(newZ);
+    return true;
+}
+
+// A float depth in [0, 1] as the 2^31 fixed-point value, truncated: (integer)(z * 2147483648.0).
+// The conversion behaves as the processor's 32-bit float-to-integer conversion does: a value
+// outside the signed 32-bit range (1.0 itself gives 2^31) or not a number gives 0x80000000.
+inline uint32_t PexaDepthFromFloat(float z)
+{
+    const double v = static_cast<double>(z) * 2147483648.0;
+    if (!(v >= -2147483648.0 && v < 2147483648.0)) return 0x80000000u;
+    return static_cast<uint32_t>(static_cast<int32_t>(v));
+}
+
+// A packed colour 0xAARRGGBB as a 5-5-5 word, bit 15 clear.
+constexpr uint16_t PexaPackedTo555(uint32_t c)
+{
+    return static_cast<uint16_t>(((c >> 9) & 0x7C00) | ((c >> 6) & 0x3E0) | ((c >> 3) & 0x1F));
+}
+
+// The (6, 7) integer blend of one 8-bit channel: (c * a + d * (255 - a)) >> 8.
+constexpr uint32_t PexaBlendChannel(uint32_t c, uint32_t d, uint32_t a)
+{
+    return (c * a + d * (255 - a)) >> 8;
+}
+
+// Clamps a signed sum of two blend terms to a byte.
+constexpr uint8_t PexaClampByte(int32_t v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
