@@ -291,3 +291,45 @@ TEST_F(EngineTest, OwnerOutlivedByItsEnginesLeavesNoDanglingOwner)
     owner.reset();
     EXPECT_EQ(engine.GetEngineOwner(), nullptr);
 }
+
+namespace {
+
+// An engine with one linked card, as the derived engines answer GetScreenRect.
+class CardEngine : public PexaVideoEngine {
+public:
+    CardEngine() : PexaVideoEngine(kPexaEngineDirectX, nullptr) {}
+    PexaVideoCard& AddCard()
+    {
+        mCards.push_back(std::make_unique<PexaVideoCard>());
+        return *mCards.back();
+    }
+    void GetScreenRect(PexaRect& out) override { out = ScreenRectOf(card, mode); }
+    const PexaVideoCard* card = nullptr;
+    const PexaVideoMode* mode = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EngineTest, ScreenRectIsTheCardPositionAndTheModeSize)
+{
+    CardEngine engine;
+    PexaVideoCard& card = engine.AddCard();
+    card.left = 1280;
+    card.top = -40;
+    PexaVideoMode m;
+    m.width = 640;
+    m.height = 480;
+    m.depth = 16;
+    const PexaVideoMode& mode = card.AddMode(m);
+    EXPECT_EQ(mode.card, &card);
+
+    PexaRect r;
+    engine.GetScreenRect(r);
+    EXPECT_EQ(r, PexaRect{});
+    engine.card = &card;
+    engine.GetScreenRect(r);
+    EXPECT_EQ(r, PexaRect{});  // no current mode
+    engine.mode = &mode;
+    engine.GetScreenRect(r);
+    EXPECT_EQ(r, (PexaRect{1280, -40, 1920, 440}));
+}
