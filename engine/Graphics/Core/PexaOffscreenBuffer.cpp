@@ -5,6 +5,7 @@
 #include "engine/Graphics/Core/PexaPixel.h"
 
 #include <algorithm>
+#include <cstddef>
 
 PexaOffscreenBuffer::PexaOffscreenBuffer(PexaVideoEngine* engine, int32_t width, int32_t height, int32_t format)
     : mWidth(width), mHeight(height), mFormat(format), mEngine(engine)
@@ -45,7 +46,7 @@ void PexaOffscreenBuffer::Fill(const PexaRGBColor& colour, const PexaRect* rect)
     r.bottom = std::min(r.bottom, mHeight);
     if (bits && !r.IsEmpty()) {
         for (int32_t y = r.top; y < r.bottom; ++y)
-            PexaPixelFillSpan(bits + static_cast<ptrdiff_t>(y) * pitch + r.left * bytesPerPixel, pattern,
+            PexaPixelFillSpan(bits + static_cast<std::ptrdiff_t>(y) * pitch + r.left * bytesPerPixel, pattern,
                               r.Width() * bytesPerPixel);
     }
     Unlock();

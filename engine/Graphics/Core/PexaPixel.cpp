@@ -2,6 +2,7 @@
 #include "engine/Graphics/Core/PexaPixel_test.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -535,8 +536,8 @@ void PexaPixelDrawLine(uint8_t* pixels, int32_t width, int32_t x1, int32_t y1, i
         return;
     int32_t dx = static_cast<int16_t>(bx - ax);
     int32_t dy = static_cast<int16_t>(by - ay);
-    const ptrdiff_t xStep = dx > 0 ? 4 : -4;
-    const ptrdiff_t yStep = (dy > 0 ? 4 : -4) * static_cast<ptrdiff_t>(width);
+    const std::ptrdiff_t xStep = dx > 0 ? 4 : -4;
+    const std::ptrdiff_t yStep = (dy > 0 ? 4 : -4) * static_cast<std::ptrdiff_t>(width);
     dx = dx > 0 ? dx : -dx;
     dy = dy > 0 ? dy : -dy;
     const int32_t n = std::max(dx, dy);
@@ -555,7 +556,7 @@ void PexaPixelDrawLine(uint8_t* pixels, int32_t width, int32_t x1, int32_t y1, i
             PexaBlendPixel(srcOp, dstOp, c, p, kPexaChannelMaskAll);
     };
 
-    uint8_t* p = pixels + (static_cast<ptrdiff_t>(ay) * width + ax) * 4;
+    uint8_t* p = pixels + (static_cast<std::ptrdiff_t>(ay) * width + ax) * 4;
     for (int32_t i = 0; i < n; ++i) {
         plot(p);
         ex += dx;
