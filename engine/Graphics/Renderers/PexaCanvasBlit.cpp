@@ -1,4 +1,5 @@
 #include "engine/Graphics/Renderers/PexaCanvasBlit.h"
+#include "engine/Graphics/Renderers/PexaCanvasBlit_test.h"
 
 #include "engine/Graphics/Core/PexaBlend.h"
 #include "engine/Graphics/Core/PexaPixel.h"
@@ -10,6 +11,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 static_assert(std::endian::native == std::endian::little, "canvas words are read as little-endian R, G, B, A");
@@ -42,28 +46,6 @@ inline uint32_t TexelTo8888(uint32_t t) { return ((t & 0xFF) << 16) | (t & 0xFF0
 // Row kernels. Each draws n texels (bytes R, G, B, A) into n target pixels; the z kernels also
 // take the row's first z word. They are the pixel operations of the header, one row at a time.
 
-struct Opaque16 {
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
-    {
-        int32_t i = 0;
-#if defined(__SSE2__)
-        const __m128i m5 = _mm_set1_epi32(0x1F);
-        for (; i + 8 <= n; i += 8) {
-            const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
-            const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i + 16));
-            auto pack = [&](__m128i t) {
-                const __m128i r = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(t, 3), m5), 10);
-                const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(t, 11), m5), 5);
-                const __m128i b = _mm_and_si128(_mm_srli_epi32(t, 19), m5);
-                return _mm_or_si128(_mm_or_si128(r, g), b);
-            };
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_packs_epi32(pack(t0), pack(t1)));
-        }
-#endif
-        for (; i < n; ++i) Store16(d + 2 * i, TexelTo555(Load32(s + 4 * i)));
-    }
-};
-
 inline uint16_t Alpha555(uint32_t t, uint16_t old, uint32_t p)
 {
     const uint32_t w = ((t >> 24) * p) >> 8;
@@ -73,66 +55,202 @@ inline uint16_t Alpha555(uint32_t t, uint16_t old, uint32_t p)
     return static_cast<uint16_t>((r << 10) | (g << 5) | b);
 }
 
+void OpaqueRow16Scalar(const uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) Store16(d + 2 * i, TexelTo555(Load32(s + 4 * i)));
+}
+
+void AlphaRow16Scalar(const uint8_t* s, uint8_t* d, int32_t n, uint32_t p)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t t = Load32(s + 4 * i);
+        const uint32_t ta = t >> 24;
+        if (ta == 0) continue;
+        if (ta == 255 && p == 255)
+            Store16(d + 2 * i, TexelTo555(t));
+        else
+            Store16(d + 2 * i, Alpha555(t, Load16(d + 2 * i), p));
+    }
+}
+
+// The (1, 0) and (6, 7) rows into a 16-bit target, eight pixels at a time with SSE2 (part of
+// every x86-64 processor) and sixteen at a time with AVX2 where the processor has it. Both give
+// exactly the scalar results: every product and sum of the blend, c * w + d * (255 - w) with
+// w <= 254, stays below 2^16, so unsigned 16-bit lanes compute it without loss. Runs of clear
+// texels are skipped and runs of opaque texels at full primitive alpha are stored directly.
+#if defined(__SSE2__)
+inline __m128i Pack555x4(__m128i t)  // four texels to four 5-5-5 values in 32-bit lanes
+{
+    const __m128i m5 = _mm_set1_epi32(0x1F);
+    const __m128i r = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(t, 3), m5), 10);
+    const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(t, 11), m5), 5);
+    const __m128i b = _mm_and_si128(_mm_srli_epi32(t, 19), m5);
+    return _mm_or_si128(_mm_or_si128(r, g), b);
+}
+
+void OpaqueRow16Sse2(const uint8_t* s, uint8_t* d, int32_t n)
+{
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_packs_epi32(Pack555x4(t0), Pack555x4(t1)));
+    }
+    OpaqueRow16Scalar(s + 4 * i, d + 2 * i, n - i);
+}
+
+void AlphaRow16Sse2(const uint8_t* s, uint8_t* d, int32_t n, uint32_t p)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m8 = _mm_set1_epi32(0xFF);
+    const __m128i m5 = _mm_set1_epi16(0x1F);
+    const __m128i v255 = _mm_set1_epi16(255);
+    const __m128i vp = _mm_set1_epi16(static_cast<int16_t>(p));
+    const bool full = p == 255;
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i + 16));
+        const __m128i a = _mm_packs_epi32(_mm_srli_epi32(t0, 24), _mm_srli_epi32(t1, 24));
+        const __m128i clear = _mm_cmpeq_epi16(a, zero);
+        if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+        const __m128i solid = full ? _mm_cmpeq_epi16(a, v255) : zero;
+        const __m128i opaque = _mm_packs_epi32(Pack555x4(t0), Pack555x4(t1));
+        if (_mm_movemask_epi8(solid) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), opaque);
+            continue;
+        }
+        const __m128i r = _mm_packs_epi32(_mm_and_si128(t0, m8), _mm_and_si128(t1, m8));
+        const __m128i g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, 8), m8), _mm_and_si128(_mm_srli_epi32(t1, 8), m8));
+        const __m128i b = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, 16), m8), _mm_and_si128(_mm_srli_epi32(t1, 16), m8));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2 * i));
+        const __m128i dr = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(old, 10), m5), 3);
+        const __m128i dg = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(old, 5), m5), 3);
+        const __m128i db = _mm_slli_epi16(_mm_and_si128(old, m5), 3);
+        const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(a, vp), 8);
+        const __m128i iw = _mm_sub_epi16(v255, w);
+        auto mix = [&](__m128i c, __m128i dc) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, w), _mm_mullo_epi16(dc, iw)), 11);
+        };
+        const __m128i blended =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi16(mix(r, dr), 10), _mm_slli_epi16(mix(g, dg), 5)), mix(b, db));
+        __m128i out = _mm_or_si128(_mm_and_si128(solid, opaque), _mm_andnot_si128(solid, blended));
+        out = _mm_or_si128(_mm_and_si128(clear, old), _mm_andnot_si128(clear, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), out);
+    }
+    AlphaRow16Scalar(s + 4 * i, d + 2 * i, n - i, p);
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PEXA_BLIT_AVX2 1
+#define PEXA_AVX2 __attribute__((target("avx2")))
+
+PEXA_AVX2 inline __m256i Pack555x8(__m256i t)
+{
+    const __m256i m5 = _mm256_set1_epi32(0x1F);
+    const __m256i r = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(t, 3), m5), 10);
+    const __m256i g = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(t, 11), m5), 5);
+    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(t, 19), m5);
+    return _mm256_or_si256(_mm256_or_si256(r, g), b);
+}
+
+// Sixteen 32-bit lanes to sixteen 16-bit lanes in order (the pack works per 128-bit half).
+PEXA_AVX2 inline __m256i Pack32To16(__m256i lo, __m256i hi)
+{
+    return _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
+}
+
+PEXA_AVX2 void OpaqueRow16Avx2(const uint8_t* s, uint8_t* d, int32_t n)
+{
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), Pack32To16(Pack555x8(t0), Pack555x8(t1)));
+    }
+    OpaqueRow16Sse2(s + 4 * i, d + 2 * i, n - i);
+}
+
+PEXA_AVX2 void AlphaRow16Avx2(const uint8_t* s, uint8_t* d, int32_t n, uint32_t p)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i m8 = _mm256_set1_epi32(0xFF);
+    const __m256i m5 = _mm256_set1_epi16(0x1F);
+    const __m256i v255 = _mm256_set1_epi16(255);
+    const __m256i vp = _mm256_set1_epi16(static_cast<int16_t>(p));
+    const bool full = p == 255;
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 32));
+        const __m256i a = Pack32To16(_mm256_srli_epi32(t0, 24), _mm256_srli_epi32(t1, 24));
+        const __m256i clear = _mm256_cmpeq_epi16(a, zero);
+        if (_mm256_movemask_epi8(clear) == -1) continue;
+        const __m256i solid = full ? _mm256_cmpeq_epi16(a, v255) : zero;
+        const __m256i opaque = Pack32To16(Pack555x8(t0), Pack555x8(t1));
+        if (_mm256_movemask_epi8(solid) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), opaque);
+            continue;
+        }
+        const __m256i r = Pack32To16(_mm256_and_si256(t0, m8), _mm256_and_si256(t1, m8));
+        const __m256i g = Pack32To16(_mm256_and_si256(_mm256_srli_epi32(t0, 8), m8),
+                                     _mm256_and_si256(_mm256_srli_epi32(t1, 8), m8));
+        const __m256i b = Pack32To16(_mm256_and_si256(_mm256_srli_epi32(t0, 16), m8),
+                                     _mm256_and_si256(_mm256_srli_epi32(t1, 16), m8));
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 2 * i));
+        const __m256i dr = _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(old, 10), m5), 3);
+        const __m256i dg = _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(old, 5), m5), 3);
+        const __m256i db = _mm256_slli_epi16(_mm256_and_si256(old, m5), 3);
+        const __m256i w = _mm256_srli_epi16(_mm256_mullo_epi16(a, vp), 8);
+        const __m256i iw = _mm256_sub_epi16(v255, w);
+        const __m256i rr = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(r, w), _mm256_mullo_epi16(dr, iw)), 11);
+        const __m256i rg = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(g, w), _mm256_mullo_epi16(dg, iw)), 11);
+        const __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(b, w), _mm256_mullo_epi16(db, iw)), 11);
+        const __m256i blended =
+            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(rr, 10), _mm256_slli_epi16(rg, 5)), rb);
+        __m256i out = _mm256_blendv_epi8(blended, opaque, solid);
+        out = _mm256_blendv_epi8(out, old, clear);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), out);
+    }
+    AlphaRow16Sse2(s + 4 * i, d + 2 * i, n - i, p);
+}
+#endif
+
+using OpaqueRow16Fn = void (*)(const uint8_t*, uint8_t*, int32_t);
+using AlphaRow16Fn = void (*)(const uint8_t*, uint8_t*, int32_t, uint32_t);
+
+struct Row16Kernels {
+    OpaqueRow16Fn opaque;
+    AlphaRow16Fn alpha;
+};
+
+Row16Kernels NarrowKernels()
+{
+#if defined(__SSE2__)
+    return {OpaqueRow16Sse2, AlphaRow16Sse2};
+#else
+    return {OpaqueRow16Scalar, AlphaRow16Scalar};
+#endif
+}
+
+Row16Kernels BestKernels()
+{
+#if defined(PEXA_BLIT_AVX2)
+    if (__builtin_cpu_supports("avx2")) return {OpaqueRow16Avx2, AlphaRow16Avx2};
+#endif
+    return NarrowKernels();
+}
+
+Row16Kernels gRow16 = BestKernels();
+
+struct Opaque16 {
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const { gRow16.opaque(s, d, n); }
+};
+
 struct Alpha16 {
     uint32_t p;
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
-    {
-        int32_t i = 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i m8 = _mm_set1_epi32(0xFF);
-        const __m128i m5 = _mm_set1_epi16(0x1F);
-        const __m128i v255 = _mm_set1_epi16(255);
-        const __m128i vp = _mm_set1_epi16(static_cast<int16_t>(p));
-        const bool full = p == 255;
-        for (; i + 8 <= n; i += 8) {
-            const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
-            const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i + 16));
-            const __m128i a = _mm_packs_epi32(_mm_srli_epi32(t0, 24), _mm_srli_epi32(t1, 24));
-            const __m128i clear = _mm_cmpeq_epi16(a, zero);
-            const int clearBits = _mm_movemask_epi8(clear);
-            if (clearBits == 0xFFFF) continue;  // eight transparent texels: nothing to do
-            const __m128i r = _mm_packs_epi32(_mm_and_si128(t0, m8), _mm_and_si128(t1, m8));
-            const __m128i g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, 8), m8),
-                                              _mm_and_si128(_mm_srli_epi32(t1, 8), m8));
-            const __m128i b = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, 16), m8),
-                                              _mm_and_si128(_mm_srli_epi32(t1, 16), m8));
-            const __m128i opaque = _mm_or_si128(
-                _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
-                _mm_srli_epi16(b, 3));
-            const __m128i solid = full ? _mm_cmpeq_epi16(a, v255) : zero;
-            if (_mm_movemask_epi8(solid) == 0xFFFF) {  // eight opaque texels at full alpha
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), opaque);
-                continue;
-            }
-            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2 * i));
-            const __m128i dr = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(old, 10), m5), 3);
-            const __m128i dg = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(old, 5), m5), 3);
-            const __m128i db = _mm_slli_epi16(_mm_and_si128(old, m5), 3);
-            // w = (ta * p) >> 8; every product and sum below stays within 16 unsigned bits
-            // (c * w + d * (255 - w) <= 255 * 255), so 16-bit lanes compute it exactly.
-            const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(a, vp), 8);
-            const __m128i iw = _mm_sub_epi16(v255, w);
-            auto mix = [&](__m128i c, __m128i dc) {
-                return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, w), _mm_mullo_epi16(dc, iw)), 11);
-            };
-            const __m128i blended =
-                _mm_or_si128(_mm_or_si128(_mm_slli_epi16(mix(r, dr), 10), _mm_slli_epi16(mix(g, dg), 5)), mix(b, db));
-            __m128i out = _mm_or_si128(_mm_and_si128(solid, opaque), _mm_andnot_si128(solid, blended));
-            out = _mm_or_si128(_mm_and_si128(clear, old), _mm_andnot_si128(clear, out));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), out);
-        }
-#endif
-        for (; i < n; ++i) {
-            const uint32_t t = Load32(s + 4 * i);
-            const uint32_t ta = t >> 24;
-            if (ta == 0) continue;
-            if (ta == 255 && p == 255)
-                Store16(d + 2 * i, TexelTo555(t));
-            else
-                Store16(d + 2 * i, Alpha555(t, Load16(d + 2 * i), p));
-        }
-    }
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const { gRow16.alpha(s, d, n, p); }
 };
 
 inline uint32_t Alpha8888(uint32_t t, uint32_t old, uint32_t p)
@@ -395,10 +513,12 @@ void RunStretched(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeig
     StretchPlan plan;
     if (!PlanStretch(canvasWidth, canvasHeight, t, s, d, plan)) return;
 
-    // Sampled texels of a row are gathered in chunks and drawn by the unscaled row kernel; a
-    // row that samples the same canvas row as the one before reuses its gathered texels.
+    // Sampled texels of a row are gathered in chunks and drawn by the unscaled row kernel. When
+    // a row fits one chunk, its column offsets are worked out once for all rows, and a row that
+    // samples the same canvas row as the one before reuses its gathered texels.
     constexpr int32_t kChunk = 1024;
     uint32_t texels[kChunk];
+    int32_t offsets[kChunk];
     const bool wholeRow = plan.columns <= kChunk;
 
     // The stepping never leaves the clipped source; the indices are bounded all the same.
@@ -406,6 +526,9 @@ void RunStretched(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeig
     const int64_t lastRow = plan.sy1 - 1;
     const int64_t firstColumn = plan.sx0 + (plan.x >> 16);
     const int64_t xfrac = plan.x & 0xFFFF;
+    auto column = [&](int64_t i) { return std::min(firstColumn + ((xfrac + i * plan.xstep) >> 16), lastColumn); };
+    if (wholeRow)
+        for (int32_t i = 0; i < plan.columns; ++i) offsets[i] = static_cast<int32_t>(column(i) * 4);
     int64_t srcRow = plan.sy0 + (plan.y >> 16);
     int64_t yfrac = plan.y & 0xFFFF;
     int64_t gatheredRow = -1;
@@ -415,16 +538,19 @@ void RunStretched(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeig
                             : nullptr;
     for (int32_t j = 0; j < plan.rows; ++j) {
         const uint8_t* sRow = pixels + std::min(srcRow, lastRow) * canvasWidth * 4;
-        for (int32_t c0 = 0; c0 < plan.columns; c0 += kChunk) {
-            const int32_t n = std::min(kChunk, plan.columns - c0);
-            if (!wholeRow || gatheredRow != srcRow) {
-                int64_t pos = xfrac + static_cast<int64_t>(c0) * plan.xstep;
-                for (int32_t i = 0; i < n; ++i, pos += plan.xstep)
-                    texels[i] = Load32(sRow + std::min(firstColumn + (pos >> 16), lastColumn) * 4);
+        if (wholeRow) {
+            if (gatheredRow != srcRow) {
+                for (int32_t i = 0; i < plan.columns; ++i) texels[i] = Load32(sRow + offsets[i]);
                 gatheredRow = srcRow;
             }
-            row(reinterpret_cast<const uint8_t*>(texels), dRow + static_cast<int64_t>(c0) * t.pixelSize,
-                zRow ? zRow + static_cast<int64_t>(c0) * 2 : nullptr, n);
+            row(reinterpret_cast<const uint8_t*>(texels), dRow, zRow, plan.columns);
+        } else {
+            for (int32_t c0 = 0; c0 < plan.columns; c0 += kChunk) {
+                const int32_t n = std::min(kChunk, plan.columns - c0);
+                for (int32_t i = 0; i < n; ++i) texels[i] = Load32(sRow + column(c0 + i) * 4);
+                row(reinterpret_cast<const uint8_t*>(texels), dRow + static_cast<int64_t>(c0) * t.pixelSize,
+                    zRow ? zRow + static_cast<int64_t>(c0) * 2 : nullptr, n);
+            }
         }
         yfrac += plan.ystep;
         srcRow += yfrac >> 16;
@@ -604,4 +730,14 @@ void PexaStretchCanvasZ16(const uint8_t* pixels, int32_t canvasWidth, int32_t ca
     DispatchZ16(srcFactor, dstFactor, alpha, z, zfunc, ztest, zwrite, [&](const auto& row) {
         RunStretched(pixels, canvasWidth, canvasHeight, t, *srcRect, *dstRect, row);
     });
+}
+
+bool PexaCanvasBlitTest::UseWideKernels(bool wide)
+{
+    gRow16 = wide ? BestKernels() : NarrowKernels();
+#if defined(PEXA_BLIT_AVX2)
+    return wide && __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
 }

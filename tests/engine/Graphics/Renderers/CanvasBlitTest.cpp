@@ -1,5 +1,6 @@
 #include "engine/Graphics/Core/PexaBlend.h"
 #include "engine/Graphics/Renderers/PexaCanvasBlit.h"
+#include "engine/Graphics/Renderers/PexaCanvasBlit_test.h"
 
 #include <gtest/gtest.h>
 
@@ -213,16 +214,25 @@ bool SameSurface(const Surface& a, const Surface& b) { return a.px == b.px && a.
 }  // namespace
 
 // Seeded random blits of every member, against the model; the golden hash pins the whole run.
-TEST(PexaCanvasBlit, RandomCasesMatchTheModel)
+// The run is made with the widest row kernels of this processor and again with the narrow ones.
+class PexaCanvasBlitKernels : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { PexaCanvasBlitTest::UseWideKernels(GetParam()); }
+    void TearDown() override { PexaCanvasBlitTest::UseWideKernels(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Both, PexaCanvasBlitKernels, ::testing::Values(true, false));
+
+TEST_P(PexaCanvasBlitKernels, RandomCasesMatchTheModel)
 {
     std::mt19937 rng(20261218);
-    const int32_t pairs[][2] = {{1, 0}, {6, 7}, {1, 1}, {2, 5}, {10, 1}, {3, 9}, {6, 4}, {0, 8}, {1, 7}};
+    // The game's own pairs, (6, 7) and (1, 0), come up most often.
+    const int32_t pairs[][2] = {{1, 0}, {6, 7}, {6, 7}, {6, 7}, {1, 0}, {1, 1}, {2, 5}, {10, 1}, {3, 9}, {6, 4}, {0, 8}, {1, 7}};
     uint64_t hash = 0xcbf29ce484222325ull;
     int mismatches = 0;
     int drawn = 0;
-    for (int n = 0; n < 1200 && mismatches < 5; ++n) {
+    for (int n = 0; n < 2000 && mismatches < 5; ++n) {
         const bool is16 = n % 2 == 0, depth = (n / 2) % 2 == 1, stretch = (n / 4) % 2 == 1;
-        const bool wide = n % 5 == 0;  // long rows reach the eight-pixel loops
+        const bool wide = n % 3 == 0;  // long rows reach the eight-pixel loops
         // (one draw per statement: the order of the random draws must not depend on the compiler)
         const int32_t cw = 1 + int32_t(rng() % (wide ? 90 : 23));
         const int32_t ch = 1 + int32_t(rng() % 19);
@@ -230,11 +240,11 @@ TEST(PexaCanvasBlit, RandomCasesMatchTheModel)
         const int32_t tw = 1 + int32_t(rng() % (wide ? 120 : 37));
         const int32_t th = 1 + int32_t(rng() % 29);
         Surface t = RandomSurface(rng, tw, th, is16);
-        const auto& pair = pairs[rng() % 9];
-        const int32_t alphas[] = {255, 0, 254, 128, int32_t(rng() % 256)};
+        const auto& pair = pairs[rng() % 12];
+        const int32_t alphas[] = {255, 255, 0, 254, 128, int32_t(rng() % 256)};
         const int32_t zfuncs[] = {2, 2, 3, int32_t(rng() % 10)};
         const float zs[] = {0.0f, 1.0f, 0.5f, float(rng() % 1000) / 999.0f};
-        const Blend b{pair[0], pair[1], alphas[rng() % 5], depth, zs[rng() % 4], zfuncs[rng() % 4],
+        const Blend b{pair[0], pair[1], alphas[rng() % 6], depth, zs[rng() % 4], zfuncs[rng() % 4],
                       rng() % 4 == 0 ? 0 : 1, rng() % 3 == 0 ? 0 : 1};
         // A third of the stored depths equal the blit's own word.
         const uint16_t word = uint16_t(uint32_t(int64_t(double(b.zf) * 2147483648.0)) >> 16);
@@ -278,8 +288,8 @@ TEST(PexaCanvasBlit, RandomCasesMatchTheModel)
         }
         hash = Fnv(t.px, t.z, hash);
     }
-    EXPECT_GT(drawn, 600);  // most cases draw something
-    EXPECT_EQ(hash, 0xc86b97c0d6e6d389ull) << std::hex << hash;
+    EXPECT_GT(drawn, 1000);  // most cases draw something
+    EXPECT_EQ(hash, 0x9fec3f045c966ea5ull) << std::hex << hash;
 }
 
 namespace {
@@ -408,4 +418,21 @@ TEST(PexaCanvasBlit, ClippingAndDepth)
     PexaBlitCanvasZ32(clear, 1, 1, &pixel, 1, 1, 4, &one, 0, 0, 6, 7, 255, 0.25f, &z, 2, 2, 1, 1);
     EXPECT_EQ(pixel, 0xABCDEFu);
     EXPECT_EQ(z, 8192);
+}
+
+TEST(PexaCanvasBlit, RowsLongerThanOneChunkMatchTheModel)
+{
+    std::mt19937 rng(1300);
+    const Canvas c = RandomCanvas(rng, 50, 4);
+    for (const bool is16 : {true, false})
+        for (const auto& pair : {std::pair{6, 7}, std::pair{1, 0}, std::pair{2, 5}}) {
+            Surface t = RandomSurface(rng, 2100, 3, is16);
+            Surface model = t;
+            const Blend b{pair.first, pair.second, 200, false, 0, 0, 0, 0};
+            const PexaRect d{-5, -1, 2090, 3};
+            PexaRect s{0, 0, 50, 4};
+            ModelStretch(c, model, s, d, b);
+            Engine(c, t, &s, &d, 0, 0, b, true);
+            EXPECT_TRUE(SameSurface(t, model)) << is16 << " " << pair.first << "," << pair.second;
+        }
 }
