@@ -237,12 +237,20 @@ Row16Kernels NarrowKernels()
 Row16Kernels BestKernels()
 {
 #if defined(PEXA_BLIT_AVX2)
+    __builtin_cpu_init();  // may run before the run-time library's own start-up code
     if (__builtin_cpu_supports("avx2")) return {OpaqueRow16Avx2, AlphaRow16Avx2};
 #endif
     return NarrowKernels();
 }
 
-Row16Kernels gRow16 = BestKernels();
+// Starts with the narrow kernels (constant-initialised, so that a blit made while other static
+// objects are built still works) and moves to the widest ones during start-up.
+#if defined(__SSE2__)
+Row16Kernels gRow16 = {OpaqueRow16Sse2, AlphaRow16Sse2};
+#else
+Row16Kernels gRow16 = {OpaqueRow16Scalar, AlphaRow16Scalar};
+#endif
+const bool gRow16Chosen = (gRow16 = BestKernels(), true);
 
 struct Opaque16 {
     void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const { gRow16.opaque(s, d, n); }
