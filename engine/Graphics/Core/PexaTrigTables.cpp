@@ -53,6 +53,7 @@ int32_t PexaArcTan2(float a, float b)
     const double a2 = static_cast<double>(a) * a;
     const double b2 = static_cast<double>(b) * b;
     const int32_t f = gPexaTrigTables.halfAngle[PexaTrigIndex(16384.0 * b2 / (a2 + b2))];
-    if (b >= 0.0f) return a >= 0.0f ? f : 16384 - f;
+    // A vector just off the b axis on the negative side has f = 0: a full turn, which is 0.
+    if (b >= 0.0f) return a >= 0.0f ? f : (16384 - f) & kPexaAngleMask;
     return a >= 0.0f ? 8192 - f : 8192 + f;
 }

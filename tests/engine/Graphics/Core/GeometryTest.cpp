@@ -53,8 +53,29 @@ TEST(PexaAngles, ArcSinAndArcTan2)
         // Not numbers and infinities: no table is read out of range.
         {kNaN, 1, 0}, {1, kNaN, 0}, {kInf, 0, 4096}, {0, -kInf, 8192}, {kInf, kInf, 2048},
         {-kInf, 5, 12288},
+        // Just off the b axis on the negative side: a full turn is 0.
+        {-1e-30f, 1, 0},
     };
     for (const auto& c : atanCases) EXPECT_EQ(PexaArcTan2(c.a, c.b), c.angle) << c.a << "," << c.b;
+}
+
+// Whatever float the helpers are given, the result stays in range (and so did the lookup).
+TEST(PexaAngles, SpecialFloatsStayInRange)
+{
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-45f, -1e-45f, 1e-38f, 3.4e38f, -3.4e38f,
+                              0.99999994f, 1.0000001f, kInf, -kInf, kNaN, -kNaN};
+    for (float a : specials) {
+        const int32_t s = PexaArcSin(a);
+        EXPECT_GE(s, -4096) << a;
+        EXPECT_LE(s, 4096) << a;
+        for (float b : specials) {
+            const int32_t t = PexaArcTan2(a, b);
+            EXPECT_GE(t, 0) << a << "," << b;
+            EXPECT_LT(t, 16384) << a << "," << b;
+            const float l = PexaVector3(a, b, a).FastLength();
+            EXPECT_TRUE(std::isnan(l) || l >= 0.0f) << a << "," << b;
+        }
+    }
 }
 
 TEST(PexaVector3, FastLength)
