@@ -73,6 +73,13 @@ PexaDataBase::~PexaDataBase()
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
+void PexaDataBase::ListenToMessage(PexaMessageID, void*) {}
+
+bool PexaDataBase::QueryMessage(PexaMessageID, void*, int32_t)
+{
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Registry
 

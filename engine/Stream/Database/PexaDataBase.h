@@ -3,6 +3,7 @@
 // shared by all open databases that deletes unlocked objects, earliest constructed first.
 #pragma once
 
+#include "engine/Core/PexaListener.h"
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ class PexaStream;
 // Makes a new, unlinked object of its class (or null when memory is short).
 using PexaDBObjectCreator = PexaDBObject* (*)();
 
-class PexaDataBase {
+class PexaDataBase : public PexaListener {
 public:
     using Chunk = PexaFormattedStream::Chunk;
 
@@ -34,7 +35,11 @@ public:
     PexaDataBase& operator=(const PexaDataBase&) = delete;
     // Saves and lets go of every loaded object, then writes the directory back if anything
     // changed. Objects still locked outlive the database, unlinked, until their last unlock.
-    virtual ~PexaDataBase();
+    ~PexaDataBase() override;
+
+    // A database listens to nothing and answers no query.
+    void ListenToMessage(PexaMessageID id, void* data) override;
+    bool QueryMessage(PexaMessageID id, void* out, int32_t extra) override;
 
     // Loads (or creates, empty and unmodified) the object of a chunk and locks it once more.
     virtual PexaDBObject* GetOrCreateByName(uint32_t classId, const std::string& name);
