@@ -16,6 +16,7 @@ std::atomic<int> gLiveBuffers{0};
 // What a device's buffers share with it; the last holder gives the mixer client back.
 struct DeviceCore {
     DWORD level = 0;
+    HWND window = nullptr;
     ~DeviceCore() { SoundMixer::Instance().Close(); }
 };
 
@@ -46,6 +47,7 @@ public:
     HRESULT Compact() override;
 
     DWORD Level() const { return core_->level; }
+    HWND Window() const { return core_->window; }
     void PrimaryGone() { primary_ = nullptr; }
 
 private:
@@ -141,11 +143,12 @@ ULONG Device::Release()
     return left;
 }
 
-HRESULT Device::SetCooperativeLevel(HWND, DWORD level)
+HRESULT Device::SetCooperativeLevel(HWND window, DWORD level)
 {
     if (level != DSSCL_NORMAL && level != DSSCL_PRIORITY && level != DSSCL_WRITEPRIMARY)
         return DSERR_INVALIDPARAM;
     core_->level = level;
+    core_->window = window;
     return DS_OK;
 }
 
@@ -453,6 +456,12 @@ DWORD CooperativeLevel(IDirectSound* directSound)
 {
     auto* d = dynamic_cast<Device*>(directSound);
     return d ? d->Level() : 0;
+}
+
+HWND CooperativeWindow(IDirectSound* directSound)
+{
+    auto* d = dynamic_cast<Device*>(directSound);
+    return d ? d->Window() : nullptr;
 }
 
 }  // namespace DSoundTest

@@ -129,6 +129,7 @@ struct BufferState {
 bool GetState(IDirectSoundBuffer* buffer, BufferState* state);
 // Buffers not yet released, over every device.
 int LiveBuffers();
-// The level set on a device (0 before SetCooperativeLevel).
+// The level set on a device (0 before SetCooperativeLevel) and the window it was set for.
 DWORD CooperativeLevel(IDirectSound* directSound);
+HWND CooperativeWindow(IDirectSound* directSound);
 }  // namespace DSoundTest

@@ -157,6 +157,7 @@ TEST_F(DSoundFixture, DeviceAndPrimaryBufferRules)
 
     EXPECT_EQ(ds_->Compact(), DS_OK);
     EXPECT_EQ(DSoundTest::CooperativeLevel(ds_), DSSCL_PRIORITY);
+    EXPECT_EQ(DSoundTest::CooperativeWindow(ds_), kWindow);
     // One primary buffer per device; it takes no samples and no controls.
     IDirectSoundBuffer* again = nullptr;
     ASSERT_EQ(ds_->CreateSoundBuffer(&pd, &again, nullptr), DS_OK);
