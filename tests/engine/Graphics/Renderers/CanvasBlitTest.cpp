@@ -322,6 +322,9 @@ TEST(PexaCanvasBlit, StretchSampling)
         {6, {1, 0, 4, 1}, {2, 0, 8, 1}, {-1, -1, 1, 1, 2, 2, 3, 3}},
         {3, {0, 0, 3, 1}, {0, 0, 7, 1}, {0, 0, 0, 1, 1, 2, 2, -1}},         // 3/7 truncated
         {4, {0, 0, 4, 1}, {-40, 0, -4, 1}, {-1, -1, -1, -1, -1, -1, -1, -1}}, // wholly left
+        // The skip 82 * (2 / 164) is just below 1 in extended precision (65535 in 16.16), where
+        // double precision would give exactly 1 and start at column 1.
+        {2, {0, 0, 2, 1}, {-82, 0, 82, 1}, {0, 1, 1, 1, 1, 1, 1, 1}},
     };
     for (const auto& c : cases) {
         const Canvas canvas = IndexCanvas(c.canvasW, 1);
