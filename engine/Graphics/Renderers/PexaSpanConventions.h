@@ -79,3 +79,40 @@ constexpr uint8_t PexaClampByte(int32_t v)
 {
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
+
+// The generic blend path of the span fillers, line drawers and textured spans works on
+// alpha-first operands (bytes A, R, G, B) with the operators of PexaGetBlendOperatorSwapped:
+// s = src(source, source, destination), t = dst(destination, source, destination), each byte the
+// sum clamped to 0..255 (PexaBlendPixel). The canvas blits use the canvas-order set instead.
+
+// A packed colour 0xAARRGGBB, or a 32-bit target word, as an alpha-first operand.
+inline void PexaSpanOperandFromPacked(uint32_t c, uint8_t out[4])
+{
+    out[0] = static_cast<uint8_t>(c >> 24);
+    out[1] = static_cast<uint8_t>(c >> 16);
+    out[2] = static_cast<uint8_t>(c >> 8);
+    out[3] = static_cast<uint8_t>(c);
+}
+
+// A 16-bit target pixel as an alpha-first operand: channels c5 << 3; alpha 255 where bit 15 is
+// set if the family reads it (flat and gouraud spans), else 0 (lines, textured spans).
+inline void PexaSpanOperandFrom555(uint16_t p, bool alphaFromBit15, uint8_t out[4])
+{
+    out[0] = alphaFromBit15 && (p & 0x8000) ? 255 : 0;
+    out[1] = static_cast<uint8_t>(((p >> 10) & 0x1F) << 3);
+    out[2] = static_cast<uint8_t>(((p >> 5) & 0x1F) << 3);
+    out[3] = static_cast<uint8_t>((p & 0x1F) << 3);
+}
+
+// Generic results back into the targets: a 32-bit word with all four bytes; a 5-5-5 word with
+// bit 15 set when the alpha result is 128 or more.
+constexpr uint32_t PexaSpanResultTo8888(const uint8_t v[4])
+{
+    return (static_cast<uint32_t>(v[0]) << 24) | (static_cast<uint32_t>(v[1]) << 16) |
+           (static_cast<uint32_t>(v[2]) << 8) | v[3];
+}
+constexpr uint16_t PexaSpanResultTo555(const uint8_t v[4])
+{
+    return static_cast<uint16_t>(((v[1] >> 3) << 10) | ((v[2] >> 3) << 5) | (v[3] >> 3) | (v[0] >= 128 ? 0x8000 : 0));
+}
+

@@ -56,3 +56,28 @@ TEST(PexaSpanConventions, FixedPointAndFormats)
     EXPECT_EQ(PexaClampByte(-3), 0);
     EXPECT_EQ(PexaClampByte(300), 255);
 }
+
+TEST(PexaSpanConventions, GenericPathOperands)
+{
+    // (1, 1) on a 16-bit target: each channel the clamped sum of colour and destination, bit 15
+    // from the alpha sum.
+    const struct { uint32_t colour; uint16_t old; bool bit15Alpha; uint16_t want; } cases[] = {
+        {0x80102030u, 0x4210, false, 0x8000 | (18 << 10) | (20 << 5) | 22},  // 16+128, 32+128, 48+128
+        {0x7FFF0000u, 0x4210, false, (31 << 10) | (16 << 5) | 16},           // red clamps, alpha 127
+        {0x01000000u, 0x8000, true, 0x8000},                                  // 255 + 1 clamps to 255
+        {0x01000000u, 0x8000, false, 0x0000},                                 // 0 + 1
+    };
+    for (const auto& c : cases) {
+        uint8_t src[4], dst[4];
+        PexaSpanOperandFromPacked(c.colour, src);
+        PexaSpanOperandFrom555(c.old, c.bit15Alpha, dst);
+        PexaBlendPixel(PexaGetBlendOperatorSwapped(kPexaBlendOne), PexaGetBlendOperatorSwapped(kPexaBlendOne), src,
+                       dst, kPexaChannelMaskAll);
+        EXPECT_EQ(PexaSpanResultTo555(dst), c.want) << std::hex << c.colour << " " << c.old;
+    }
+    uint8_t v[4];
+    PexaSpanOperandFromPacked(0x11223344u, v);
+    EXPECT_EQ(v[0], 0x11);
+    EXPECT_EQ(v[3], 0x44);
+    EXPECT_EQ(PexaSpanResultTo8888(v), 0x11223344u);
+}
