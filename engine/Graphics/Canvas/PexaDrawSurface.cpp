@@ -1,0 +1,1 @@
+#include "engine/Graphics/Canvas/PexaDrawSurface.h"
