@@ -1,7 +1,7 @@
 // Mixing cost: the game's 13 sound channels playing at once for ten seconds of output,
 // through the DirectSound buffers and our mixer, beside SDL's own mixing routine on the
 // same channels already converted to the output format (which cannot resample).
-// The counter cpu_ms_per_s is the CPU time spent per second of sound produced.
+// The counter cpu_ms_per_s is the CPU time (milliseconds) spent per second of sound produced.
 #include "platform/directx/DSound.h"
 #include "platform/directx/SoundMixer.h"
 
@@ -11,9 +11,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
 
 constexpr uint32_t kOutRate = 44100;
 constexpr uint32_t kSeconds = 10;
@@ -95,13 +103,12 @@ void BM_MixThirteenChannels(benchmark::State& state)
     }
 
     std::vector<int16_t> output(size_t(kOutRate) * 2 * kSeconds);
+    const double start = ThreadCpuMs();
     for (auto _ : state) {
         SoundMixer::Instance().Mix(output.data(), kOutRate * kSeconds);
         benchmark::DoNotOptimize(output.data());
     }
-    state.counters["cpu_ms_per_s"] =
-        benchmark::Counter(state.iterations() * kSeconds / 1000.0, benchmark::Counter::kIsRate |
-                                                                       benchmark::Counter::kInvert);
+    state.counters["cpu_ms_per_s"] = (ThreadCpuMs() - start) / double(state.iterations() * kSeconds);
     state.counters["resampled"] = 9;
 
     for (IDirectSoundBuffer* b : buffers)
@@ -140,6 +147,7 @@ void BM_SdlMixAudioFormatPeer(benchmark::State& state)
     std::vector<uint8_t> output(outBytes);
     constexpr size_t kBlock = 4096;
     std::vector<size_t> pos(kChannels, 0);
+    const double start = ThreadCpuMs();
     for (auto _ : state) {
         std::memset(output.data(), 0, outBytes);
         for (size_t at = 0; at < outBytes; at += kBlock) {
@@ -158,9 +166,7 @@ void BM_SdlMixAudioFormatPeer(benchmark::State& state)
         }
         benchmark::DoNotOptimize(output.data());
     }
-    state.counters["cpu_ms_per_s"] =
-        benchmark::Counter(state.iterations() * kSeconds / 1000.0, benchmark::Counter::kIsRate |
-                                                                       benchmark::Counter::kInvert);
+    state.counters["cpu_ms_per_s"] = (ThreadCpuMs() - start) / double(state.iterations() * kSeconds);
     SDL_Quit();
 }
 BENCHMARK(BM_SdlMixAudioFormatPeer)->Unit(benchmark::kMillisecond);
