@@ -571,9 +571,13 @@ void RunStretched(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeig
 // ---------------------------------------------------------------------------------------------
 // Choice of row kernel by blend pair and depth rule.
 
+// The primitive alpha is 0..255; a value outside is taken as the nearer end, so that every
+// path (wide, narrow and per pixel) sees the same weight.
+uint32_t PrimitiveAlpha(int32_t alpha) { return static_cast<uint32_t>(std::clamp(alpha, 0, 255)); }
+
 Operators MakeOperators(int32_t srcFactor, int32_t dstFactor, int32_t alpha)
 {
-    return {PexaGetBlendOperator(srcFactor), PexaGetBlendOperator(dstFactor), static_cast<uint32_t>(alpha)};
+    return {PexaGetBlendOperator(srcFactor), PexaGetBlendOperator(dstFactor), PrimitiveAlpha(alpha)};
 }
 
 template <class Runner>
@@ -582,7 +586,7 @@ void Dispatch16(int32_t srcFactor, int32_t dstFactor, int32_t alpha, const Runne
     if (srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
         run(Opaque16{});
     else if (srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
-        run(Alpha16{static_cast<uint32_t>(alpha)});
+        run(Alpha16{PrimitiveAlpha(alpha)});
     else
         run(Generic16{MakeOperators(srcFactor, dstFactor, alpha)});
 }
@@ -593,7 +597,7 @@ void Dispatch32(int32_t srcFactor, int32_t dstFactor, int32_t alpha, const Runne
     if (srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
         run(Opaque32{});
     else if (srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
-        run(Alpha32{static_cast<uint32_t>(alpha)});
+        run(Alpha32{PrimitiveAlpha(alpha)});
     else
         run(Generic32{MakeOperators(srcFactor, dstFactor, alpha)});
 }
@@ -607,7 +611,7 @@ void DispatchZ16(int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z, i
     if (less && srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
         run(OpaqueZ16{word, zwrite == 1});
     else if (less && srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
-        run(AlphaZ16{word, zwrite == 1, static_cast<uint32_t>(alpha)});
+        run(AlphaZ16{word, zwrite == 1, PrimitiveAlpha(alpha)});
     else
         run(GenericZ16{{word, zfunc, ztest, zwrite}, MakeOperators(srcFactor, dstFactor, alpha)});
 }
@@ -621,7 +625,7 @@ void DispatchZ32(int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z, i
     if (less && srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
         run(OpaqueZ32{word, zwrite == 1});
     else if (less && srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
-        run(AlphaZ32{word, zwrite == 1, static_cast<uint32_t>(alpha)});
+        run(AlphaZ32{word, zwrite == 1, PrimitiveAlpha(alpha)});
     else
         run(GenericZ32{{word, zfunc, ztest, zwrite}, MakeOperators(srcFactor, dstFactor, alpha)});
 }

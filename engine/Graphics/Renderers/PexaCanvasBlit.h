@@ -6,7 +6,8 @@
 // Targets are 32-bit 0xAARRGGBB or 16-bit 5-5-5 words (PexaSpanConventions.h), rows pitch bytes
 // apart; the z-buffer holds one 16-bit word per pixel, rows zpitch bytes apart.
 //
-// Pixel operation for texel alpha ta and primitive alpha p (0..255):
+// Pixel operation for texel alpha ta and primitive alpha p (0..255; a value outside is taken as
+// the nearer end):
 //  (1, 0)  the texel's colour is stored, alpha 0 (16-bit: bit 15 clear); ta and p play no part.
 //  (6, 7)  ta = 0 keeps the target pixel; ta = p = 255 stores as (1, 0); otherwise with
 //          w = (ta * p) >> 8 each channel becomes (c * w + d * (255 - w)) >> 8.

@@ -381,6 +381,22 @@ TEST(PexaCanvasBlit, PixelOperationEdges)
     }
 }
 
+TEST(PexaCanvasBlit, PrimitiveAlphaOutsideItsRangeIsClamped)
+{
+    std::mt19937 rng(300);
+    const Canvas c = RandomCanvas(rng, 40, 1);
+    for (const auto& [outside, inside] : {std::pair{300, 255}, std::pair{-5, 0}})
+        for (const bool is16 : {true, false}) {
+            Surface a = RandomSurface(rng, 40, 1, is16);
+            Surface b = a;
+            PexaRect s{0, 0, 40, 1};
+            Engine(c, a, &s, &s, 0, 0, Blend{6, 7, outside, false, 0, 0, 0, 0}, false);
+            s = {0, 0, 40, 1};
+            Engine(c, b, &s, &s, 0, 0, Blend{6, 7, inside, false, 0, 0, 0, 0}, false);
+            EXPECT_TRUE(SameSurface(a, b)) << outside;
+        }
+}
+
 TEST(PexaCanvasBlit, ClippingAndDepth)
 {
     // The unscaled blit clips the caller's source rectangle in place.
