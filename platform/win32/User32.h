@@ -161,6 +161,8 @@ struct CREATESTRUCTA {
 
 ATOM RegisterClassA(const WNDCLASSA* wc);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+// Fills `out` with a registered class; FALSE when there is no such class.
+BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* out);
 
 // Sends WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE, WM_SIZE and WM_MOVE to the new window before
 // it returns (and, with WS_VISIBLE, what ShowWindow sends). A popup window given CW_USEDEFAULT
@@ -381,6 +383,31 @@ UINT EnumClipboardFormats(UINT format);
 HANDLE GetClipboardData(UINT format);
 // The clipboard takes the block (made by GlobalAlloc) and frees it when the data is replaced.
 HANDLE SetClipboardData(UINT format, HANDLE data);
+
+// Global memory blocks for clipboard data. On Win32 they are the same moveable blocks as the
+// Local* family of the kernel stand-in (platform/win32/Kernel32.h), and so they are here.
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GMEM_DDESHARE = 0x2000;  // accepted; every block can be shared here
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+LPVOID GlobalLock(HGLOBAL mem);
+BOOL GlobalUnlock(HGLOBAL mem);
+HGLOBAL GlobalFree(HGLOBAL mem);
+SIZE_T GlobalSize(HGLOBAL mem);
+
+// ---- process and thread priority ----
+// The event source lowers the program's priority while another program is active. The values
+// are kept as asked; the scheduler is not changed (raising a priority needs privileges here).
+constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
+constexpr DWORD HIGH_PRIORITY_CLASS = 0x00000080;
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+HANDLE GetCurrentProcess();
+HANDLE GetCurrentThread();
+DWORD GetPriorityClass(HANDLE process);
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
+int GetThreadPriority(HANDLE thread);
+BOOL SetThreadPriority(HANDLE thread, int priority);
 
 // ---- message box ----
 constexpr UINT MB_OK = 0x00;

@@ -113,3 +113,11 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     StoreText(text);
     return data;
 }
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+    return reinterpret_cast<HGLOBAL>(LocalAlloc(flags & (LMEM_MOVEABLE | LMEM_ZEROINIT), bytes));
+}
+LPVOID GlobalLock(HGLOBAL mem) { return LocalLock(reinterpret_cast<HLOCAL>(mem)); }
+BOOL GlobalUnlock(HGLOBAL mem) { return LocalUnlock(reinterpret_cast<HLOCAL>(mem)); }
+HGLOBAL GlobalFree(HGLOBAL mem) { return reinterpret_cast<HGLOBAL>(LocalFree(reinterpret_cast<HLOCAL>(mem))); }
+SIZE_T GlobalSize(HGLOBAL mem) { return LocalSize(reinterpret_cast<HLOCAL>(mem)); }

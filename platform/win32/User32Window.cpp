@@ -383,6 +383,13 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
     return TRUE;
 }
 
+BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* out) {
+    WindowClass* c = className != nullptr ? FindClass(className) : nullptr;
+    if (c == nullptr || out == nullptr) return FALSE;
+    *out = WNDCLASSA{c->style, c->proc, 0, 0, c->instance, c->icon, c->cursor, nullptr, nullptr, className};
+    return TRUE;
+}
+
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     WindowClass* cls = className != nullptr ? FindClass(className) : nullptr;
