@@ -997,13 +997,10 @@ bool PexaFormattedStream::IsPinned(uint32_t offset, uint32_t length) const
     if (!length)
         return false;
     uint64_t end = uint64_t(offset) + length;
-    for (const Span& s : fCommitted) {
-        if (s.offset >= end)
-            break;
-        if (uint64_t(s.offset) + s.size > offset)
-            return true;
-    }
-    return false;
+    // The first span that ends after offset is the only one that can overlap first.
+    auto it = std::upper_bound(fCommitted.begin(), fCommitted.end(), uint64_t(offset),
+                               [](uint64_t at, const Span& s) { return at < uint64_t(s.offset) + s.size; });
+    return it != fCommitted.end() && it->offset < end;
 }
 
 bool PexaFormattedStream::UsableStart(const Span& gap, uint32_t size, uint32_t* start) const
@@ -1026,12 +1023,15 @@ bool PexaFormattedStream::UsableStart(const Span& gap, uint32_t size, uint32_t* 
 
 bool PexaFormattedStream::IsSpaceFree(uint32_t offset, uint32_t length, const Chunk* exclude) const
 {
+    // Blocks are sorted and do not overlap: only the first block ending after offset matters.
     uint64_t end = uint64_t(offset) + length;
-    for (const Chunk* chunk : fBlocks) {
+    auto it = std::upper_bound(fBlocks.begin(), fBlocks.end(), uint64_t(offset),
+                               [](uint64_t at, const Chunk* c) { return at < uint64_t(c->offset) + c->size; });
+    for (; it != fBlocks.end(); ++it) {
+        const Chunk* chunk = *it;
         if (chunk == exclude || !chunk->size)
             continue;
-        if (chunk->offset < end && uint64_t(chunk->offset) + chunk->size > offset)
-            return false;
+        return chunk->offset >= end;
     }
     return true;
 }
@@ -1141,9 +1141,16 @@ void PexaFormattedStream::ResizeChunk(Chunk* chunk, uint32_t size)
         if (old > 0 && IsSpaceFree(chunk->offset + old, growth, chunk) &&
             !IsPinned(chunk->offset + old, growth) && uint64_t(chunk->offset) + size <= kMaxSize) {
             // Grows in place, into the free space that follows it.
+            uint32_t end = chunk->offset + old;
             chunk->size = size;
-            SortBlocks();
-            RebuildFreeList();
+            auto gap = std::lower_bound(fFree.begin(), fFree.end(), end,
+                                        [](const Span& g, uint32_t at) { return g.offset < at; });
+            if (gap != fFree.end() && gap->offset == end) {
+                if (gap->size <= growth)
+                    fFree.erase(gap);
+                else
+                    *gap = Span{gap->offset + growth, gap->size - growth};
+            }
         } else if (FindLargestFreeBlock(size, &offset)) {
             MoveChunkIntoFreeBlock(chunk, offset, size);
         } else {
