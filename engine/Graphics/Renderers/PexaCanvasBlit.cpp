@@ -270,27 +270,87 @@ inline uint32_t Alpha8888(uint32_t t, uint32_t old, uint32_t p)
     return (r << 16) | (g << 8) | b;
 }
 
-struct Opaque32 {
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
-    {
-        for (int32_t i = 0; i < n; ++i) Store32(d + 4 * i, TexelTo8888(Load32(s + 4 * i)));
+void OpaqueRow32(const uint8_t* s, uint8_t* d, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i m8 = _mm_set1_epi32(0xFF);
+    const __m128i mg = _mm_set1_epi32(0xFF00);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i o = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(t, m8), 16), _mm_and_si128(t, mg)),
+                                       _mm_and_si128(_mm_srli_epi32(t, 16), m8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), o);
     }
+#endif
+    for (; i < n; ++i) Store32(d + 4 * i, TexelTo8888(Load32(s + 4 * i)));
+}
+
+// The (6, 7) row into a 32-bit target, four pixels at a time in 16-bit lanes (exact, as above).
+void AlphaRow32(const uint8_t* s, uint8_t* d, int32_t n, uint32_t p)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m8 = _mm_set1_epi32(0xFF);
+    const __m128i mg = _mm_set1_epi32(0xFF00);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i v255 = _mm_set1_epi16(255);
+    const __m128i v255x32 = _mm_set1_epi32(255);
+    const __m128i vp = _mm_set1_epi32(static_cast<int32_t>(p));
+    const bool full = p == 255;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i a = _mm_srli_epi32(t, 24);
+        const __m128i clear = _mm_cmpeq_epi32(a, zero);
+        if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+        const __m128i solid = full ? _mm_cmpeq_epi32(a, v255x32) : zero;
+        const __m128i opaque = _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(t, m8), 16), _mm_and_si128(t, mg)),
+            _mm_and_si128(_mm_srli_epi32(t, 16), m8));
+        if (_mm_movemask_epi8(solid) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), opaque);
+            continue;
+        }
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        // w = (ta * p) >> 8 per pixel, spread over the pixel's four 16-bit lanes.
+        const __m128i w32 = _mm_srli_epi32(_mm_mullo_epi16(a, vp), 8);
+        const __m128i w2lo = _mm_unpacklo_epi32(w32, w32);
+        const __m128i w2hi = _mm_unpackhi_epi32(w32, w32);
+        const __m128i wlo = _mm_or_si128(w2lo, _mm_slli_epi32(w2lo, 16));
+        const __m128i whi = _mm_or_si128(w2hi, _mm_slli_epi32(w2hi, 16));
+        // The texel's bytes in the target's order B, G, R, A.
+        const __m128i bgra = _mm_or_si128(_mm_and_si128(opaque, rgb), _mm_andnot_si128(rgb, t));
+        const __m128i clo = _mm_unpacklo_epi8(bgra, zero), chi = _mm_unpackhi_epi8(bgra, zero);
+        const __m128i dlo = _mm_unpacklo_epi8(old, zero), dhi = _mm_unpackhi_epi8(old, zero);
+        const __m128i rlo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(clo, wlo), _mm_mullo_epi16(dlo, _mm_sub_epi16(v255, wlo))), 8);
+        const __m128i rhi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(chi, whi), _mm_mullo_epi16(dhi, _mm_sub_epi16(v255, whi))), 8);
+        const __m128i blended = _mm_and_si128(_mm_packus_epi16(rlo, rhi), rgb);
+        __m128i out = _mm_or_si128(_mm_and_si128(solid, opaque), _mm_andnot_si128(solid, blended));
+        out = _mm_or_si128(_mm_and_si128(clear, old), _mm_andnot_si128(clear, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), out);
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t t = Load32(s + 4 * i);
+        const uint32_t ta = t >> 24;
+        if (ta == 0) continue;
+        if (ta == 255 && p == 255)
+            Store32(d + 4 * i, TexelTo8888(t));
+        else
+            Store32(d + 4 * i, Alpha8888(t, Load32(d + 4 * i), p));
+    }
+}
+
+struct Opaque32 {
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const { OpaqueRow32(s, d, n); }
 };
 
 struct Alpha32 {
     uint32_t p;
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
-    {
-        for (int32_t i = 0; i < n; ++i) {
-            const uint32_t t = Load32(s + 4 * i);
-            const uint32_t ta = t >> 24;
-            if (ta == 0) continue;
-            if (ta == 255 && p == 255)
-                Store32(d + 4 * i, TexelTo8888(t));
-            else
-                Store32(d + 4 * i, Alpha8888(t, Load32(d + 4 * i), p));
-        }
-    }
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const { AlphaRow32(s, d, n, p); }
 };
 
 // The generic path: both operators of the canvas-order set on the texel (its alpha weighted by
