@@ -2,6 +2,7 @@
 
 #include "engine/Core/PexaError.h"
 #include "engine/Engines/PexaEngineOwner.h"
+#include "engine/Os/MSWindows/Core/PexaWinWindow.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXSound.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXSoundChannel.h"
 #include "engine/Os/MSWindows/Sound/PexaSound.h"
@@ -10,10 +11,11 @@
 
 namespace {
 
-// The window the engine was made for.
-HWND OwnerWindow(PexaEngineOwner*)
+// The Win32 window of the engine window the engine was made for.
+HWND OwnerWindow(PexaEngineOwner* owner)
 {
-    return nullptr;
+    auto* window = dynamic_cast<PexaWinWindow*>(owner);
+    return window ? window->GetHandle() : nullptr;
 }
 
 }  // namespace

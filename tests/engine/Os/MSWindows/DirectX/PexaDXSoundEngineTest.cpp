@@ -4,11 +4,14 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Engines/PexaSoundChannel.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXSound.h"
+#include "engine/Core/PexaSupervisor.h"
+#include "engine/Os/MSWindows/Core/PexaWinSingleWindow.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXSoundChannel.h"
 #include "engine/Os/MSWindows/Sound/PexaPlaySoundEngine.h"
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "platform/directx/SoundMixer.h"
 #include "platform/win32/Kernel32Time_test.h"
+#include "platform/win32/User32_test.h"
 #include "tests/engine/Os/MSWindows/Sound/SoundFixtures.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +311,27 @@ TEST_F(DXSoundFixture, OutputFormatAndMemoryPacking)
         EXPECT_EQ(e.code, kPexaErrOSError);
         EXPECT_EQ(e.osError, DSERR_BADFORMAT);
     }
+}
+
+TEST(DXSoundEngine, MadeForAnEngineWindow)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SoundMixerTest::SetManual(true);
+    User32Test::UseHeadlessVideo();
+    User32Test::Reset();
+    {
+        PexaSupervisor top;
+        PexaWinSingleWindow window(&top, false);
+        ASSERT_NE(window.GetHandle(), nullptr);
+        PexaDXSoundEngine engine(&window);
+        EXPECT_EQ(window.CountEngines(), 1);
+        EXPECT_EQ(DSoundTest::CooperativeLevel(engine.GetDirectSound()), DSSCL_PRIORITY);
+        EXPECT_EQ(DSoundTest::CooperativeWindow(engine.GetDirectSound()), window.GetHandle());
+        DSoundTest::BufferState primary;
+        ASSERT_TRUE(DSoundTest::GetState(engine.GetPrimaryBuffer(), &primary));
+        EXPECT_TRUE(primary.primary);
+    }
+    User32Test::Reset();
 }
 
 TEST(DXSoundEngine, NoDeviceFailsWithTheResult)
