@@ -63,11 +63,16 @@ PexaDataBase::~PexaDataBase()
     } catch (const PexaError&) {
         // Objects that could not be saved keep their last stored form.
     }
-    // Whatever is still linked (an object whose save failed) is let go of, not freed.
+    // What is still linked after a failed save: freed unsaved, or let go of while locked.
     for (auto& cls : fStream->GetClasses())
         for (auto& chunk : cls->chunks)
-            if (chunk->object)
-                chunk->object->Detach();
+            if (PexaDBObject* object = chunk->object) {
+                object->Detach();
+                if (object->GetLockCount() == 0) {
+                    object->SetModified(false);
+                    delete object;
+                }
+            }
     fStream.reset();
     auto& open = OpenDataBases();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
