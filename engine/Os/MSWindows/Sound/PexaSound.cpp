@@ -21,6 +21,7 @@ uint32_t ByteSwap(uint32_t v)
 
 PexaSound::PexaSound()
 {
+    fClassID = kPexaSoundClassID;
     CreateSoundData();
 }
 

@@ -36,6 +36,7 @@ TEST(PexaSound, ReadsTimesAndWritesBackTheWholeFile)
                                   Chunk("data", std::string(16000, '\x11')));
     PexaSound sound;
     EXPECT_EQ(sound.GetClassID(), PexaFourCC("Wave"));
+    EXPECT_EQ(sound.GetChunkClass(), PexaFourCC("Wave"));
     EXPECT_EQ(sound.GetSoundData()->GetKind(), 5);
     EXPECT_EQ(static_cast<const PexaDBObject&>(sound).GetMemorySize(), 108);
     EXPECT_EQ(sound.GetQueuedCount(), 0);
