@@ -1,0 +1,156 @@
+#include "engine/Os/MSWindows/Engines/PexaWinVideoEngine.h"
+
+#include "engine/Core/PexaError.h"
+#include "engine/Core/PexaMessages.h"
+#include "engine/Os/MSWindows/Graphics/Core/PexaWinOffscreenBuffer.h"
+#include "platform/win32/Gdi32.h"
+#include "platform/win32/Kernel32.h"
+
+namespace {
+const char kSource[] = "Os\\MSWindows\\Engines\\PexaWinVideoEngine";
+}
+
+PexaRendererDef PexaSoftwareRendererDef()
+{
+    PexaRendererDef def;
+    def.kind = kPexaRendererSoftware;
+    def.name = "Pexa Toolkit";
+    def.capabilities = 0x1CC;
+    def.zBufferDepths = 2;
+    def.renderDepths = 0x1D;
+    return def;
+}
+
+PexaWinVideoEngine::PexaWinVideoEngine(PexaEngineOwner* owner)
+    : PexaVideoEngine(kPexaEngineWindows, owner)
+{
+    mDisplay = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    if (!mDisplay)
+        throw PexaError(kPexaErrOSError, static_cast<int32_t>(GetLastError()), kSource, __LINE__);
+    auto card = std::make_unique<PexaVideoCard>();
+    card->name = "MS-Windows GUI";
+    card->flags = kPexaCardPrimary;
+    card->deviceWord = static_cast<int32_t>(reinterpret_cast<intptr_t>(mDisplay));
+    PexaVideoMode mode;
+    mode.width = static_cast<int16_t>(GetDeviceCaps(mDisplay, HORZRES));
+    mode.height = static_cast<int16_t>(GetDeviceCaps(mDisplay, VERTRES));
+    mode.depth = static_cast<int16_t>(GetDeviceCaps(mDisplay, BITSPIXEL));
+    if (mode.depth == 16) {
+        mode.redMask = 0xF800;
+        mode.greenMask = 0x7E0;
+        mode.blueMask = 0x1F;
+    } else if (mode.depth == 32) {
+        mode.redMask = 0xFF0000;
+        mode.greenMask = 0xFF00;
+        mode.blueMask = 0xFF;
+    }
+    card->AddMode(mode);
+    mCards.push_back(std::move(card));
+}
+
+PexaWinVideoEngine::~PexaWinVideoEngine()
+{
+    UnlinkVideoCard();
+    DeleteDC(mDisplay);
+}
+
+void PexaWinVideoEngine::ListenToMessage(PexaMessageID id, void* data)
+{
+    if (id == PexaMsgRendererGone && data == static_cast<void*>(mRenderer))
+        mRenderer = nullptr;
+}
+
+const PexaVideoMode* PexaWinVideoEngine::GetCurrentVideoMode()
+{
+    if (!mLinkedCard)
+        throw PexaError(kPexaErrNoVideoCardLinked, 0, kSource, __LINE__);
+    return mCurrentMode;
+}
+
+bool PexaWinVideoEngine::IsFlipped()
+{
+    return false;
+}
+
+void PexaWinVideoEngine::LinkVideoCard(PexaVideoCard* card)
+{
+    if (mLinkedCard) {
+        if (mLinkedCard == card)
+            return;
+        UnlinkVideoCard();
+    }
+    if (!card)
+        return;
+    mFlags |= kPexaVideoCardLinked;
+    mLinkedCard = card;
+    mStartMode = mCurrentMode = card->modes.empty() ? nullptr : &card->modes.front();
+    RebuildRendererDefs();
+    BroadcastMessage(PexaMsgVideoCardLinked, static_cast<PexaVideoEngine*>(this));
+}
+
+void PexaWinVideoEngine::UnlinkVideoCard()
+{
+    if (!mLinkedCard)
+        return;
+    BroadcastMessage(PexaMsgVideoCardUnlinking, static_cast<PexaVideoEngine*>(this));
+    DeleteOffscreenBuffers();
+    if (mFlags & kPexaVideoModeChanged)
+        SetVideoMode(nullptr);
+    mStartMode = mCurrentMode = nullptr;
+    mLinkedCard = nullptr;
+    mFlags = 0;
+    UnlinkRenderer();
+    RebuildRendererDefs();
+}
+
+void PexaWinVideoEngine::SetVideoMode(const PexaVideoMode* mode)
+{
+    if (!mLinkedCard)
+        throw PexaError(kPexaErrNoVideoCardLinked, 0, kSource, __LINE__);
+    if (mode && mode == mCurrentMode)
+        return;
+    UnlinkRenderer();
+    if (!mode)
+        mode = mStartMode;
+    BroadcastMessage(PexaMsgVideoModeChanging, static_cast<PexaVideoEngine*>(this));
+    mCurrentMode = mode;
+    if (mode != mStartMode)
+        mFlags |= kPexaVideoModeChanged;
+    else
+        mFlags &= static_cast<uint16_t>(~kPexaVideoModeChanged);
+    RebuildRendererDefs();
+    BroadcastMessage(PexaMsgVideoModeChanged, static_cast<PexaVideoEngine*>(this));
+}
+
+void PexaWinVideoEngine::GetScreenRect(PexaRect& out)
+{
+    out = mLinkedCard ? ScreenRectOf(mLinkedCard, mCurrentMode) : PexaRect{};
+}
+
+void PexaWinVideoEngine::LinkRenderer(const PexaRendererDef*, int32_t)
+{
+    UnlinkRenderer();
+    // The software renderer (kind 5) is the one this engine links; the renderer classes are not
+    // part of this build yet, so nothing is linked for now.
+    BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
+}
+
+void PexaWinVideoEngine::UnlinkRenderer()
+{
+    mRenderer = nullptr;  // no renderer can be linked in this build (see LinkRenderer)
+    BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
+}
+
+PexaOffscreenBuffer* PexaWinVideoEngine::CreateOffscreenBuffer(int32_t width, int32_t height, int32_t format)
+{
+    return new PexaWinOffscreenBuffer(this, width, height, format);
+}
+
+void PexaWinVideoEngine::Flip() {}
+
+void PexaWinVideoEngine::RebuildRendererDefs()
+{
+    mRendererDefs.clear();
+    if (mLinkedCard)
+        mRendererDefs.push_back(PexaSoftwareRendererDef());
+}
