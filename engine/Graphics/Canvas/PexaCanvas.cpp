@@ -25,8 +25,10 @@ constexpr uint16_t kDefaultLevel = 6;
 // Bytes of a width x height block, or -1 when it does not fit in a signed 32-bit size.
 int64_t BlockBytes(int32_t width, int32_t height)
 {
-    int64_t bytes = int64_t(width) * int64_t(height) * 4;
-    return bytes > std::numeric_limits<int32_t>::max() ? -1 : bytes;
+    if (width < 0 || height < 0)
+        return -1;
+    const int64_t pixels = int64_t(width) * int64_t(height);
+    return pixels > std::numeric_limits<int32_t>::max() / 4 ? -1 : pixels * 4;
 }
 
 void ReadExactly(PexaStream& stream, void* buffer, int32_t length)

@@ -65,38 +65,48 @@ inline uint8_t Paeth(int a, int b, int c)
 
 #ifdef PEXA_PNG_SSE2
 
-inline __m128i LoadPixel(const uint8_t* p, size_t bpp)
+// Pixels of BPP bytes (3 or 4) in the low lanes of a vector register.
+template <size_t BPP>
+inline __m128i LoadPixel(const uint8_t* p)
 {
-    uint32_t v = 0;
-    std::memcpy(&v, p, bpp);
+    // Three bytes are gathered in a register: a partial copy through memory would stall the
+    // load behind the stores.
+    uint32_t v;
+    if constexpr (BPP == 4)
+        std::memcpy(&v, p, 4);
+    else
+        v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
     return _mm_cvtsi32_si128(int(v));
 }
 
-inline void StorePixel(uint8_t* p, __m128i v, size_t bpp)
+template <size_t BPP>
+inline void StorePixel(uint8_t* p, __m128i v)
 {
     uint32_t w = uint32_t(_mm_cvtsi128_si32(v));
-    std::memcpy(p, &w, bpp);
+    std::memcpy(p, &w, BPP);
 }
 
 // Sub, average and Paeth for 3- and 4-byte pixels, one pixel per step in vector lanes.
-void UnfilterSubSSE2(const uint8_t* in, uint8_t* out, size_t n, size_t bpp)
+template <size_t BPP>
+void UnfilterSubSSE2(const uint8_t* in, uint8_t* out, size_t n)
 {
     __m128i a = _mm_setzero_si128();
-    for (size_t i = 0; i + bpp <= n; i += bpp) {
-        a = _mm_add_epi8(LoadPixel(in + i, bpp), a);
-        StorePixel(out + i, a, bpp);
+    for (size_t i = 0; i + BPP <= n; i += BPP) {
+        a = _mm_add_epi8(LoadPixel<BPP>(in + i), a);
+        StorePixel<BPP>(out + i, a);
     }
 }
 
-void UnfilterAverageSSE2(const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t n, size_t bpp)
+template <size_t BPP>
+void UnfilterAverageSSE2(const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t n)
 {
     const __m128i one = _mm_set1_epi8(1);
     __m128i a = _mm_setzero_si128();
-    for (size_t i = 0; i + bpp <= n; i += bpp) {
-        __m128i b = LoadPixel(prior + i, bpp);
+    for (size_t i = 0; i + BPP <= n; i += BPP) {
+        __m128i b = LoadPixel<BPP>(prior + i);
         __m128i avg = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
-        a = _mm_add_epi8(LoadPixel(in + i, bpp), avg);
-        StorePixel(out + i, a, bpp);
+        a = _mm_add_epi8(LoadPixel<BPP>(in + i), avg);
+        StorePixel<BPP>(out + i, a);
     }
 }
 
@@ -105,13 +115,14 @@ inline __m128i Abs16(__m128i x)
     return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
 }
 
-void UnfilterPaethSSE2(const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t n, size_t bpp)
+template <size_t BPP>
+void UnfilterPaethSSE2(const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t n)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i a = zero;  // left pixel, 16-bit lanes
     __m128i c = zero;  // upper-left pixel
-    for (size_t i = 0; i + bpp <= n; i += bpp) {
-        __m128i b = _mm_unpacklo_epi8(LoadPixel(prior + i, bpp), zero);
+    for (size_t i = 0; i + BPP <= n; i += BPP) {
+        __m128i b = _mm_unpacklo_epi8(LoadPixel<BPP>(prior + i), zero);
         __m128i p = _mm_sub_epi16(b, c);
         __m128i q = _mm_sub_epi16(a, c);
         __m128i pa = Abs16(p);
@@ -123,8 +134,8 @@ void UnfilterPaethSSE2(const uint8_t* in, uint8_t* out, const uint8_t* prior, si
         __m128i useC = _mm_andnot_si128(_mm_or_si128(useA, useB), _mm_set1_epi16(-1));
         __m128i pred = _mm_or_si128(_mm_or_si128(_mm_and_si128(useA, a), _mm_and_si128(useB, b)),
                                     _mm_and_si128(useC, c));
-        __m128i x = _mm_add_epi8(LoadPixel(in + i, bpp), _mm_packus_epi16(pred, zero));
-        StorePixel(out + i, x, bpp);
+        __m128i x = _mm_add_epi8(LoadPixel<BPP>(in + i), _mm_packus_epi16(pred, zero));
+        StorePixel<BPP>(out + i, x);
         a = _mm_unpacklo_epi8(x, zero);
         c = b;
     }
@@ -144,7 +155,7 @@ void Unfilter(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* pr
     case kFilterSub:
 #ifdef PEXA_PNG_SSE2
         if (bpp == 3 || bpp == 4) {
-            UnfilterSubSSE2(in, out, n, bpp);
+            bpp == 3 ? UnfilterSubSSE2<3>(in, out, n) : UnfilterSubSSE2<4>(in, out, n);
             return;
         }
 #endif
@@ -160,7 +171,7 @@ void Unfilter(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* pr
     case kFilterAverage:
 #ifdef PEXA_PNG_SSE2
         if (bpp == 3 || bpp == 4) {
-            UnfilterAverageSSE2(in, out, prior, n, bpp);
+            bpp == 3 ? UnfilterAverageSSE2<3>(in, out, prior, n) : UnfilterAverageSSE2<4>(in, out, prior, n);
             return;
         }
 #endif
@@ -172,7 +183,7 @@ void Unfilter(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* pr
     case kFilterPaeth:
 #ifdef PEXA_PNG_SSE2
         if (bpp == 3 || bpp == 4) {
-            UnfilterPaethSSE2(in, out, prior, n, bpp);
+            bpp == 3 ? UnfilterPaethSSE2<3>(in, out, prior, n) : UnfilterPaethSSE2<4>(in, out, prior, n);
             return;
         }
 #endif

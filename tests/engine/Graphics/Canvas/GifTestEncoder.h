@@ -2,6 +2,8 @@
 // description (clear code first, a clear whenever the table fills).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>

@@ -288,6 +288,7 @@ TEST(PexaCanvas, ChunkSizesAreCheckedAgainstTheData)
         {"negative width", header(-1, 2, 64), kPexaErrBadFormat},
         {"negative height", header(2, -4, 64), kPexaErrBadFormat},
         {"block beyond 32 bits", header(0x10000, 0x10000, 64), kPexaErrBadFormat},
+        {"width times height times 4 beyond 64 bits", header(0x5C5C5C5C, 0x5C5C5C5C, 64), kPexaErrBadFormat},
         {"more pixels than the chunk holds", header(100, 100, 64), kPexaErrBadFormat},
         {"pixels but no trailing fields", header(2, 2, 16), kPexaErrOutOfRange},
         {"unknown form", Bytes{'B', 'M', 0, 0, 0, 0}, kPexaErrBadFormat},
