@@ -1,6 +1,7 @@
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 
 #include "engine/Core/PexaError.h"
+#include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/PexaMemoryStream.h"
 #include "platform/win32/Kernel32Time.h"
 #include "platform/win32/Kernel32Time_test.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <unistd.h>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -121,6 +124,37 @@ TEST(PexaFormattedStreamLayout, TwoCanvasChunksMatchGolden)
         WriteAll(fs, Sequence(20, 0x10));
     }
     EXPECT_EQ(file.disk, Fixture("two_canv.pxt"));
+}
+
+// The same file written through the engine's buffered file stream onto the disk.
+TEST(PexaFormattedStreamLayout, TwoCanvasChunksThroughTheFileStream)
+{
+    std::string path = ::testing::TempDir() + "/two_canv_" + std::to_string(::getpid()) + ".pxt";
+    {
+        PexaWinFileStream file;
+        file.SetPath(PexaWinFilePath(path, 0, 0));
+        file.Open(kPexaFileReadWrite, true, false);
+        {
+            PexaFormattedStream fs(&file);
+            int32_t id;
+            fs.CreateChunk(kCanv, "A", &id);
+            WriteAll(fs, Sequence(10, 0x00));
+            fs.CreateChunk(kCanv, "B", &id);
+            WriteAll(fs, Sequence(20, 0x10));
+        }
+        file.Close();
+    }
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), Fixture("two_canv.pxt"));
+    PexaWinFileStream file;
+    file.SetPath(PexaWinFilePath(path, 0, 0));
+    file.Open(kPexaFileRead, false, false);
+    {
+        PexaFormattedStream fs(&file);
+        EXPECT_EQ(ReadChunk(fs, kCanv, 1), Sequence(20, 0x10));
+    }
+    file.Close();
+    std::remove(path.c_str());
 }
 
 TEST(PexaFormattedStreamLayout, ReadsGoldenAndWritesNothingWhenUnchanged)
