@@ -17,8 +17,10 @@ constexpr uint32_t kPictureTag = PexaFourCC("PxGW");
 constexpr uint32_t kPaletteTag = PexaFourCC("PxPa");
 constexpr uint32_t kPalette2Tag = PexaFourCC("PPa2");
 constexpr int32_t kPalette2Extra = 4096;
-// A PackBits run of a header element and one element yields at most 128 elements.
-constexpr int64_t kMaxExpansion = 64;
+// The most elements one run (a header element and one element) can yield: a count of -127
+// for bytes, one of -32768 read from the low 16 bits of a wider element.
+constexpr int64_t kLongestByteRun = 128;
+constexpr int64_t kLongestWordRun = 32769;
 
 inline uint32_t ReadElement(const uint8_t* p, int32_t size)
 {
@@ -157,8 +159,12 @@ void PexaNativeCanvasConverter::Convert()
     if (packedSize < 0 || packedSize > fStream.GetSize() - fStream.GetPosition())
         PEXA_THROW(kPexaErrBadFormat);
     const int64_t unpackedSize = int64_t(rowBytes) * height;
-    // Rows the packed data cannot fill are refused before their room is made.
-    if (unpackedSize > kMaxExpansion * packedSize)
+    // Rows the packed data cannot fill are refused before their room is made: every row takes
+    // its 2-byte count and at least one run of two elements per longest run it holds.
+    const int64_t rowElements = rowBytes / elementSize;
+    const int64_t longestRun = elementSize == 1 ? kLongestByteRun : kLongestWordRun;
+    const int64_t leastRowInput = 2 + 2 * elementSize * ((rowElements + longestRun - 1) / longestRun);
+    if (int64_t(height) * leastRowInput > packedSize)
         PEXA_THROW(kPexaErrBadFormat);
     CheckImageSize(width, height);
 

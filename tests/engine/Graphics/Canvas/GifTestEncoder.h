@@ -11,7 +11,7 @@
 
 namespace canvastest {
 
-struct GifSpec {
+struct GifPicture {
     uint16_t width = 0;
     uint16_t height = 0;
     std::vector<uint8_t> globalTable;  // triples; size a power of two >= 2 entries
@@ -104,34 +104,34 @@ inline int TableBits(size_t bytes)
 }
 
 // A whole GIF file whose image data codes `codeBytes` (already LZW-coded) in sub-blocks.
-inline std::vector<uint8_t> GifFileWithData(const GifSpec& spec, const std::vector<uint8_t>& codeBytes,
+inline std::vector<uint8_t> GifFileWithData(const GifPicture& picture, const std::vector<uint8_t>& codeBytes,
                                             bool terminate = true)
 {
     std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-    PutLE16(out, spec.width);
-    PutLE16(out, spec.height);
-    out.push_back(spec.globalTable.empty() ? 0 : uint8_t(0x80 | 0x70 | TableBits(spec.globalTable.size())));
-    out.push_back(spec.background);
+    PutLE16(out, picture.width);
+    PutLE16(out, picture.height);
+    out.push_back(picture.globalTable.empty() ? 0 : uint8_t(0x80 | 0x70 | TableBits(picture.globalTable.size())));
+    out.push_back(picture.background);
     out.push_back(0);
-    out.insert(out.end(), spec.globalTable.begin(), spec.globalTable.end());
-    if (spec.comment) {
+    out.insert(out.end(), picture.globalTable.begin(), picture.globalTable.end());
+    if (picture.comment) {
         out.insert(out.end(), {0x21, 0xFE, 3, 'a', 'b', 'c', 2, 'd', 'e', 0});
         out.insert(out.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'});
         out.insert(out.end(), {3, 1, 0, 0, 0});  // the loop sub-block and the terminator
     }
-    if (spec.transparent >= 0)
-        out.insert(out.end(), {0x21, 0xF9, 4, 0x01, 10, 0, uint8_t(spec.transparent), 0});
+    if (picture.transparent >= 0)
+        out.insert(out.end(), {0x21, 0xF9, 4, 0x01, 10, 0, uint8_t(picture.transparent), 0});
     out.push_back(0x2C);
     PutLE16(out, 0);
     PutLE16(out, 0);
-    PutLE16(out, spec.width);
-    PutLE16(out, spec.height);
-    uint8_t flags = spec.interlaced ? 0x40 : 0;
-    if (!spec.localTable.empty())
-        flags |= uint8_t(0x80 | TableBits(spec.localTable.size()));
+    PutLE16(out, picture.width);
+    PutLE16(out, picture.height);
+    uint8_t flags = picture.interlaced ? 0x40 : 0;
+    if (!picture.localTable.empty())
+        flags |= uint8_t(0x80 | TableBits(picture.localTable.size()));
     out.push_back(flags);
-    out.insert(out.end(), spec.localTable.begin(), spec.localTable.end());
-    out.push_back(uint8_t(spec.minimumCodeSize));
+    out.insert(out.end(), picture.localTable.begin(), picture.localTable.end());
+    out.push_back(uint8_t(picture.minimumCodeSize));
     for (size_t i = 0; i < codeBytes.size(); i += 255) {
         size_t n = std::min<size_t>(255, codeBytes.size() - i);
         out.push_back(uint8_t(n));
@@ -144,9 +144,9 @@ inline std::vector<uint8_t> GifFileWithData(const GifSpec& spec, const std::vect
     return out;
 }
 
-inline std::vector<uint8_t> GifFile(const GifSpec& spec, const std::vector<uint8_t>& indices)
+inline std::vector<uint8_t> GifFile(const GifPicture& picture, const std::vector<uint8_t>& indices)
 {
-    return GifFileWithData(spec, LzwEncode(indices, spec.minimumCodeSize));
+    return GifFileWithData(picture, LzwEncode(indices, picture.minimumCodeSize));
 }
 
 }  // namespace canvastest

@@ -304,14 +304,14 @@ TEST(PexaCanvas, ChunkSizesAreCheckedAgainstTheData)
 
 TEST(PexaCanvas, PictureFormsAreReadThroughTheirReaders)
 {
-    GifSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.globalTable = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    spec.minimumCodeSize = 2;
+    GifPicture picture;
+    picture.width = 2;
+    picture.height = 1;
+    picture.globalTable = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    picture.minimumCodeSize = 2;
     PexaCanvas canvas;
     canvas.SetCompressionLevel(0);
-    ASSERT_EQ(ReadCanvas(GifFile(spec, {1, 3}), canvas), -1);
+    ASSERT_EQ(ReadCanvas(GifFile(picture, {1, 3}), canvas), -1);
     EXPECT_EQ(PixelsOf(canvas), (Bytes{4, 5, 6, 255, 10, 11, 12, 255}));
     EXPECT_EQ(canvas.GetCompressionLevel(), 6);
 
@@ -358,7 +358,9 @@ TEST(PexaCanvas, ExportedPNGDecodesToTheCanvas)
 
     // Incompressible pixels still fit: the room is zlib's bound.
     PexaCanvas noisy;
-    SetPixels(noisy, 64, 64, RandomBytes(64 * 64 * 4, 32));
+    // Deflate keeps random data in stored blocks of 5 bytes overhead each: for this size,
+    // more than the raw size + 100 bytes.
+    SetPixels(noisy, 512, 256, RandomBytes(512 * 256 * 4, 32));
     PexaMemoryStream noisyStream;
     noisy.ExportPNG(noisyStream);
     ASSERT_TRUE(DecodePngRGBA(ContentOf(noisyStream), w, h, decoded));
@@ -409,12 +411,12 @@ TEST(PexaCanvas, StoredInAResourceDatabase)
     PexaDataBase::RegisterClass(kPexaCanvasClassID, PexaCanvas::Create, 0);
     PexaMemoryStream file;
     const Bytes pixels = RandomBytes(6 * 5 * 4, 51);
-    GifSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.globalTable = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0};
-    spec.minimumCodeSize = 2;
-    const Bytes gif = GifFile(spec, {0, 1, 2, 1});
+    GifPicture picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.globalTable = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0};
+    picture.minimumCodeSize = 2;
+    const Bytes gif = GifFile(picture, {0, 1, 2, 1});
     {
         PexaDataBase db(&file);
         auto* canvas = dynamic_cast<PexaCanvas*>(db.GetOrCreateByName(kPexaCanvasClassID, "sprite"));
@@ -437,12 +439,12 @@ TEST(PexaCanvas, StoredInAResourceDatabase)
         EXPECT_EQ(PixelsOf(*canvas), pixels);
         static_cast<PexaDBObject*>(canvas)->Unlock();
 
-        auto* picture = dynamic_cast<PexaCanvas*>(db.GetOrCreateByName(kPexaCanvasClassID, "imported"));
-        ASSERT_NE(picture, nullptr);
-        EXPECT_EQ(PixelsOf(*picture), (Bytes{9, 8, 7, 255, 6, 5, 4, 255, 3, 2, 1, 255, 6, 5, 4, 255}));
-        EXPECT_EQ(picture->GetCompressionLevel(), 6);
-        picture->SetModified();
-        static_cast<PexaDBObject*>(picture)->Unlock();
+        auto* imported = dynamic_cast<PexaCanvas*>(db.GetOrCreateByName(kPexaCanvasClassID, "imported"));
+        ASSERT_NE(imported, nullptr);
+        EXPECT_EQ(PixelsOf(*imported), (Bytes{9, 8, 7, 255, 6, 5, 4, 255, 3, 2, 1, 255, 6, 5, 4, 255}));
+        EXPECT_EQ(imported->GetCompressionLevel(), 6);
+        imported->SetModified();
+        static_cast<PexaDBObject*>(imported)->Unlock();
     }
     {
         PexaDataBase db(&file);

@@ -198,6 +198,26 @@ TEST(PexaNativeCanvasConverter, DepthsAndTheirColours)
     }
 }
 
+TEST(PexaNativeCanvasConverter, WideRunsFillLongRowsFromFewBytes)
+{
+    // One run of 16-bit elements repeats a pixel 1000 times: 2000 bytes from 4.
+    Native n;
+    n.depth = 16;
+    n.element = 1;
+    n.width = 1000;
+    n.rowBytes = 2000;
+    n.height = 2;
+    n.mode = -1;
+    const uint16_t count = uint16_t(1 - 1000);
+    n.rows = {Bytes{uint8_t(count), uint8_t(count >> 8), 0x7C, 0x00}, Bytes{uint8_t(count), uint8_t(count >> 8), 0x00, 0x1F}};
+    PexaCanvas canvas;
+    ASSERT_EQ(ReadCanvas(Build(n), canvas), -1);
+    const Bytes pixels = PixelsOf(canvas);
+    ASSERT_EQ(pixels.size(), 8000u);
+    EXPECT_EQ(Bytes(pixels.begin() + 3996, pixels.begin() + 4000), (Bytes{248, 0, 0, 255}));
+    EXPECT_EQ(Bytes(pixels.end() - 4, pixels.end()), (Bytes{0, 0, 248, 255}));
+}
+
 TEST(PexaNativeCanvasConverter, TransparentColourOrValue)
 {
     PexaCanvas canvas;
