@@ -1,0 +1,3 @@
+#include "engine/Graphics/Core/PexaFont.h"
+
+PexaFont::~PexaFont() = default;
