@@ -1,0 +1,3 @@
+#include "engine/Graphics/Pipeline/PexaRenderPipeline.h"
+
+PexaRenderPipeline::~PexaRenderPipeline() = default;
