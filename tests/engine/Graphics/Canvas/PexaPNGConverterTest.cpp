@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace canvastest;
@@ -226,4 +228,24 @@ TEST(PexaPNGConverter, PaletteImagesAreOpaqueAndShortPalettesAreCut)
     PexaCanvas canvas;
     ASSERT_EQ(Decode(file, canvas), -1);
     EXPECT_EQ(PixelsOf(canvas), (Bytes{40, 50, 60, 255, 10, 20, 30, 255}));
+}
+
+// Files written by an encoder of our own from the format's description (every filter in turn,
+// image data in 9-byte IDAT chunks, 16-bit grey with alpha, 2-bit palette, 1-bit grey).
+TEST(PexaPNGConverter, FixtureFilesMatchLibpng)
+{
+    for (const char* name :
+         {"rgba8_all_filters.png", "rgb8_split_idat.png", "grey_alpha16.png", "palette2.png", "grey1.png"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(TRN2_TEST_DATA) + "/" + name, std::ios::binary);
+        ASSERT_TRUE(in.good());
+        Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        uint32_t w, h;
+        Bytes expected;
+        ASSERT_TRUE(DecodePngRGBA(file, w, h, expected));
+        PexaCanvas canvas;
+        ASSERT_EQ(Decode(file, canvas), -1);
+        ASSERT_EQ(uint32_t(canvas.GetWidth()), w);
+        EXPECT_EQ(PixelsOf(canvas), expected);
+    }
 }
