@@ -1,0 +1,18 @@
+#include "engine/Graphics/Renderers/PexaPXTRenderTarget.h"
+
+#include "engine/Engines/PexaRendererDef.h"
+#include "engine/Engines/PexaVideoEngine.h"
+#include "engine/Graphics/Renderers/PexaPXTRenderer.h"
+
+PexaPXTRenderTarget::PexaPXTRenderTarget(PexaPXTRenderer* renderer) : PexaRenderTarget(renderer, kPexaRendererSoftware) {}
+
+PexaPXTRenderTarget::~PexaPXTRenderTarget() = default;
+
+void PexaPXTRenderTarget::Refresh()
+{
+    PexaRenderTarget::Refresh();
+    PexaRenderer* renderer = GetRenderer();
+    if (renderer && !renderer->GetPickRequest())
+        if (PexaVideoEngine* engine = renderer->GetVideoEngine())
+            engine->Flip();
+}

@@ -1,0 +1,51 @@
+#include "engine/Graphics/Renderers/PexaRenderTarget.h"
+
+#include "engine/Core/PexaMessages.h"
+#include "engine/Engines/PexaVideoEngine.h"
+#include "engine/Graphics/Renderers/PexaRenderPort.h"
+#include "engine/Graphics/Renderers/PexaRenderer.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+PexaEngineOwner* OwnerOf(PexaRenderer* renderer)
+{
+    PexaVideoEngine* engine = renderer ? renderer->GetVideoEngine() : nullptr;
+    return engine ? engine->GetEngineOwner() : nullptr;
+}
+}  // namespace
+
+PexaRenderTarget::PexaRenderTarget(PexaRenderer* renderer, int32_t engineID)
+    : PexaEngine(engineID, OwnerOf(renderer)), mRenderer(renderer)
+{
+    if (mRenderer)
+        mRendererPosition = mRenderer->mTargets.insert(mRenderer->mTargets.end(), this);
+}
+
+PexaRenderTarget::~PexaRenderTarget()
+{
+    BroadcastMessage(PexaMsgRenderTargetGone, static_cast<PexaRenderTarget*>(this));
+    while (!mPorts.empty()) {
+        PexaRenderPort* port = mPorts.front();
+        delete port;  // leaves the list as it goes
+        if (!mPorts.empty() && mPorts.front() == port)
+            mPorts.pop_front();
+    }
+    if (mRenderer)
+        mRenderer->mTargets.erase(mRendererPosition);
+}
+
+PexaRenderPort* PexaRenderTarget::CreatePort()
+{
+    return new PexaRenderPort(this);
+}
+
+void PexaRenderTarget::Refresh()
+{
+    // A port deleted by a listener during the frame is skipped, not touched.
+    const std::vector<PexaRenderPort*> ports(mPorts.begin(), mPorts.end());
+    for (PexaRenderPort* port : ports)
+        if (std::find(mPorts.begin(), mPorts.end(), port) != mPorts.end())
+            port->RenderFrame();
+}
