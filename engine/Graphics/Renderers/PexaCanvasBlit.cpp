@@ -54,23 +54,92 @@ inline uint16_t Alpha555(uint32_t t, uint16_t old, uint32_t p)
     const uint32_t b = PexaBlendChannel((t >> 16) & 0xFF, (old & 0x1F) << 3, w) >> 3;
     return static_cast<uint16_t>((r << 10) | (g << 5) | b);
 }
+inline uint32_t Alpha8888(uint32_t t, uint32_t old, uint32_t p)
+{
+    const uint32_t w = ((t >> 24) * p) >> 8;
+    const uint32_t r = PexaBlendChannel(t & 0xFF, (old >> 16) & 0xFF, w);
+    const uint32_t g = PexaBlendChannel((t >> 8) & 0xFF, (old >> 8) & 0xFF, w);
+    const uint32_t b = PexaBlendChannel((t >> 16) & 0xFF, old & 0xFF, w);
+    return (r << 16) | (g << 8) | b;
+}
+
+// The generic path: both operators of the canvas-order set on the texel (its alpha weighted by
+// the primitive alpha) and the target pixel in canvas order.
+struct Operators {
+    PexaBlendOperator src;
+    PexaBlendOperator dst;
+    uint32_t p;
+
+    void Blend(uint32_t t, uint8_t* out) const  // out: the destination operand, then the result
+    {
+        uint8_t sv[4] = {static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t >> 16),
+                         static_cast<uint8_t>(((t >> 24) * p) >> 8)};
+        uint16_t s[4];
+        uint16_t d[4];
+        src(sv, sv, out, s);
+        dst(out, sv, out, d);
+        for (int k = 0; k < 4; ++k) out[k] = PexaClampByte(static_cast<int16_t>(static_cast<uint16_t>(s[k] + d[k])));
+    }
+};
+
+// The two target formats pixel by pixel: the opaque form of a texel, the (6, 7) blend and the
+// generic operators onto a target pixel. Their whole-row (1, 0) and (6, 7) kernels follow below.
+struct Px16 {
+    using Word = uint16_t;
+    static constexpr int32_t kSize = 2;
+    static Word Load(const uint8_t* p) { return Load16(p); }
+    static void Store(uint8_t* p, Word v) { Store16(p, v); }
+    static Word Opaque(uint32_t t) { return TexelTo555(t); }
+    static Word Alpha(uint32_t t, Word old, uint32_t p) { return Alpha555(t, old, p); }
+    static Word Generic(const Operators& ops, uint32_t t, Word old)
+    {
+        uint8_t v[4] = {static_cast<uint8_t>(((old >> 10) & 0x1F) << 3), static_cast<uint8_t>(((old >> 5) & 0x1F) << 3),
+                        static_cast<uint8_t>((old & 0x1F) << 3), 0};
+        ops.Blend(t, v);
+        return static_cast<uint16_t>(((v[0] >> 3) << 10) | ((v[1] >> 3) << 5) | (v[2] >> 3) | (v[3] >= 128 ? 0x8000 : 0));
+    }
+    static void OpaqueRow(const uint8_t* s, uint8_t* d, int32_t n);
+    static void AlphaRow(const uint8_t* s, uint8_t* d, int32_t n, uint32_t p);
+};
+
+struct Px32 {
+    using Word = uint32_t;
+    static constexpr int32_t kSize = 4;
+    static Word Load(const uint8_t* p) { return Load32(p); }
+    static void Store(uint8_t* p, Word v) { Store32(p, v); }
+    static Word Opaque(uint32_t t) { return TexelTo8888(t); }
+    static Word Alpha(uint32_t t, Word old, uint32_t p) { return Alpha8888(t, old, p); }
+    static Word Generic(const Operators& ops, uint32_t t, Word old)
+    {
+        uint8_t v[4] = {static_cast<uint8_t>(old >> 16), static_cast<uint8_t>(old >> 8), static_cast<uint8_t>(old),
+                        static_cast<uint8_t>(old >> 24)};
+        ops.Blend(t, v);
+        return (static_cast<uint32_t>(v[3]) << 24) | (static_cast<uint32_t>(v[0]) << 16) |
+               (static_cast<uint32_t>(v[1]) << 8) | v[2];
+    }
+    static void OpaqueRow(const uint8_t* s, uint8_t* d, int32_t n);
+    static void AlphaRow(const uint8_t* s, uint8_t* d, int32_t n, uint32_t p);
+};
+
+// The (6, 7) operation on one pixel.
+template <class F>
+inline void AlphaPixel(const uint8_t* s, uint8_t* d, uint32_t p)
+{
+    const uint32_t t = Load32(s);
+    const uint32_t ta = t >> 24;
+    if (ta == 0) return;
+    F::Store(d, ta == 255 && p == 255 ? F::Opaque(t) : F::Alpha(t, F::Load(d), p));
+}
 
 void OpaqueRow16Scalar(const uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) Store16(d + 2 * i, TexelTo555(Load32(s + 4 * i)));
 }
 
+
 void AlphaRow16Scalar(const uint8_t* s, uint8_t* d, int32_t n, uint32_t p)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        const uint32_t t = Load32(s + 4 * i);
-        const uint32_t ta = t >> 24;
-        if (ta == 0) continue;
-        if (ta == 255 && p == 255)
-            Store16(d + 2 * i, TexelTo555(t));
-        else
-            Store16(d + 2 * i, Alpha555(t, Load16(d + 2 * i), p));
-    }
+    for (int32_t i = 0; i < n; ++i) AlphaPixel<Px16>(s + 4 * i, d + 2 * i, p);
 }
 
 // The (1, 0) and (6, 7) rows into a 16-bit target, eight pixels at a time with SSE2 (part of
@@ -225,7 +294,8 @@ struct Row16Kernels {
     AlphaRow16Fn alpha;
 };
 
-Row16Kernels NarrowKernels()
+
+constexpr Row16Kernels NarrowKernels()
 {
 #if defined(__SSE2__)
     return {OpaqueRow16Sse2, AlphaRow16Sse2};
@@ -245,32 +315,12 @@ Row16Kernels BestKernels()
 
 // Starts with the narrow kernels (constant-initialised, so that a blit made while other static
 // objects are built still works) and moves to the widest ones during start-up.
-#if defined(__SSE2__)
-Row16Kernels gRow16 = {OpaqueRow16Sse2, AlphaRow16Sse2};
-#else
-Row16Kernels gRow16 = {OpaqueRow16Scalar, AlphaRow16Scalar};
-#endif
+constinit Row16Kernels gRow16 = NarrowKernels();
 const bool gRow16Chosen = (gRow16 = BestKernels(), true);
 
-struct Opaque16 {
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const { gRow16.opaque(s, d, n); }
-};
-
-struct Alpha16 {
-    uint32_t p;
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const { gRow16.alpha(s, d, n, p); }
-};
-
-inline uint32_t Alpha8888(uint32_t t, uint32_t old, uint32_t p)
-{
-    const uint32_t w = ((t >> 24) * p) >> 8;
-    const uint32_t r = PexaBlendChannel(t & 0xFF, (old >> 16) & 0xFF, w);
-    const uint32_t g = PexaBlendChannel((t >> 8) & 0xFF, (old >> 8) & 0xFF, w);
-    const uint32_t b = PexaBlendChannel((t >> 16) & 0xFF, old & 0xFF, w);
-    return (r << 16) | (g << 8) | b;
-}
-
-void OpaqueRow32(const uint8_t* s, uint8_t* d, int32_t n)
+void Px16::OpaqueRow(const uint8_t* s, uint8_t* d, int32_t n) { gRow16.opaque(s, d, n); }
+void Px16::AlphaRow(const uint8_t* s, uint8_t* d, int32_t n, uint32_t p) { gRow16.alpha(s, d, n, p); }
+void Px32::OpaqueRow(const uint8_t* s, uint8_t* d, int32_t n)
 {
     int32_t i = 0;
 #if defined(__SSE2__)
@@ -287,7 +337,7 @@ void OpaqueRow32(const uint8_t* s, uint8_t* d, int32_t n)
 }
 
 // The (6, 7) row into a 32-bit target, four pixels at a time in 16-bit lanes (exact, as above).
-void AlphaRow32(const uint8_t* s, uint8_t* d, int32_t n, uint32_t p)
+void Px32::AlphaRow(const uint8_t* s, uint8_t* d, int32_t n, uint32_t p)
 {
     int32_t i = 0;
 #if defined(__SSE2__)
@@ -333,73 +383,28 @@ void AlphaRow32(const uint8_t* s, uint8_t* d, int32_t n, uint32_t p)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), out);
     }
 #endif
-    for (; i < n; ++i) {
-        const uint32_t t = Load32(s + 4 * i);
-        const uint32_t ta = t >> 24;
-        if (ta == 0) continue;
-        if (ta == 255 && p == 255)
-            Store32(d + 4 * i, TexelTo8888(t));
-        else
-            Store32(d + 4 * i, Alpha8888(t, Load32(d + 4 * i), p));
-    }
+    for (; i < n; ++i) AlphaPixel<Px32>(s + 4 * i, d + 4 * i, p);
 }
 
-struct Opaque32 {
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const { OpaqueRow32(s, d, n); }
+// Row operations for each blend pair and depth rule, over either target format.
+template <class F>
+struct OpaqueRows {
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const { F::OpaqueRow(s, d, n); }
 };
 
-struct Alpha32 {
+template <class F>
+struct AlphaRows {
     uint32_t p;
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const { AlphaRow32(s, d, n, p); }
+    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const { F::AlphaRow(s, d, n, p); }
 };
 
-// The generic path: both operators of the canvas-order set on the texel (its alpha weighted by
-// the primitive alpha) and the target pixel in canvas order.
-struct Operators {
-    PexaBlendOperator src;
-    PexaBlendOperator dst;
-    uint32_t p;
-
-    void Blend(uint32_t t, uint8_t* out) const  // out: the destination operand, then the result
-    {
-        uint8_t sv[4] = {static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t >> 16),
-                         static_cast<uint8_t>(((t >> 24) * p) >> 8)};
-        uint16_t s[4];
-        uint16_t d[4];
-        src(sv, sv, out, s);
-        dst(out, sv, out, d);
-        for (int k = 0; k < 4; ++k) out[k] = PexaClampByte(static_cast<int16_t>(static_cast<uint16_t>(s[k] + d[k])));
-    }
-    uint16_t On555(uint32_t t, uint16_t old) const
-    {
-        uint8_t v[4] = {static_cast<uint8_t>(((old >> 10) & 0x1F) << 3), static_cast<uint8_t>(((old >> 5) & 0x1F) << 3),
-                        static_cast<uint8_t>((old & 0x1F) << 3), 0};
-        Blend(t, v);
-        return static_cast<uint16_t>(((v[0] >> 3) << 10) | ((v[1] >> 3) << 5) | (v[2] >> 3) | (v[3] >= 128 ? 0x8000 : 0));
-    }
-    uint32_t On8888(uint32_t t, uint32_t old) const
-    {
-        uint8_t v[4] = {static_cast<uint8_t>(old >> 16), static_cast<uint8_t>(old >> 8), static_cast<uint8_t>(old),
-                        static_cast<uint8_t>(old >> 24)};
-        Blend(t, v);
-        return (static_cast<uint32_t>(v[3]) << 24) | (static_cast<uint32_t>(v[0]) << 16) |
-               (static_cast<uint32_t>(v[1]) << 8) | v[2];
-    }
-};
-
-struct Generic16 {
+template <class F>
+struct GenericRows {
     Operators ops;
     void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
     {
-        for (int32_t i = 0; i < n; ++i) Store16(d + 2 * i, ops.On555(Load32(s + 4 * i), Load16(d + 2 * i)));
-    }
-};
-
-struct Generic32 {
-    Operators ops;
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t*, int32_t n) const
-    {
-        for (int32_t i = 0; i < n; ++i) Store32(d + 4 * i, ops.On8888(Load32(s + 4 * i), Load32(d + 4 * i)));
+        for (int32_t i = 0; i < n; ++i)
+            F::Store(d + F::kSize * i, F::Generic(ops, Load32(s + 4 * i), F::Load(d + F::kSize * i)));
     }
 };
 
@@ -411,55 +416,26 @@ inline bool ZLess(uint8_t* z, uint32_t word, bool write)
     return true;
 }
 
-struct OpaqueZ16 {
+template <class F>
+struct OpaqueZRows {
     uint32_t word;
     bool write;
     void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
     {
         for (int32_t i = 0; i < n; ++i)
-            if (ZLess(z + 2 * i, word, write)) Store16(d + 2 * i, TexelTo555(Load32(s + 4 * i)));
+            if (ZLess(z + 2 * i, word, write)) F::Store(d + F::kSize * i, F::Opaque(Load32(s + 4 * i)));
     }
 };
 
-struct AlphaZ16 {
+template <class F>
+struct AlphaZRows {
     uint32_t word;
     bool write;
     uint32_t p;
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
-    {
-        for (int32_t i = 0; i < n; ++i) {
-            if (!ZLess(z + 2 * i, word, write)) continue;
-            const uint32_t t = Load32(s + 4 * i);
-            const uint32_t ta = t >> 24;
-            if (ta == 0) continue;
-            Store16(d + 2 * i, ta == 255 && p == 255 ? TexelTo555(t) : Alpha555(t, Load16(d + 2 * i), p));
-        }
-    }
-};
-
-struct OpaqueZ32 {
-    uint32_t word;
-    bool write;
     void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
     {
         for (int32_t i = 0; i < n; ++i)
-            if (ZLess(z + 2 * i, word, write)) Store32(d + 4 * i, TexelTo8888(Load32(s + 4 * i)));
-    }
-};
-
-struct AlphaZ32 {
-    uint32_t word;
-    bool write;
-    uint32_t p;
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
-    {
-        for (int32_t i = 0; i < n; ++i) {
-            if (!ZLess(z + 2 * i, word, write)) continue;
-            const uint32_t t = Load32(s + 4 * i);
-            const uint32_t ta = t >> 24;
-            if (ta == 0) continue;
-            Store32(d + 4 * i, ta == 255 && p == 255 ? TexelTo8888(t) : Alpha8888(t, Load32(d + 4 * i), p));
-        }
+            if (ZLess(z + 2 * i, word, write)) AlphaPixel<F>(s + 4 * i, d + F::kSize * i, p);
     }
 };
 
@@ -476,23 +452,15 @@ struct DepthTest {
     }
 };
 
-struct GenericZ16 {
+template <class F>
+struct GenericZRows {
     DepthTest depth;
     Operators ops;
     void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
     {
         for (int32_t i = 0; i < n; ++i)
-            if (depth.Pass(z + 2 * i)) Store16(d + 2 * i, ops.On555(Load32(s + 4 * i), Load16(d + 2 * i)));
-    }
-};
-
-struct GenericZ32 {
-    DepthTest depth;
-    Operators ops;
-    void operator()(const uint8_t* s, uint8_t* d, uint8_t* z, int32_t n) const
-    {
-        for (int32_t i = 0; i < n; ++i)
-            if (depth.Pass(z + 2 * i)) Store32(d + 4 * i, ops.On8888(Load32(s + 4 * i), Load32(d + 4 * i)));
+            if (depth.Pass(z + 2 * i))
+                F::Store(d + F::kSize * i, F::Generic(ops, Load32(s + 4 * i), F::Load(d + F::kSize * i)));
     }
 };
 
@@ -640,54 +608,36 @@ Operators MakeOperators(int32_t srcFactor, int32_t dstFactor, int32_t alpha)
     return {PexaGetBlendOperator(srcFactor), PexaGetBlendOperator(dstFactor), PrimitiveAlpha(alpha)};
 }
 
-template <class Runner>
-void Dispatch16(int32_t srcFactor, int32_t dstFactor, int32_t alpha, const Runner& run)
-{
-    if (srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
-        run(Opaque16{});
-    else if (srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
-        run(Alpha16{PrimitiveAlpha(alpha)});
-    else
-        run(Generic16{MakeOperators(srcFactor, dstFactor, alpha)});
-}
+// The depth arguments of the z members.
+struct Depth {
+    float z;
+    int32_t zfunc, ztest, zwrite;
+};
 
-template <class Runner>
-void Dispatch32(int32_t srcFactor, int32_t dstFactor, int32_t alpha, const Runner& run)
+template <class F, class Runner>
+void Dispatch(int32_t srcFactor, int32_t dstFactor, int32_t alpha, const Depth* depth, const Runner& run)
 {
-    if (srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
-        run(Opaque32{});
-    else if (srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
-        run(Alpha32{PrimitiveAlpha(alpha)});
+    const bool opaque = srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero;
+    const bool blend = srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha;
+    if (!depth) {
+        if (opaque)
+            run(OpaqueRows<F>{});
+        else if (blend)
+            run(AlphaRows<F>{PrimitiveAlpha(alpha)});
+        else
+            run(GenericRows<F>{MakeOperators(srcFactor, dstFactor, alpha)});
+        return;
+    }
+    const uint32_t word = PexaDepthFromFloat(depth->z) >> 16;
+    const bool write = depth->zwrite == 1;
+    const bool less = depth->zfunc == kPexaZLess && depth->ztest == 1;
+    if (less && opaque)
+        run(OpaqueZRows<F>{word, write});
+    else if (less && blend)
+        run(AlphaZRows<F>{word, write, PrimitiveAlpha(alpha)});
     else
-        run(Generic32{MakeOperators(srcFactor, dstFactor, alpha)});
-}
-
-template <class Runner>
-void DispatchZ16(int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z, int32_t zfunc, int32_t ztest,
-                 int32_t zwrite, const Runner& run)
-{
-    const uint32_t word = PexaDepthFromFloat(z) >> 16;
-    const bool less = zfunc == kPexaZLess && ztest == 1;
-    if (less && srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
-        run(OpaqueZ16{word, zwrite == 1});
-    else if (less && srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
-        run(AlphaZ16{word, zwrite == 1, PrimitiveAlpha(alpha)});
-    else
-        run(GenericZ16{{word, zfunc, ztest, zwrite}, MakeOperators(srcFactor, dstFactor, alpha)});
-}
-
-template <class Runner>
-void DispatchZ32(int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z, int32_t zfunc, int32_t ztest,
-                 int32_t zwrite, const Runner& run)
-{
-    const uint32_t word = PexaDepthFromFloat(z) >> 16;
-    const bool less = zfunc == kPexaZLess && ztest == 1;
-    if (less && srcFactor == kPexaBlendOne && dstFactor == kPexaBlendZero)
-        run(OpaqueZ32{word, zwrite == 1});
-    else if (less && srcFactor == kPexaBlendSourceAlpha && dstFactor == kPexaBlendInvSourceAlpha)
-        run(AlphaZ32{word, zwrite == 1, PrimitiveAlpha(alpha)});
-    else
-        run(GenericZ32{{word, zfunc, ztest, zwrite}, MakeOperators(srcFactor, dstFactor, alpha)});
+        run(GenericZRows<F>{{word, depth->zfunc, depth->ztest, depth->zwrite},
+                            MakeOperators(srcFactor, dstFactor, alpha)});
 }
 
 bool SameSize(const PexaRect& s, const PexaRect& d)
@@ -696,24 +646,44 @@ bool SameSize(const PexaRect& s, const PexaRect& d)
            static_cast<int64_t>(s.bottom) - s.top == static_cast<int64_t>(d.bottom) - d.top;
 }
 
+// Every member: srcRect at (x, y) when dstRect is null, stretched into dstRect otherwise (an
+// equal size is drawn unscaled at dstRect's top-left); depth is null for the members without z.
+template <class F>
+void Draw(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target, int32_t targetWidth,
+          int32_t targetHeight, int32_t pitch, PexaRect* srcRect, const PexaRect* dstRect, int32_t x, int32_t y,
+          int32_t srcFactor, int32_t dstFactor, int32_t alpha, void* zbuffer, int32_t zpitch, const Depth* depth)
+{
+    if (dstRect && SameSize(*srcRect, *dstRect)) {
+        x = dstRect->left;
+        y = dstRect->top;
+        dstRect = nullptr;
+    }
+    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, F::kSize,
+                   depth ? static_cast<uint8_t*>(zbuffer) : nullptr, zpitch};
+    Dispatch<F>(srcFactor, dstFactor, alpha, depth, [&](const auto& row) {
+        if (dstRect)
+            RunStretched(pixels, canvasWidth, canvasHeight, t, *srcRect, *dstRect, row);
+        else
+            RunUnscaled(pixels, canvasWidth, canvasHeight, t, srcRect, x, y, row);
+    });
+}
+
 }  // namespace
 
 void PexaBlitCanvas32(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
                       int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect, int32_t x,
                       int32_t y, int32_t srcFactor, int32_t dstFactor, int32_t alpha)
 {
-    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 4, nullptr, 0};
-    Dispatch32(srcFactor, dstFactor, alpha,
-               [&](const auto& row) { RunUnscaled(pixels, canvasWidth, canvasHeight, t, srcRect, x, y, row); });
+    Draw<Px32>(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect, nullptr, x, y,
+               srcFactor, dstFactor, alpha, nullptr, 0, nullptr);
 }
 
 void PexaBlitCanvas16(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
                       int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect, int32_t x,
                       int32_t y, int32_t srcFactor, int32_t dstFactor, int32_t alpha)
 {
-    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 2, nullptr, 0};
-    Dispatch16(srcFactor, dstFactor, alpha,
-               [&](const auto& row) { RunUnscaled(pixels, canvasWidth, canvasHeight, t, srcRect, x, y, row); });
+    Draw<Px16>(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect, nullptr, x, y,
+               srcFactor, dstFactor, alpha, nullptr, 0, nullptr);
 }
 
 void PexaBlitCanvasZ32(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
@@ -721,10 +691,9 @@ void PexaBlitCanvasZ32(const uint8_t* pixels, int32_t canvasWidth, int32_t canva
                        int32_t y, int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z, void* zbuffer,
                        int32_t zpitch, int32_t zfunc, int32_t ztest, int32_t zwrite)
 {
-    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 4,
-                   static_cast<uint8_t*>(zbuffer), zpitch};
-    DispatchZ32(srcFactor, dstFactor, alpha, z, zfunc, ztest, zwrite,
-                [&](const auto& row) { RunUnscaled(pixels, canvasWidth, canvasHeight, t, srcRect, x, y, row); });
+    const Depth depth{z, zfunc, ztest, zwrite};
+    Draw<Px32>(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect, nullptr, x, y,
+               srcFactor, dstFactor, alpha, zbuffer, zpitch, &depth);
 }
 
 void PexaBlitCanvasZ16(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
@@ -732,40 +701,25 @@ void PexaBlitCanvasZ16(const uint8_t* pixels, int32_t canvasWidth, int32_t canva
                        int32_t y, int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z, void* zbuffer,
                        int32_t zpitch, int32_t zfunc, int32_t ztest, int32_t zwrite)
 {
-    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 2,
-                   static_cast<uint8_t*>(zbuffer), zpitch};
-    DispatchZ16(srcFactor, dstFactor, alpha, z, zfunc, ztest, zwrite,
-                [&](const auto& row) { RunUnscaled(pixels, canvasWidth, canvasHeight, t, srcRect, x, y, row); });
+    const Depth depth{z, zfunc, ztest, zwrite};
+    Draw<Px16>(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect, nullptr, x, y,
+               srcFactor, dstFactor, alpha, zbuffer, zpitch, &depth);
 }
 
 void PexaStretchCanvas32(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
                          int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect,
                          const PexaRect* dstRect, int32_t srcFactor, int32_t dstFactor, int32_t alpha)
 {
-    if (SameSize(*srcRect, *dstRect)) {
-        PexaBlitCanvas32(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect,
-                         dstRect->left, dstRect->top, srcFactor, dstFactor, alpha);
-        return;
-    }
-    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 4, nullptr, 0};
-    Dispatch32(srcFactor, dstFactor, alpha, [&](const auto& row) {
-        RunStretched(pixels, canvasWidth, canvasHeight, t, *srcRect, *dstRect, row);
-    });
+    Draw<Px32>(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect, dstRect, 0, 0,
+               srcFactor, dstFactor, alpha, nullptr, 0, nullptr);
 }
 
 void PexaStretchCanvas16(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
                          int32_t targetWidth, int32_t targetHeight, int32_t pitch, PexaRect* srcRect,
                          const PexaRect* dstRect, int32_t srcFactor, int32_t dstFactor, int32_t alpha)
 {
-    if (SameSize(*srcRect, *dstRect)) {
-        PexaBlitCanvas16(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect,
-                         dstRect->left, dstRect->top, srcFactor, dstFactor, alpha);
-        return;
-    }
-    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 2, nullptr, 0};
-    Dispatch16(srcFactor, dstFactor, alpha, [&](const auto& row) {
-        RunStretched(pixels, canvasWidth, canvasHeight, t, *srcRect, *dstRect, row);
-    });
+    Draw<Px16>(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect, dstRect, 0, 0,
+               srcFactor, dstFactor, alpha, nullptr, 0, nullptr);
 }
 
 void PexaStretchCanvasZ32(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
@@ -773,17 +727,9 @@ void PexaStretchCanvasZ32(const uint8_t* pixels, int32_t canvasWidth, int32_t ca
                           const PexaRect* dstRect, int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z,
                           void* zbuffer, int32_t zpitch, int32_t zfunc, int32_t ztest, int32_t zwrite)
 {
-    if (SameSize(*srcRect, *dstRect)) {
-        PexaBlitCanvasZ32(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect,
-                          dstRect->left, dstRect->top, srcFactor, dstFactor, alpha, z, zbuffer, zpitch, zfunc,
-                          ztest, zwrite);
-        return;
-    }
-    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 4,
-                   static_cast<uint8_t*>(zbuffer), zpitch};
-    DispatchZ32(srcFactor, dstFactor, alpha, z, zfunc, ztest, zwrite, [&](const auto& row) {
-        RunStretched(pixels, canvasWidth, canvasHeight, t, *srcRect, *dstRect, row);
-    });
+    const Depth depth{z, zfunc, ztest, zwrite};
+    Draw<Px32>(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect, dstRect, 0, 0,
+               srcFactor, dstFactor, alpha, zbuffer, zpitch, &depth);
 }
 
 void PexaStretchCanvasZ16(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, void* target,
@@ -791,17 +737,9 @@ void PexaStretchCanvasZ16(const uint8_t* pixels, int32_t canvasWidth, int32_t ca
                           const PexaRect* dstRect, int32_t srcFactor, int32_t dstFactor, int32_t alpha, float z,
                           void* zbuffer, int32_t zpitch, int32_t zfunc, int32_t ztest, int32_t zwrite)
 {
-    if (SameSize(*srcRect, *dstRect)) {
-        PexaBlitCanvasZ16(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect,
-                          dstRect->left, dstRect->top, srcFactor, dstFactor, alpha, z, zbuffer, zpitch, zfunc,
-                          ztest, zwrite);
-        return;
-    }
-    const Target t{static_cast<uint8_t*>(target), targetWidth, targetHeight, pitch, 2,
-                   static_cast<uint8_t*>(zbuffer), zpitch};
-    DispatchZ16(srcFactor, dstFactor, alpha, z, zfunc, ztest, zwrite, [&](const auto& row) {
-        RunStretched(pixels, canvasWidth, canvasHeight, t, *srcRect, *dstRect, row);
-    });
+    const Depth depth{z, zfunc, ztest, zwrite};
+    Draw<Px16>(pixels, canvasWidth, canvasHeight, target, targetWidth, targetHeight, pitch, srcRect, dstRect, 0, 0,
+               srcFactor, dstFactor, alpha, zbuffer, zpitch, &depth);
 }
 
 bool PexaCanvasBlitTest::UseWideKernels(bool wide)
