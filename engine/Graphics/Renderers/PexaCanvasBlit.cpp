@@ -524,11 +524,11 @@ bool PlanStretch(int32_t canvasWidth, int32_t canvasHeight, const Target& t, con
     plan.columns = dx1 - plan.dx0;
     plan.rows = dy1 - plan.dy0;
 
-    // The set-up is the x87 arithmetic of the original stepping: long double is the x87
-    // extended format here (64-bit mantissa), so the horizontal scale and both skips are
-    // computed and truncated exactly as there. The vertical scale is the extended quotient
-    // rounded to a float (the same as a correctly rounded float division, since the extended
-    // format has more than twice the float's precision); the products with it are extended.
+    // The set-up works in x87 extended precision (long double here, 64-bit mantissa): the
+    // horizontal scale and both skips are computed and truncated in it. The vertical scale is
+    // the extended quotient rounded to a float (the same as a correctly rounded float division,
+    // since the extended format has more than twice the float's precision); the products with
+    // it are extended.
     const long double xs = static_cast<long double>(plan.sx1 - plan.sx0) /
                            static_cast<long double>(static_cast<int64_t>(d.right) - d.left);
     const float ys = static_cast<float>(static_cast<long double>(plan.sy1 - plan.sy0) /
