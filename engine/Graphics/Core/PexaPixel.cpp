@@ -226,34 +226,7 @@ void PexaPixelDrawCanvas(const uint8_t* src, int32_t srcWidth, int32_t srcHeight
                          int32_t dstHeight, int32_t x, int32_t y, int32_t srcFactor, int32_t dstFactor,
                          uint32_t mask)
 {
-    if (srcWidth <= 0 || srcHeight <= 0)
-        return;
-    if (x + srcWidth <= 0 || y + srcHeight <= 0 || x >= dstWidth || y >= dstHeight)
-        return;
-    if (x >= 0 && y >= 0 && x + srcWidth <= dstWidth && y + srcHeight <= dstHeight) {
-        RunRect(src, srcWidth, PixelAt(dst, dstWidth, x, y), dstWidth, srcWidth, srcHeight, srcFactor, dstFactor,
-                mask);
-        return;
-    }
-    PexaRect srcRect{0, 0, srcWidth, srcHeight};
-    PexaRect dstRect{x, y, x + srcWidth, y + srcHeight};
-    if (dstRect.left < 0) {
-        srcRect.left -= dstRect.left;
-        dstRect.left = 0;
-    }
-    if (dstRect.top < 0) {
-        srcRect.top -= dstRect.top;
-        dstRect.top = 0;
-    }
-    if (dstRect.right > dstWidth) {
-        srcRect.right -= dstRect.right - dstWidth;
-        dstRect.right = dstWidth;
-    }
-    if (dstRect.bottom > dstHeight) {
-        srcRect.bottom -= dstRect.bottom - dstHeight;
-        dstRect.bottom = dstHeight;
-    }
-    PexaPixelDrawRect(src, srcWidth, srcHeight, dst, dstWidth, dstHeight, srcRect, dstRect.left, dstRect.top,
+    PexaPixelDrawRect(src, srcWidth, srcHeight, dst, dstWidth, dstHeight, PexaRect{0, 0, srcWidth, srcHeight}, x, y,
                       srcFactor, dstFactor, mask);
 }
 
