@@ -5,6 +5,23 @@
 #include "engine/Os/MSWindows/DirectX/PexaDXSoundEngine.h"
 #include "engine/Os/MSWindows/Sound/PexaSound.h"
 
+namespace {
+
+// A channel frequency as the buffer takes it: 0 (the sound's own rate) as it is, any other
+// value held to the device's limits.
+DWORD BufferFrequency(uint32_t frequency)
+{
+    if (frequency == 0)
+        return DSBFREQUENCY_ORIGINAL;
+    if (frequency < DSBFREQUENCY_MIN)
+        return DSBFREQUENCY_MIN;
+    if (frequency > DSBFREQUENCY_MAX)
+        return DSBFREQUENCY_MAX;
+    return frequency;
+}
+
+}  // namespace
+
 PexaDXSoundChannel::PexaDXSoundChannel(PexaDXSoundEngine* engine) : fEngine(engine) {}
 
 PexaDXSoundChannel::~PexaDXSoundChannel()
@@ -51,7 +68,7 @@ void PexaDXSoundChannel::StartBuffer(IDirectSoundBuffer* source, bool loop)
     }
     fBuffer->SetVolume(VolumeToAttenuation(fVolume));
     if (fFrequency != 0)
-        fBuffer->SetFrequency(fFrequency);
+        fBuffer->SetFrequency(BufferFrequency(fFrequency));
     hr = fBuffer->Play(0, 0, loop ? DSBPLAY_LOOPING : 0);
     if (FAILED(hr))
         PEXA_THROW_OS(kPexaErrOSError, hr);
@@ -122,12 +139,6 @@ void PexaDXSoundChannel::SetVolume(int16_t volume)
 void PexaDXSoundChannel::SetFrequency(uint32_t frequency)
 {
     fFrequency = frequency;
-    if (!fBuffer)
-        return;
-    uint32_t hz = frequency;
-    if (hz != 0 && hz < DSBFREQUENCY_MIN)
-        hz = DSBFREQUENCY_MIN;
-    if (hz > DSBFREQUENCY_MAX)
-        hz = DSBFREQUENCY_MAX;
-    fBuffer->SetFrequency(hz);
+    if (fBuffer)
+        fBuffer->SetFrequency(BufferFrequency(frequency));
 }

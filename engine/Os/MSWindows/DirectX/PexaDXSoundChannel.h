@@ -27,7 +27,8 @@ public:
 
 private:
     bool IsBufferPlaying();
-    // Duplicates the sound's buffer and plays it with the channel's volume and frequency.
+    // Duplicates the sound's buffer and plays it with the channel's volume and frequency (held to
+    // the device's limits, as SetFrequency holds it on a playing buffer).
     void StartBuffer(IDirectSoundBuffer* source, bool loop);
     void ReleasePlayingBuffer();
 

@@ -126,6 +126,14 @@ TEST_F(DXSoundFixture, VolumeAndFrequencyReachTheBuffer)
     ASSERT_TRUE(c->Play(sound.get(), false, false));
     EXPECT_EQ(State(c).volume, -10000);
     EXPECT_EQ(State(c).frequency, 8000u);
+
+    // A stored frequency beyond the device's limits is clamped on a new play as well.
+    for (auto [asked, applied] : {std::pair{50u, 100u}, {200000u, 100000u}}) {
+        c->Stop();
+        c->SetFrequency(asked);
+        ASSERT_TRUE(c->Play(sound.get(), false, false));
+        EXPECT_EQ(State(c).frequency, applied) << asked;
+    }
 }
 
 TEST_F(DXSoundFixture, LengthAndPositionRunOnTheEngineClock)
