@@ -5,8 +5,9 @@
 // Paths: '\' becomes '/'; "X:" at the start maps to the root configured for drive X
 // (Kernel32_test.h, or the environment variable TRN2_DRIVE_X); a path starting with a
 // separator is an absolute POSIX path; any other path is relative to the current folder.
-// Each component that does not exist under its exact name is looked up without regard to
-// case, so "DATA\General" finds the folder data/General.
+// "." and ".." are resolved by their text, as Windows does, and ".." never climbs above a
+// root. Each component that does not exist under its exact name is looked up without regard
+// to case, so "DATA\General" finds the folder data/General.
 #pragma once
 
 #include "platform/win32/Win32Types.h"

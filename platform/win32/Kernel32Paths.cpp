@@ -95,14 +95,27 @@ bool Kernel32MapPath(const char* windowsPath, std::string& posixPath)
         base = "/";
     }
 
+    // Components are taken as Windows takes them, by their text: "." names the folder itself,
+    // ".." takes the component before it away and leaves a root (a drive's or "/") where it is.
+    // Only a relative path keeps its leading "..".
     std::vector<std::string> components;
     for (size_t i = rest; i <= path.size();) {
         size_t j = path.find('/', i);
         if (j == std::string::npos)
             j = path.size();
-        if (j > i && path.compare(i, j - i, ".") != 0)
-            components.push_back(path.substr(i, j - i));
+        std::string component = path.substr(i, j - i);
         i = j + 1;
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            if (!components.empty() && components.back() != "..") {
+                components.pop_back();
+                continue;
+            }
+            if (!base.empty())
+                continue;
+        }
+        components.push_back(std::move(component));
     }
 
     std::string result = base;

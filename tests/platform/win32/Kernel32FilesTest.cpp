@@ -59,6 +59,10 @@ TEST_F(Kernel32Files, PathMapping)
         {"Q:\\DATA\\New\\file.pxt", root + "/Data/New/file.pxt"},  // missing parts keep their spelling
         {"Q:\\", root + "/"},
         {"Q:Data", root + "/Data"},
+        // ".." takes the component before it away, and stays at the drive's root.
+        {"Q:\\NoSuch\\..\\DATA\\general", root + "/Data/General"},
+        {"Q:\\Data\\..\\..\\..\\data2\\x.txt", root + "/data2/x.txt"},
+        {"Q:..\\DATA", root + "/Data"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Mapped(c.windows), c.posix) << c.windows;
