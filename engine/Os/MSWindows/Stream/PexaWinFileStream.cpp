@@ -10,13 +10,6 @@ namespace {
 
 constexpr int32_t kFileBufferSize = 2048;
 
-[[noreturn]] void ThrowLastError(const char* file, int line)
-{
-    throw PexaError(kPexaErrOSError, static_cast<int32_t>(GetLastError()), file, line);
-}
-
-#define PEXA_THROW_LAST_ERROR() ThrowLastError(__FILE__, __LINE__)
-
 }  // namespace
 
 PexaWinFileStream::PexaWinFileStream() = default;
@@ -73,7 +66,7 @@ void PexaWinFileStream::Open(int32_t permission, bool create, bool openAlways)
     HANDLE handle = CreateFileA(fPath.GetText().c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        PEXA_THROW_LAST_ERROR();
+        PEXA_THROW_OS(kPexaErrOSError, GetLastError());
     fPath.GetOSData().handle = handle;
     fOpen = true;
     fRawPosition = 0;
@@ -86,7 +79,7 @@ void PexaWinFileStream::Close()
         return;
     Flush();
     if (!CloseHandle(Handle()))
-        PEXA_THROW_LAST_ERROR();
+        PEXA_THROW_OS(kPexaErrOSError, GetLastError());
     fPath.GetOSData().handle = nullptr;
     fOpen = false;
     SetBufferSize(0);
@@ -103,7 +96,7 @@ void PexaWinFileStream::Delete()
 {
     Close();
     if (!DeleteFileA(fPath.GetText().c_str()))
-        PEXA_THROW_LAST_ERROR();
+        PEXA_THROW_OS(kPexaErrOSError, GetLastError());
 }
 
 int32_t PexaWinFileStream::RawRead(void* buffer, int32_t length)
@@ -112,7 +105,7 @@ int32_t PexaWinFileStream::RawRead(void* buffer, int32_t length)
         return 0;
     DWORD read = 0;
     if (!ReadFile(Handle(), buffer, static_cast<DWORD>(length), &read, nullptr))
-        PEXA_THROW_LAST_ERROR();
+        PEXA_THROW_OS(kPexaErrOSError, GetLastError());
     // A short read at the end of the file is no error; the position moves by what was read.
     fRawPosition += static_cast<int32_t>(read);
     return static_cast<int32_t>(read);
@@ -124,7 +117,7 @@ int32_t PexaWinFileStream::RawWrite(const void* buffer, int32_t length)
         return 0;
     DWORD written = 0;
     if (!WriteFile(Handle(), buffer, static_cast<DWORD>(length), &written, nullptr))
-        PEXA_THROW_LAST_ERROR();
+        PEXA_THROW_OS(kPexaErrOSError, GetLastError());
     fRawPosition += static_cast<int32_t>(written);
     return static_cast<int32_t>(written);
 }
@@ -137,7 +130,7 @@ int32_t PexaWinFileStream::RawSeek(int32_t offset, int32_t mode)
         distance = -offset;  // the offset counts backwards from the end
     DWORD result = SetFilePointer(Handle(), distance, nullptr, method);
     if (result == INVALID_SET_FILE_POINTER)
-        PEXA_THROW_LAST_ERROR();
+        PEXA_THROW_OS(kPexaErrOSError, GetLastError());
     fRawPosition = static_cast<int32_t>(result);
     return fRawPosition;
 }
@@ -153,7 +146,7 @@ int32_t PexaWinFileStream::RawGetSize()
         return 0;
     DWORD size = GetFileSize(Handle(), nullptr);
     if (size == INVALID_FILE_SIZE)
-        PEXA_THROW_LAST_ERROR();
+        PEXA_THROW_OS(kPexaErrOSError, GetLastError());
     return static_cast<int32_t>(size);
 }
 
@@ -163,5 +156,5 @@ void PexaWinFileStream::RawSetSize(int32_t size)
         return;
     RawSeek(size, kPexaSeekStart);
     if (!SetEndOfFile(Handle()))
-        PEXA_THROW_LAST_ERROR();
+        PEXA_THROW_OS(kPexaErrOSError, GetLastError());
 }
