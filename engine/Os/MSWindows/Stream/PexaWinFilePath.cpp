@@ -90,9 +90,8 @@ void PexaWinFilePath::SetPathInWindowsFolder(const std::string& name, int32_t lo
     fLocation2 = location2;
     char folder[MAX_PATH];
     UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
-    if (length == 0)
-        PEXA_THROW_OS(kPexaErrOSError, GetLastError());
-    if (length >= MAX_PATH)  // the folder did not fit: the buffer holds nothing usable
+    // No folder, or one that did not fit (the buffer then holds nothing usable).
+    if (length == 0 || length >= MAX_PATH)
         PEXA_THROW_OS(kPexaErrOSError, GetLastError());
     std::string text(folder, length);
     if (text.empty() || text.back() != '\\')
