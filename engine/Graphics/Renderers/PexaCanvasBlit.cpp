@@ -72,13 +72,9 @@ struct Operators {
 
     void Blend(uint32_t t, uint8_t* out) const  // out: the destination operand, then the result
     {
-        uint8_t sv[4] = {static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t >> 16),
-                         static_cast<uint8_t>(((t >> 24) * p) >> 8)};
-        uint16_t s[4];
-        uint16_t d[4];
-        src(sv, sv, out, s);
-        dst(out, sv, out, d);
-        for (int k = 0; k < 4; ++k) out[k] = PexaClampByte(static_cast<int16_t>(static_cast<uint16_t>(s[k] + d[k])));
+        const uint8_t sv[4] = {static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t >> 16),
+                               static_cast<uint8_t>(((t >> 24) * p) >> 8)};
+        PexaBlendPixel(src, dst, sv, out, kPexaChannelMaskAll);
     }
 };
 
