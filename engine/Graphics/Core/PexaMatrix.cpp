@@ -124,7 +124,7 @@ PexaVector3 PexaMatrix::Transform(const PexaVector3& p) const
 
 void PexaMatrix::RotateAboutAxis(int32_t axis, int32_t angle)
 {
-    if (angle == 0) return;
+    if (angle == 0 || axis < 0 || axis > 2) return;
     const float c = PexaCos(angle), s = PexaSin(angle);
     float* r0 = &m[0];
     float* r1 = &m[4];
@@ -144,9 +144,22 @@ void PexaMatrix::RotateAboutAxis(int32_t axis, int32_t angle)
             r1[k] = c * a1 - s * a0;
             r0[k] = s * a1 + c * a0;
             break;
-        default:
-            return;
         }
+    }
+    // The 3x3 part is now a turn of what it was: the kind says so.
+    switch (kind) {
+    case kPexaMatrixIdentity:
+        kind = kPexaMatrixRotation;
+        break;
+    case kPexaMatrixTranslation:
+    case kPexaMatrixScaleTranslation:
+        kind = kPexaMatrixAffine;
+        break;
+    case kPexaMatrixPerspective:
+        kind = kPexaMatrixGeneral;
+        break;
+    default:
+        break;  // rotation, affine and general stay what they are
     }
 }
 

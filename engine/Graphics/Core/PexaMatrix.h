@@ -38,7 +38,9 @@ struct PexaMatrix {
     // The point (x, y, z, 1); the resulting w is dropped.
     PexaVector3 Transform(const PexaVector3& p) const;
 
-    // Rotates the 3x3 part in place about axis 0 (x), 1 (y) or 2 (z); the kind is kept.
+    // Rotates the 3x3 part in place about axis 0 (x), 1 (y) or 2 (z). The kind follows: an
+    // identity becomes a rotation, a translation or scale-translation an affine matrix, a
+    // perspective one general. A zero angle or another axis changes nothing.
     void RotateAboutAxis(int32_t axis, int32_t angle);
 
     // Perspective projections (kind 3). fov is an angle; near and far are clip distances.

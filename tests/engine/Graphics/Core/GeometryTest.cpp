@@ -196,6 +196,48 @@ TEST(PexaMatrix, RotateAboutAxisMatchesRows)
     }
 }
 
+TEST(PexaMatrix, RotateAboutAxisKeepsTheKindTrue)
+{
+    PexaMatrix identity;
+    PexaMatrix translation;
+    translation.SetTranslation(1.0f, 2.0f, 3.0f);
+    PexaMatrix rotation;
+    rotation.SetRotationX(300);
+    PexaMatrix scale;
+    scale.m[0] = 2.0f;
+    scale.m[5] = 3.0f;
+    scale.m[10] = 4.0f;
+    scale.m[12] = 5.0f;
+    scale.kind = kPexaMatrixScaleTranslation;
+    PexaMatrix perspective;
+    perspective.SetPerspectiveFov(4096, 1.0f, 1.0f, 100.0f);
+    const struct { const PexaMatrix* start; int32_t kind; } cases[] = {
+        {&identity, kPexaMatrixRotation}, {&translation, kPexaMatrixAffine}, {&rotation, kPexaMatrixRotation},
+        {&scale, kPexaMatrixAffine},      {&perspective, kPexaMatrixGeneral},
+    };
+    for (const auto& c : cases) {
+        PexaMatrix r = *c.start;
+        r.RotateAboutAxis(1, 1234);
+        EXPECT_EQ(r.kind, c.kind) << "from kind " << c.start->kind;
+        // The kind's short cuts give what the whole matrix gives.
+        PexaMatrix full = r;
+        full.kind = kPexaMatrixGeneral;
+        float x = 0.5f, y = -1.5f, z = 2.0f, w = 1.0f;
+        float fx = x, fy = y, fz = z, fw = w;
+        r.Transform(x, y, z, w);
+        full.Transform(fx, fy, fz, fw);
+        EXPECT_FLOAT_EQ(x, fx) << "from kind " << c.start->kind;
+        EXPECT_FLOAT_EQ(y, fy) << "from kind " << c.start->kind;
+        EXPECT_FLOAT_EQ(z, fz) << "from kind " << c.start->kind;
+        EXPECT_FLOAT_EQ(w, fw) << "from kind " << c.start->kind;
+    }
+    // No turn, no change of kind.
+    PexaMatrix still;
+    still.RotateAboutAxis(1, 0);
+    still.RotateAboutAxis(3, 1234);
+    EXPECT_EQ(still.kind, kPexaMatrixIdentity);
+}
+
 TEST(PexaMatrix, Projections)
 {
     PexaMatrix p;
