@@ -67,8 +67,9 @@ TEST(ElementCollision, ModesAndDistances)
         PexaCollisionResult result;
         EXPECT_EQ(a->Collide(b, &result), c.collides) << c.what;
         EXPECT_EQ(b->Collide(a, nullptr), c.collides) << c.what << " (the other way)";
-        if (c.collides && c.modeA == kPexaCollisionMesh)
+        if (c.collides && c.modeA == kPexaCollisionMesh) {
             EXPECT_EQ(result.triangles[0][0].x, c.firstCorner) << c.what << ": the first triangle hit, in world space";
+        }
     }
 }
 
