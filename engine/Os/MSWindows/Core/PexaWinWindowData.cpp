@@ -8,6 +8,24 @@
 
 #include <string>
 
+namespace {
+
+// Appends an item to a menu: a string item when text is given, else a separator.
+void AppendMenuItem(HMENU menu, UINT type, UINT state, uint16_t id, std::string* text)
+{
+    MENUITEMINFOA mi{};
+    mi.cbSize = sizeof mi;
+    mi.fMask = MIIM_TYPE | MIIM_ID | MIIM_STATE;
+    mi.fType = type;
+    mi.fState = state;
+    mi.wID = id;
+    if (text)
+        mi.dwTypeData = text->data();
+    InsertMenuItemA(menu, static_cast<UINT>(-1), TRUE, &mi);
+}
+
+}  // namespace
+
 const PexaMenuItem PexaWinWindowData::kDefaultMenu[] = {
     {kPexaMenuNew, "File", 0, 0, 0},
     {kPexaMenuItem, "New", PexaMsgCmdNew, 'N', 0},
@@ -80,10 +98,7 @@ void PexaWinWindowData::SetMenuBar(const PexaMenuItem* items)
     std::string helpTitle = "Help";
     const PexaMenuItem* helpItem = nullptr;
     uint16_t index = 0;
-    for (const PexaMenuItem* item = items;; ++item) {
-        if (item->type == kPexaMenuEnd) {
-            break;
-        }
+    for (const PexaMenuItem* item = items; item->type != kPexaMenuEnd; ++item) {
         switch (item->type) {
         case kPexaMenuNew:
             current = CreateMenu();
@@ -98,30 +113,16 @@ void PexaWinWindowData::SetMenuBar(const PexaMenuItem* items)
                 accels.push_back(ACCEL{static_cast<BYTE>(FVIRTKEY | FCONTROL), static_cast<WORD>(static_cast<unsigned char>(item->shortcut)), index});
             }
             commands.push_back(PexaMenuCommand{item->command, index});
-            MENUITEMINFOA mi{};
-            mi.cbSize = sizeof mi;
-            mi.fMask = MIIM_TYPE | MIIM_ID | MIIM_STATE;
-            mi.fType = MFT_STRING;
-            mi.fState = (item->flags & 1) ? MFS_CHECKED : 0;
-            mi.wID = index;
-            mi.dwTypeData = text.data();
             if (current)
-                InsertMenuItemA(current, static_cast<UINT>(-1), TRUE, &mi);
+                AppendMenuItem(current, MFT_STRING, (item->flags & 1) ? MFS_CHECKED : 0, index, &text);
             ++index;
             break;
         }
-        case kPexaMenuSeparator: {
-            MENUITEMINFOA mi{};
-            mi.cbSize = sizeof mi;
-            mi.fMask = MIIM_TYPE | MIIM_ID | MIIM_STATE;
-            mi.fType = MFT_SEPARATOR;
-            mi.fState = MFS_DEFAULT | MFS_GRAYED | MFS_DISABLED;
-            mi.wID = index;
+        case kPexaMenuSeparator:
             if (current)
-                InsertMenuItemA(current, static_cast<UINT>(-1), TRUE, &mi);
+                AppendMenuItem(current, MFT_SEPARATOR, MFS_DEFAULT | MFS_GRAYED | MFS_DISABLED, index, nullptr);
             ++index;
             break;
-        }
         case kPexaMenuHelpTitle:
             helpTitle = item->text ? item->text : "Help";
             break;
@@ -136,13 +137,7 @@ void PexaWinWindowData::SetMenuBar(const PexaMenuItem* items)
         HMENU help = CreateMenu();
         InsertMenuA(bar, static_cast<UINT>(-1), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(help), helpTitle.c_str());
         std::string text = helpItem->text ? helpItem->text : "";
-        MENUITEMINFOA mi{};
-        mi.cbSize = sizeof mi;
-        mi.fMask = MIIM_TYPE | MIIM_ID | MIIM_STATE;
-        mi.fType = MFT_STRING;
-        mi.wID = index;
-        mi.dwTypeData = text.data();
-        InsertMenuItemA(help, static_cast<UINT>(-1), TRUE, &mi);
+        AppendMenuItem(help, MFT_STRING, 0, index, &text);
         commands.push_back(PexaMenuCommand{helpItem->command, index});
     }
     if (hwnd) {
