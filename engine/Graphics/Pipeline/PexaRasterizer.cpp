@@ -1,0 +1,3 @@
+#include "engine/Graphics/Pipeline/PexaRasterizer.h"
+
+PexaRasterizer::~PexaRasterizer() = default;
