@@ -324,7 +324,16 @@ void EnterExclusive(HWND hwnd) {
     Window* w = Find(hwnd);
     if (w == nullptr || w->exclusive) return;
     w->exclusive = true;
-    if (w->sdl != nullptr) SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (w->sdl == nullptr) return;
+    // Cover the desktop as a window first: without a window manager the full-screen request
+    // alone leaves the window at its old size.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+        SDL_SetWindowMinimumSize(w->sdl, 1, 1);
+        SDL_SetWindowPosition(w->sdl, bounds.x, bounds.y);
+        SDL_SetWindowSize(w->sdl, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void LeaveExclusive(HWND hwnd) {
@@ -742,6 +751,11 @@ std::vector<uint32_t> RenderedPixels(HWND hwnd, int32_t& width, int32_t& height)
 bool IsExclusive(HWND hwnd) {
     Window* w = Find(hwnd);
     return w != nullptr && w->exclusive;
+}
+
+void* SdlWindowOf(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w != nullptr ? w->sdl : nullptr;
 }
 
 bool IsSdlWindowShown(HWND hwnd) {
