@@ -1,6 +1,7 @@
 // PlaySoundA from memory, heard through the mixer's test interface.
 #include "platform/win32/WinMM.h"
 #include "platform/directx/SoundMixer.h"
+#include "tests/engine/Os/MSWindows/Sound/WaveBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,67 +12,10 @@
 
 namespace {
 
+using namespace wavetest;
+
 constexpr DWORD kOnce = SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_NOSTOP | SND_NOWAIT;  // 0x2017
 constexpr DWORD kLoop = kOnce | SND_LOOP;                                                  // 0x201F
-
-void Put32(std::string& s, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s += char((v >> (8 * i)) & 0xFF);
-}
-
-void Put16(std::string& s, uint16_t v)
-{
-    s += char(v & 0xFF);
-    s += char(v >> 8);
-}
-
-std::string Chunk(const char* tag, const std::string& body, uint32_t size)
-{
-    std::string s(tag, 4);
-    Put32(s, size);
-    s += body;
-    if (body.size() & 1)
-        s += '\0';
-    return s;
-}
-
-std::string Chunk(const char* tag, const std::string& body)
-{
-    return Chunk(tag, body, uint32_t(body.size()));
-}
-
-std::string Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
-{
-    std::string f;
-    Put16(f, tag);
-    Put16(f, channels);
-    Put32(f, rate);
-    Put32(f, rate * channels * bits / 8);
-    Put16(f, uint16_t(channels * bits / 8));
-    Put16(f, bits);
-    return f;
-}
-
-std::string Samples16(const std::vector<int16_t>& v)
-{
-    std::string s;
-    for (int16_t x : v)
-        Put16(s, uint16_t(x));
-    return s;
-}
-
-std::string Riff(const std::string& chunks)
-{
-    std::string s = "RIFF";
-    Put32(s, uint32_t(chunks.size() + 4));
-    return s + "WAVE" + chunks;
-}
-
-std::string Wave16(const std::vector<int16_t>& v, uint32_t rate = 22050)
-{
-    return Riff(Chunk("fmt ", Fmt(1, 1, rate, 16)) + Chunk("data", Samples16(v)));
-}
 
 std::vector<int16_t> Left(const std::vector<int16_t>& frames)
 {
@@ -139,7 +83,7 @@ TEST_F(WinMMFixture, TheSamplesAreCopiedAtTheCall)
 
 TEST_F(WinMMFixture, ReadsChunksByTheirSizesAndRefusesWhatItCannotPlay)
 {
-    const std::string fmt = Chunk("fmt ", Fmt(1, 1, 22050, 16));
+    const std::string fmt = Chunk("fmt ", FmtBody(1, 22050, 16));
     const std::string data = Chunk("data", Samples16({11, 22}));
     const std::string list = Chunk("LIST", std::string("INFOdata\x08\x00\x00\x00xyz", 15));  // odd size, padded
     struct Case {
@@ -155,17 +99,17 @@ TEST_F(WinMMFixture, ReadsChunksByTheirSizesAndRefusesWhatItCannotPlay)
         {"canonical", Riff(fmt + data), {11, 22}},
         {"chunks in any order, odd-sized chunk first", Riff(list + data + fmt), {11, 22}},
         {"data claims more than the file holds", Riff(fmt + Chunk("data", Samples16({11, 22}), 4000)), {11, 22}},
-        {"fmt longer than 16 bytes", Riff(Chunk("fmt ", Fmt(1, 1, 22050, 16) + std::string(2, '\0')) + data), {11, 22}},
+        {"fmt longer than 16 bytes", Riff(Chunk("fmt ", FmtBody(1, 22050, 16) + std::string(2, '\0')) + data), {11, 22}},
         {"not RIFF", notRiff, {}},
         {"not WAVE", notWave, {}},
         {"no data", Riff(fmt), {}},
         {"no fmt", Riff(data), {}},
-        {"not PCM", Riff(Chunk("fmt ", Fmt(2, 1, 22050, 16)) + data), {}},
-        {"no channels", Riff(Chunk("fmt ", Fmt(1, 0, 22050, 16)) + data), {}},
-        {"rate 0", Riff(Chunk("fmt ", Fmt(1, 1, 0, 16)) + data), {}},
-        {"12-bit", Riff(Chunk("fmt ", Fmt(1, 1, 22050, 12)) + data), {}},
-        {"fmt cut short", Riff(Chunk("fmt ", Fmt(1, 1, 22050, 16).substr(0, 14))), {}},
-        {"fmt past the end", Riff(data + Chunk("fmt ", Fmt(1, 1, 22050, 16), 0xFFFFFFF0u)), {}},
+        {"not PCM", Riff(Chunk("fmt ", FmtBody(1, 22050, 16, 2)) + data), {}},
+        {"no channels", Riff(Chunk("fmt ", FmtBody(0, 22050, 16)) + data), {}},
+        {"rate 0", Riff(Chunk("fmt ", FmtBody(1, 0, 16)) + data), {}},
+        {"12-bit", Riff(Chunk("fmt ", FmtBody(1, 22050, 12)) + data), {}},
+        {"fmt cut short", Riff(Chunk("fmt ", FmtBody(1, 22050, 16).substr(0, 14))), {}},
+        {"fmt past the end", Riff(data + Chunk("fmt ", FmtBody(1, 22050, 16), 0xFFFFFFF0u)), {}},
     };
     for (const Case& c : cases) {
         const BOOL ok = PlaySoundA(c.image.data(), nullptr, kOnce);
