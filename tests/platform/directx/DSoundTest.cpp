@@ -1,6 +1,7 @@
 // The DirectSound stand-in, heard through the mixer's test interface.
 #include "platform/directx/DSound.h"
 #include "platform/directx/SoundMixer.h"
+#include "tests/engine/Os/MSWindows/Sound/WaveBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using wavetest::Left;
 
 constexpr DWORD kPlayFlags = DSBCAPS_STATIC | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
 HWND const kWindow = reinterpret_cast<HWND>(0x1234);
@@ -106,15 +109,6 @@ protected:
         DWORD s = 0xFFFF;
         EXPECT_EQ(b->GetStatus(&s), DS_OK);
         return s;
-    }
-
-    // Left channel of a stereo pull.
-    static std::vector<int16_t> Left(const std::vector<int16_t>& frames)
-    {
-        std::vector<int16_t> l;
-        for (size_t i = 0; i < frames.size(); i += 2)
-            l.push_back(frames[i]);
-        return l;
     }
 
     IDirectSound* ds_ = nullptr;

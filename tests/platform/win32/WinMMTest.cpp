@@ -17,13 +17,6 @@ using namespace wavetest;
 constexpr DWORD kOnce = SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_NOSTOP | SND_NOWAIT;  // 0x2017
 constexpr DWORD kLoop = kOnce | SND_LOOP;                                                  // 0x201F
 
-std::vector<int16_t> Left(const std::vector<int16_t>& frames)
-{
-    std::vector<int16_t> l;
-    for (size_t i = 0; i < frames.size(); i += 2)
-        l.push_back(frames[i]);
-    return l;
-}
 
 class WinMMFixture : public ::testing::Test {
 protected:

@@ -26,13 +26,4 @@ inline std::unique_ptr<PexaSound> MakeSound(const std::vector<int16_t>& samples,
     return sound;
 }
 
-// Left samples of an interleaved stereo pull.
-inline std::vector<int16_t> Left(const std::vector<int16_t>& frames)
-{
-    std::vector<int16_t> l;
-    for (size_t i = 0; i < frames.size(); i += 2)
-        l.push_back(frames[i]);
-    return l;
-}
-
 }  // namespace wavetest

@@ -69,4 +69,13 @@ inline std::string Wave16(const std::vector<int16_t>& v, uint32_t rate = 22050)
     return Riff(Fmt(1, rate, 16) + Chunk("data", Samples16(v)));
 }
 
+// The left samples of an interleaved stereo pull.
+inline std::vector<int16_t> Left(const std::vector<int16_t>& frames)
+{
+    std::vector<int16_t> l;
+    for (size_t i = 0; i < frames.size(); i += 2)
+        l.push_back(frames[i]);
+    return l;
+}
+
 }  // namespace wavetest
