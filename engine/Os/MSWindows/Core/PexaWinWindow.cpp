@@ -3,6 +3,8 @@
 #include "engine/Core/PexaMessages.h"
 #include "engine/Core/PexaPeriodical.h"
 #include "engine/Engines/PexaVideoEngine.h"
+#include "engine/Graphics/Renderers/PexaRenderTarget.h"
+#include "engine/Graphics/Renderers/PexaRenderer.h"
 #include "engine/Os/MSWindows/Core/PexaWinEventSource.h"
 
 #include <algorithm>
@@ -128,6 +130,11 @@ void PexaWinWindow::SetBackground(const PexaRGBColor& colour) { mBackground = co
 
 void PexaWinWindow::LinkRenderTarget(PexaWinDevice& device)
 {
+    // A target still held (its renderer linked again) gives way to the new one.
+    if (PexaRenderTarget* old = device.target) {
+        device.target = nullptr;
+        DeleteTarget(old);
+    }
     device.renderer = device.engine ? device.engine->GetLinkedRenderer() : nullptr;
     device.target = device.renderer ? NewTarget(device.renderer) : nullptr;
     BroadcastMessage(PexaMsgWindowTargetsChanged, this);
@@ -142,10 +149,21 @@ void PexaWinWindow::DeleteDevices()
     }
 }
 
-// Renderers and their render targets are not part of this build yet: no video engine links a
-// renderer, so a device record never has one to ask for a target.
-PexaRenderTarget* PexaWinWindow::NewTarget(PexaRenderer*) { return nullptr; }
-void PexaWinWindow::DeleteTarget(PexaRenderTarget*) {}
+PexaRenderTarget* PexaWinWindow::NewTarget(PexaRenderer* renderer)
+{
+    PexaRenderTarget* target = renderer->CreateTarget();
+    if (!target)
+        return nullptr;
+    target->SetWindow(this);
+    target->AddListener(this);
+    renderer->AddListener(this);
+    return target;
+}
+
+void PexaWinWindow::DeleteTarget(PexaRenderTarget* target)
+{
+    delete target;
+}
 
 bool PexaWinWindow::Create(bool) { return false; }
 void PexaWinWindow::Destroy() {}

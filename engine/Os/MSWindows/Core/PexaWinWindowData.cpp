@@ -3,6 +3,8 @@
 #include "engine/Core/PexaFocus.h"
 #include "engine/Core/PexaMessages.h"
 #include "engine/Core/PexaSupervisor.h"
+#include "engine/Graphics/Renderers/PexaRenderPort.h"
+#include "engine/Graphics/Renderers/PexaRenderTarget.h"
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
 #include "platform/win32/Gdi32.h"
 
@@ -182,8 +184,16 @@ void PexaWinWindowData::Paint()
 {
     if (!hwnd)
         return;
-    // The render ports' rectangles are validated first (they are redrawn every frame); this
-    // build has no render targets yet, so the records give none.
+    // The render ports' rectangles are validated first: they are drawn again every frame.
+    for (const PexaWinDevice& d : window->GetDevices()) {
+        if (!d.target)
+            continue;
+        for (const PexaRenderPort* port : d.target->GetPorts()) {
+            const PexaRect& v = port->GetViewportRect();
+            RECT r{v.left, v.top, v.right, v.bottom};
+            ValidateRect(hwnd, &r);
+        }
+    }
     PAINTSTRUCT ps;
     BeginPaint(hwnd, &ps);
     const PexaRGBColor& c = window->GetBackground();

@@ -2,9 +2,9 @@
 
 #include "engine/Core/PexaError.h"
 #include "engine/Core/PexaMessages.h"
+#include "engine/Graphics/Renderers/PexaPXTRenderer.h"
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXOffscreenBuffer.h"
-#include "engine/Os/MSWindows/Engines/PexaWinVideoEngine.h"
 #include "platform/win32/Gdi32.h"
 #include "platform/win32/Kernel32.h"
 #include "platform/win32/User32.h"
@@ -254,7 +254,7 @@ void PexaDXVideoEngine::RebuildRendererDefs()
     mRendererDefs.clear();
     if (!mLinkedCard)
         return;
-    mRendererDefs.push_back(PexaSoftwareRendererDef());
+    mRendererDefs.push_back(PexaPXTRenderer::GetDefinition());
     if (!mDirect3D)
         return;
     const HRESULT hr = mDirect3D->EnumDevices(DeviceCallback, this);
@@ -382,17 +382,21 @@ bool PexaDXVideoEngine::IsFlipped()
 
 // ---- renderers, buffers, flipping ----
 
-void PexaDXVideoEngine::LinkRenderer(const PexaRendererDef*, int32_t)
+void PexaDXVideoEngine::LinkRenderer(const PexaRendererDef* definition, int32_t flag)
 {
     UnlinkRenderer();
-    // Kind 5 links the software renderer, kind 2 the Direct3D renderer; neither renderer class
-    // is part of this build yet, so nothing is linked for now.
+    // Kind 5 is the software renderer. Kind 2, the Direct3D renderer, is not part of this build
+    // (this display lists no Direct3D device), so it links nothing.
+    if (definition && definition->kind == kPexaRendererSoftware)
+        mRenderer = new PexaPXTRenderer(this, definition, flag);
     BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
 }
 
 void PexaDXVideoEngine::UnlinkRenderer()
 {
-    mRenderer = nullptr;  // no renderer can be linked in this build (see LinkRenderer)
+    PexaRenderer* renderer = mRenderer;
+    mRenderer = nullptr;
+    delete renderer;
     BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
 }
 

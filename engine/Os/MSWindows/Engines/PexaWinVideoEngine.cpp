@@ -2,23 +2,13 @@
 
 #include "engine/Core/PexaError.h"
 #include "engine/Core/PexaMessages.h"
+#include "engine/Graphics/Renderers/PexaPXTRenderer.h"
 #include "engine/Os/MSWindows/Graphics/Core/PexaWinOffscreenBuffer.h"
 #include "platform/win32/Gdi32.h"
 #include "platform/win32/Kernel32.h"
 
 namespace {
 const char kSource[] = "Os\\MSWindows\\Engines\\PexaWinVideoEngine";
-}
-
-PexaRendererDef PexaSoftwareRendererDef()
-{
-    PexaRendererDef def;
-    def.kind = kPexaRendererSoftware;
-    def.name = "Pexa Toolkit";
-    def.capabilities = 0x1CC;
-    def.zBufferDepths = 2;
-    def.renderDepths = 0x1D;
-    return def;
 }
 
 PexaWinVideoEngine::PexaWinVideoEngine(PexaEngineOwner* owner)
@@ -127,17 +117,19 @@ void PexaWinVideoEngine::GetScreenRect(PexaRect& out)
     out = mLinkedCard ? ScreenRectOf(mLinkedCard, mCurrentMode) : PexaRect{};
 }
 
-void PexaWinVideoEngine::LinkRenderer(const PexaRendererDef*, int32_t)
+void PexaWinVideoEngine::LinkRenderer(const PexaRendererDef* definition, int32_t flag)
 {
     UnlinkRenderer();
-    // The software renderer (kind 5) is the one this engine links; the renderer classes are not
-    // part of this build yet, so nothing is linked for now.
+    if (definition && definition->kind == kPexaRendererSoftware)
+        mRenderer = new PexaPXTRenderer(this, definition, flag);
     BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
 }
 
 void PexaWinVideoEngine::UnlinkRenderer()
 {
-    mRenderer = nullptr;  // no renderer can be linked in this build (see LinkRenderer)
+    PexaRenderer* renderer = mRenderer;
+    mRenderer = nullptr;
+    delete renderer;
     BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
 }
 
@@ -152,5 +144,5 @@ void PexaWinVideoEngine::RebuildRendererDefs()
 {
     mRendererDefs.clear();
     if (mLinkedCard)
-        mRendererDefs.push_back(PexaSoftwareRendererDef());
+        mRendererDefs.push_back(PexaPXTRenderer::GetDefinition());
 }

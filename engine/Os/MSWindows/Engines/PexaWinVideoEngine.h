@@ -39,6 +39,3 @@ private:
     PexaVideoCard* mLinkedCard = nullptr;
     HDC mDisplay = nullptr;
 };
-
-// The software renderer's entry in a video engine's list.
-PexaRendererDef PexaSoftwareRendererDef();

@@ -9,6 +9,9 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Core/PexaListener.h"
 #include "engine/Core/PexaMessages.h"
+#include "engine/Core/PexaRenderClock.h"
+#include "engine/Graphics/Renderers/PexaRenderTarget.h"
+#include "engine/Graphics/Renderers/PexaRenderer.h"
 #include "engine/Core/PexaSupervisor.h"
 #include "engine/Graphics/Core/PexaOffscreenBuffer.h"
 #include "engine/Os/MSWindows/Core/PexaWinEventSource.h"
@@ -136,6 +139,47 @@ TEST_F(DXVideo, FullScreenFrameIsFlippedOntoTheScreenExactly)
         EXPECT_TRUE(engine.GetRendererDefs().empty());
         EXPECT_TRUE(window->IsSuspended());
     }
+    delete window;
+}
+
+TEST_F(DXVideo, SoftwareRendererTargetsTheWindowAndFlipsEveryPass)
+{
+    auto* window = new PexaWinFullScreenWindow(&top, true);
+    {
+        PexaDXVideoEngine engine(window);
+        window->AddDevice(&engine);
+        PexaVideoCard* card = PrimaryCard(engine);
+        engine.LinkVideoCard(card);
+        engine.SetVideoMode(FindMode(card, 640, 480, 16));
+        Messages layer;
+        window->AddListener(&layer);
+        const PexaRendererDef def = engine.GetRendererDefs().back();  // the last of kind 5
+        ASSERT_EQ(def.kind, kPexaRendererSoftware);
+        engine.LinkRenderer(&def, 0);
+        ASSERT_NE(engine.GetLinkedRenderer(), nullptr);
+        const PexaWinDevice& device = window->GetDevices().front();
+        ASSERT_NE(device.target, nullptr);
+        EXPECT_EQ(device.renderer, engine.GetLinkedRenderer());
+        EXPECT_EQ(device.target->GetWindow(), static_cast<PexaEngineWindow*>(window));
+        // Unlinking the former renderer (none) and linking this one each tell the layers.
+        EXPECT_EQ(layer.ids, (std::vector<PexaMessageID>{PexaMsgWindowTargetsChanged, PexaMsgWindowTargetsChanged}));
+
+        // Each pass of the render clock refreshes the target, which flips the page.
+        PexaRenderClock::Get()->DoPeriodical();
+        EXPECT_TRUE(engine.IsFlipped());
+        PexaRenderClock::Get()->DoPeriodical();
+        EXPECT_FALSE(engine.IsFlipped());
+
+        // A mode change takes the renderer away; the window forgets its target.
+        engine.SetVideoMode(nullptr);
+        EXPECT_EQ(engine.GetLinkedRenderer(), nullptr);
+        EXPECT_EQ(window->GetDevices().front().target, nullptr);
+        engine.LinkRenderer(&def, 0);
+        EXPECT_NE(window->GetDevices().front().target, nullptr);
+        window->RemoveListener(&layer);
+    }
+    // The engine went first: the window's record went with it.
+    EXPECT_TRUE(window->GetDevices().empty());
     delete window;
 }
 

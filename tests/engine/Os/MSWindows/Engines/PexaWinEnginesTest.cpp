@@ -6,6 +6,8 @@
 
 #include "engine/Core/PexaError.h"
 #include "engine/Core/PexaEvent.h"
+#include "engine/Core/PexaListener.h"
+#include "engine/Core/PexaMessages.h"
 #include "engine/Core/PexaSupervisor.h"
 #include "engine/Engines/PexaInputDevice.h"
 #include "engine/Engines/PexaInputElement.h"
@@ -76,6 +78,20 @@ TEST_F(WinEngines, GdiEngineOffersTheDesktopAndDrawsIntoTheWindow)
     engine.SetVideoMode(nullptr);
     EXPECT_EQ(engine.GetFlags(), kPexaVideoCardLinked);
     EXPECT_FALSE(engine.IsFlipped());
+
+    struct Heard : PexaListener {
+        int linked = 0;
+        void ListenToMessage(PexaMessageID id, void*) override { linked += id == PexaMsgRendererLinked; }
+    } heard;
+    engine.AddListener(&heard);
+    PexaRendererDef direct3D;
+    direct3D.kind = kPexaRendererDirect3D;
+    engine.LinkRenderer(&direct3D, 0);  // never listed by this engine: links nothing
+    EXPECT_EQ(engine.GetLinkedRenderer(), nullptr);
+    EXPECT_GE(heard.linked, 1);
+    engine.LinkRenderer(&engine.GetRendererDefs()[0], 0);
+    EXPECT_NE(engine.GetLinkedRenderer(), nullptr);
+    engine.RemoveListener(&heard);
 
     PexaOffscreenBuffer* buffer = engine.CreateOffscreenBuffer(64, 48, kPexaOffscreen16);
     buffer->Fill(PexaRGBColor{0xFFFF, 0, 0, 0}, nullptr);
