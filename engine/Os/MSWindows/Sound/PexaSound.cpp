@@ -32,11 +32,9 @@ PexaSound::~PexaSound()
     } catch (const PexaError&) {
         // Nothing can be reported from a destructor; the chunk keeps its last stored form.
     }
-    if (fSoundData && fSoundData->GetFileImage())
-        PexaPlaySoundChannel::ImageFreed(fSoundData->GetFileImage());
+    PexaSound::Unload();
     delete fSoundData;
     fSoundData = nullptr;
-    DeleteAllImplementations();
 }
 
 PexaDBObject* PexaSound::Create()
