@@ -82,6 +82,14 @@ TEST_F(DXVideo, FullScreenFrameIsFlippedOntoTheScreenExactly)
         EXPECT_EQ(mode->redMask, 0x7C00u);
 
         window->AddDevice(&engine);
+        window->AddDevice(&engine);
+        EXPECT_EQ(window->GetDevices().size(), 1u);  // one record per engine
+        {
+            PexaDXVideoEngine second(window);
+            window->AddDevice(&second);  // a full-screen window takes one engine only
+            EXPECT_EQ(window->GetDevices().front().engine, &engine);
+        }
+        EXPECT_EQ(window->GetDevices().size(), 1u);
         EXPECT_TRUE(window->IsSuspended());  // hidden until the card is linked
         EXPECT_FALSE(User32Test::IsSdlWindowShown(window->GetHandle()));
         engine.LinkVideoCard(card);
