@@ -25,6 +25,15 @@ bool BadArguments(const void* source, int32_t sourceLength, const void* destinat
            (destinationLength > 0 && !destination);
 }
 
+// Points the stream at the whole source and the whole room.
+void SetBuffers(z_stream& zs, const void* source, int32_t sourceLength, void* destination, int32_t destinationLength)
+{
+    zs.next_in = static_cast<Bytef*>(const_cast<void*>(source));
+    zs.avail_in = static_cast<uInt>(sourceLength);
+    zs.next_out = static_cast<Bytef*>(destination);
+    zs.avail_out = static_cast<uInt>(destinationLength);
+}
+
 }  // namespace
 
 void PexaCompress(const void* source, int32_t sourceLength, void* destination, int32_t& destinationLength,
@@ -36,10 +45,7 @@ void PexaCompress(const void* source, int32_t sourceLength, void* destination, i
     int status = deflateInit(&zs, level);
     if (status != Z_OK)
         ThrowFor(status);
-    zs.next_in = static_cast<Bytef*>(const_cast<void*>(source));
-    zs.avail_in = static_cast<uInt>(sourceLength);
-    zs.next_out = static_cast<Bytef*>(destination);
-    zs.avail_out = static_cast<uInt>(destinationLength);
+    SetBuffers(zs, source, sourceLength, destination, destinationLength);
     status = deflate(&zs, Z_FINISH);
     uLong produced = zs.total_out;
     deflateEnd(&zs);
@@ -56,10 +62,7 @@ void PexaUncompress(const void* source, int32_t sourceLength, void* destination,
     int status = inflateInit(&zs);
     if (status != Z_OK)
         ThrowFor(status);
-    zs.next_in = static_cast<Bytef*>(const_cast<void*>(source));
-    zs.avail_in = static_cast<uInt>(sourceLength);
-    zs.next_out = static_cast<Bytef*>(destination);
-    zs.avail_out = static_cast<uInt>(destinationLength);
+    SetBuffers(zs, source, sourceLength, destination, destinationLength);
     status = inflate(&zs, Z_FINISH);
     uLong produced = zs.total_out;
     inflateEnd(&zs);
