@@ -39,10 +39,15 @@ void* HandleOf(LocalBlock* block)
     return block->moveable ? static_cast<void*>(block) : block->data;
 }
 
+// The block of a handle; none (with the last error EBADF) for a handle that is not one.
 LocalBlock* Find(LocalHeap& heap, HLOCAL mem)
 {
     auto it = heap.byHandle.find(mem);
-    return it == heap.byHandle.end() ? nullptr : it->second;
+    if (it == heap.byHandle.end()) {
+        SetLastError(EBADF);
+        return nullptr;
+    }
+    return it->second;
 }
 
 void* AllocateData(size_t bytes, bool zero)
@@ -78,10 +83,8 @@ HLOCAL LocalReAlloc(HLOCAL mem, SIZE_T bytes, UINT flags)
     LocalHeap& heap = Heap();
     std::lock_guard lock(heap.mutex);
     LocalBlock* block = Find(heap, mem);
-    if (!block) {
-        SetLastError(EBADF);
+    if (!block)
         return nullptr;
-    }
     // A fixed block may move only when the caller allows it; a locked moveable block may move too.
     if (!block->moveable && !(flags & LMEM_MOVEABLE) && bytes > block->size) {
         SetLastError(ENOMEM);
@@ -116,10 +119,8 @@ LPVOID LocalLock(HLOCAL mem)
     LocalHeap& heap = Heap();
     std::lock_guard lock(heap.mutex);
     LocalBlock* block = Find(heap, mem);
-    if (!block) {
-        SetLastError(EBADF);
+    if (!block)
         return nullptr;
-    }
     if (block->moveable)
         ++block->locks;
     return block->data;
@@ -130,10 +131,8 @@ BOOL LocalUnlock(HLOCAL mem)
     LocalHeap& heap = Heap();
     std::lock_guard lock(heap.mutex);
     LocalBlock* block = Find(heap, mem);
-    if (!block) {
-        SetLastError(EBADF);
+    if (!block)
         return FALSE;
-    }
     if (!block->moveable || block->locks == 0) {
         SetLastError(EPERM);  // not locked
         return FALSE;
@@ -152,10 +151,8 @@ HLOCAL LocalFree(HLOCAL mem)
     LocalHeap& heap = Heap();
     std::lock_guard lock(heap.mutex);
     LocalBlock* block = Find(heap, mem);
-    if (!block) {
-        SetLastError(EBADF);
+    if (!block)
         return mem;
-    }
     heap.byHandle.erase(HandleOf(block));
     heap.handleByData.erase(block->data);
     std::free(block->data);
@@ -168,10 +165,8 @@ SIZE_T LocalSize(HLOCAL mem)
     LocalHeap& heap = Heap();
     std::lock_guard lock(heap.mutex);
     LocalBlock* block = Find(heap, mem);
-    if (!block) {
-        SetLastError(EBADF);
+    if (!block)
         return 0;
-    }
     return block->size;
 }
 
