@@ -50,18 +50,20 @@ void PexaBufferedStream::FillBuffer(int32_t position, bool skipRead)
 {
     Flush();
     int32_t rawSize = RawGetSize();
-    fWindowStart = position;
-    int64_t end = std::min<int64_t>(int64_t{position} + fCapacity, rawSize);
     // A position at or beyond the raw size leaves the window empty.
-    fWindowEnd = static_cast<int32_t>(std::max<int64_t>(end, position));
+    const int64_t end = std::max<int64_t>(std::min<int64_t>(int64_t{position} + fCapacity, rawSize), position);
+    const int32_t want = static_cast<int32_t>(end - position);
+    // The window stays empty until its bytes are in, so that a raw seek or read that throws
+    // leaves nothing stale behind.
+    fWindowStart = fWindowEnd = position;
     fCursor = 0;
-    if (!skipRead && !WindowEmpty()) {
-        RawSeek(fWindowStart, kPexaSeekStart);
-        int32_t want = fWindowEnd - fWindowStart;
-        int32_t got = RawRead(fBuffer, want);
-        if (got < want)
-            fWindowEnd = fWindowStart + std::max(got, 0);
+    if (skipRead || want == 0) {
+        fWindowEnd = position + want;
+        return;
     }
+    RawSeek(position, kPexaSeekStart);
+    const int32_t got = RawRead(fBuffer, want);
+    fWindowEnd = position + std::clamp(got, 0, want);
 }
 
 void PexaBufferedStream::Flush()

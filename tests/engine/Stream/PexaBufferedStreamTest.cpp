@@ -162,6 +162,30 @@ TEST(PexaBufferedStream, ReadPastTheEndFailsAndKeepsThePosition)
 
 // Random reads, writes, seeks and resizes against a plain byte vector, with buffers smaller
 // and larger than the transfers.
+TEST(PexaBufferedStream, AFailedRawSeekLeavesNoStaleWindow)
+{
+    // A raw level that refuses positions before the start, as a file does.
+    struct Refusing : VectorStream {
+        int32_t RawSeek(int32_t offset, int32_t mode) override
+        {
+            if (offset < 0)
+                throw PexaError(kPexaErrOSError, 22, __FILE__, __LINE__);
+            return VectorStream::RawSeek(offset, mode);
+        }
+    } s;
+    s.data = Bytes(10, 100);
+    s.SetBufferSize(4);
+    uint8_t b = 0;
+    s.Read(&b, 1);
+    EXPECT_EQ(b, 100);
+    EXPECT_THROW(s.Seek(-5, kPexaSeekStart), PexaError);
+    // Nothing is read from the old window's bytes as if they stood at the refused position.
+    EXPECT_THROW(s.Read(&b, 1), PexaError);
+    s.Seek(6, kPexaSeekStart);
+    s.Read(&b, 1);
+    EXPECT_EQ(b, 106);
+}
+
 TEST(PexaBufferedStream, AgreesWithAByteVectorModel)
 {
     std::mt19937 rng(1234);
