@@ -3,6 +3,9 @@
 #include "engine/Core/PexaEngineWindow.h"
 #include "engine/Core/PexaEvent.h"
 #include "engine/Core/PexaPeriodical.h"
+#include "engine/Os/MSWindows/Core/PexaWinEventSource.h"
+
+#include <new>
 
 PexaApplication::PexaApplication(int32_t, bool)
 {
@@ -18,9 +21,8 @@ PexaApplication::~PexaApplication()
 
 PexaPeriodical* PexaApplication::CreateEventSource()
 {
-    // This build has no Windows event source yet: the application runs without one, and no
-    // window messages are pumped.
-    return nullptr;
+    // Without memory for it the application runs without an event source: no messages are pumped.
+    return new (std::nothrow) PexaWinEventSource;
 }
 
 void PexaApplication::ListenToMessage(PexaMessageID id, void* data)

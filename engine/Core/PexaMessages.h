@@ -12,6 +12,7 @@ constexpr PexaMessageID PexaMsgMouseDown = -102;            // PexaEvent*
 constexpr PexaMessageID PexaMsgMouseUp = -103;              // PexaEvent*
 constexpr PexaMessageID PexaMsgKeyDown = -104;              // PexaEvent*
 constexpr PexaMessageID PexaMsgKeyUp = -105;                // PexaEvent*
+constexpr PexaMessageID PexaMsgKeyTargetLost = -109;        // none: the former key target lost the keys
 constexpr PexaMessageID PexaMsgCmdNew = -110;               // the engine window
 constexpr PexaMessageID PexaMsgCmdOpen = -111;
 constexpr PexaMessageID PexaMsgWindowQuery = -112;

@@ -20,7 +20,6 @@
 
 class PexaMessagePort;
 
-constexpr PexaMessageID PexaMsgKeyTargetLost = -109;  // none
 
 // What -180 carries: the message, and a byte a listener sets when it handled the message.
 struct PexaRawMessage {

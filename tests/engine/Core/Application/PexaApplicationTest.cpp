@@ -4,6 +4,8 @@
 #include "engine/Core/PexaListener.h"
 #include "engine/Core/PexaPeriodical.h"
 #include "engine/Core/PexaRenderClock.h"
+#include "platform/win32/User32.h"
+#include "platform/win32/User32_test.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +50,10 @@ TEST(PexaApplication, BecomesTopAndHandsItBackWhenDeleted)
     auto* app = new PexaApplication(2, true);
     EXPECT_EQ(PexaSupervisor::GetTopSupervisor(), app);
     EXPECT_FALSE(app->IsQuitting());
-    EXPECT_EQ(app->GetEventSource(), nullptr) << "no event source in this build";
+    EXPECT_NE(app->GetEventSource(), nullptr) << "the application pumps window messages";
+    const int32_t periodicals = PexaPeriodical::Count();
     delete app;
+    EXPECT_EQ(PexaPeriodical::Count(), periodicals - 1) << "the event source goes with the application";
     EXPECT_EQ(PexaSupervisor::GetTopSupervisor(), nullptr);
 }
 
@@ -199,3 +203,15 @@ TEST_F(PexaRenderClockTest, ReplaceMovesTheListenersInOrder)
 }
 
 }  // namespace
+
+TEST(PexaApplication, QuitPostedToTheQueueEndsRun)
+{
+    User32Test::UseHeadlessVideo();
+    PexaApplication app;
+    Ticker ticker;
+    PostQuitMessage(0);
+    app.Run();
+    EXPECT_TRUE(app.IsQuitting());
+    EXPECT_EQ(ticker.passes, 1) << "the pass that pumped the quit finishes; Run stops before the next";
+    User32Test::Reset();
+}
