@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/Engines/PexaSoundChannel.h"
-#include "platform/win32/Win32Types.h"
+#include "platform/win32/WinMM.h"
 
 class PexaPlaySoundChannel : public PexaSoundChannel {
 public:
@@ -20,8 +20,8 @@ public:
     // PlaySoundA, the sound that plays is purged first, so freed memory is never played.
     static void ImageFreed(const void* image);
 
-    static constexpr DWORD kOnceFlags = 0x2017;  // SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_NOSTOP | SND_NOWAIT
-    static constexpr DWORD kLoopFlags = 0x201F;  // the same with SND_LOOP
+    static constexpr DWORD kOnceFlags = SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_NOSTOP | SND_NOWAIT;  // 0x2017
+    static constexpr DWORD kLoopFlags = kOnceFlags | SND_LOOP;                                          // 0x201F
 
 private:
     static bool PlayImage(const void* image, bool loop);
