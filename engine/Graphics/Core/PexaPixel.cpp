@@ -114,18 +114,29 @@ __attribute__((target("avx2"))) void BlendRowAVX2(const uint8_t* s, uint8_t* d, 
 
 using BlendRowFn = void (*)(const uint8_t*, uint8_t*, int32_t);
 
-BlendRowFn BestBlendRow()
+constexpr BlendRowFn NarrowBlendRow()
 {
 #ifdef PEXA_PIXEL_X86
-    if (__builtin_cpu_supports("avx2"))
-        return BlendRowAVX2;
     return BlendRowSSE2;
 #else
     return BlendRowScalar;
 #endif
 }
 
-BlendRowFn gBlendRow = BestBlendRow();
+BlendRowFn BestBlendRow()
+{
+#ifdef PEXA_PIXEL_X86
+    __builtin_cpu_init();  // may run before the run-time library's own start-up code
+    if (__builtin_cpu_supports("avx2"))
+        return BlendRowAVX2;
+#endif
+    return NarrowBlendRow();
+}
+
+// Starts with the narrow kernel (constant-initialised, so that a draw made while other static
+// objects are built still works) and moves to the widest one during start-up.
+constinit BlendRowFn gBlendRow = NarrowBlendRow();
+const bool gBlendRowChosen = (gBlendRow = BestBlendRow(), true);
 
 // ---------------------------------------------------------------------------------------------
 // Rectangle runs: one pass of a blend pair over w x h pixels, with pitches in pixels.

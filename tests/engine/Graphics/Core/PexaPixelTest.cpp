@@ -125,6 +125,31 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// A (6, 7) draw made while the static objects of the program are built, which may be before
+// the pixel routines' own start-up has run.
+struct StaticDraw {
+    uint8_t dst[4] = {10, 20, 30, 40};
+    StaticDraw()
+    {
+        const uint8_t src[4] = {200, 100, 50, 128};
+        PexaPixelDrawCanvas(src, 1, 1, dst, 1, 1, 0, 0, 6, 7, kPexaChannelMaskAll);
+    }
+} gStaticDraw;
+
+}  // namespace
+
+TEST(PexaPixel, BlendsWhileStaticObjectsAreBuilt)
+{
+    const uint8_t expected[4] = {static_cast<uint8_t>((200 * 128 + 10 * 127) / 255),
+                                 static_cast<uint8_t>((100 * 128 + 20 * 127) / 255),
+                                 static_cast<uint8_t>((50 * 128 + 30 * 127) / 255),
+                                 static_cast<uint8_t>((128 * 128 + 40 * 127) / 255)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(gStaticDraw.dst[i], expected[i]) << "byte " << i;
+}
+
 // The alpha fast path of every kernel against the integer formula, for every source byte,
 // destination byte and alpha, in rows long enough for every vector width and its tail.
 TEST_P(PexaPixelKernels, AlphaBlendIsExactForEveryByteAndAlpha)
