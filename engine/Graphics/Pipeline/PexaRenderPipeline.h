@@ -12,7 +12,7 @@
 #include "engine/Graphics/Core/PexaMatrix.h"
 #include "engine/Graphics/Core/PexaRect.h"
 #include "engine/Graphics/Pipeline/PexaPipelineVertex.h"
-#include "engine/Graphics/Pipeline/PexaVector4.h"
+#include "engine/Graphics/3d/PexaVector4.h"
 
 #include <cstdint>
 #include <vector>

@@ -18,6 +18,11 @@ bool SameColour(const PexaFloatColor& a, const PexaFloatColor& b)
     return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
 }
 
+bool SameVector(const PexaVector4& a, const PexaVector4& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
 struct PipelineFixture : ::testing::Test {
     SoftwareChain chain;
     TestRasterizer rasterizer{chain.target};
@@ -51,8 +56,8 @@ TEST_F(PipelineFixture, NewPipelineState)
         const PexaPipelineLight& l = pipeline.GetLight(i);
         EXPECT_FALSE(l.enabled);
         EXPECT_EQ(l.type, kPexaLightDirectional);
-        EXPECT_EQ(l.position, (PexaVector4{0, 0, 0, 1}));
-        EXPECT_EQ(l.direction, (PexaVector4{0, 0, 1, 0}));
+        EXPECT_TRUE(SameVector(l.position, {0, 0, 0, 1}));
+        EXPECT_TRUE(SameVector(l.direction, {0, 0, 1, 0}));
         EXPECT_TRUE(SameColour(l.ambient, {0, 0, 0, 1}));
         EXPECT_TRUE(SameColour(l.diffuse, {1, 1, 1, 1}));
         EXPECT_TRUE(SameColour(l.specular, {1, 1, 1, 1}));
@@ -95,9 +100,9 @@ TEST_F(PipelineFixture, SettersStoreTheirArguments)
         {"SetLightType", [](PexaPipeline& p) { p.SetLightType(1, kPexaLightSpot); },
          [](const PexaPipeline& p, const TestRasterizer&) { return p.GetLight(1).type == kPexaLightSpot; }},
         {"SetLightPosition", [&](PexaPipeline& p) { p.SetLightPosition(3, &pos); },
-         [&](const PexaPipeline& p, const TestRasterizer&) { return p.GetLight(3).position == pos; }},
+         [&](const PexaPipeline& p, const TestRasterizer&) { return SameVector(p.GetLight(3).position, pos); }},
         {"SetLightDirection", [&](PexaPipeline& p) { p.SetLightDirection(3, &dir); },
-         [&](const PexaPipeline& p, const TestRasterizer&) { return p.GetLight(3).direction == dir; }},
+         [&](const PexaPipeline& p, const TestRasterizer&) { return SameVector(p.GetLight(3).direction, dir); }},
         {"SetLightAmbient", [&](PexaPipeline& p) { p.SetLightAmbient(4, &c1); },
          [&](const PexaPipeline& p, const TestRasterizer&) { return SameColour(p.GetLight(4).ambient, c1); }},
         {"SetLightDiffuse", [&](PexaPipeline& p) { p.SetLightDiffuse(4, &c2); },
