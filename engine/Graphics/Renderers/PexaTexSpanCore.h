@@ -51,6 +51,26 @@ constexpr int32_t Anchor(int32_t uw, int32_t w)
     return Shl(Div(uw, w >> 9), 18);
 }
 
+// The two anchors of a point, u and v sharing the divisor 1/w >> 9. For a positive divisor the
+// quotients are taken in double precision, which gives exactly the truncated integer quotient
+// of two 32-bit values: when a / d is not a whole number it lies at least 1 / d from the
+// nearest one, while the rounding error of the double quotient is below |a / d| * 2^-53 <=
+// 2^-22 / d, so truncating the double never crosses a whole number (and a whole quotient is
+// exact). The processor's double divider is several times faster than its 32-bit integer
+// divider, and the result is bit for bit that of the integer division on every machine.
+inline void Anchors(int32_t uw, int32_t vw, int32_t w, int32_t& u, int32_t& v)
+{
+    const int32_t d = w >> 9;
+    if (d <= 0) {  // never passed by the set-up; the integer form with its guards
+        u = Anchor(uw, w);
+        v = Anchor(vw, w);
+        return;
+    }
+    const double dd = static_cast<double>(d);
+    u = Shl(static_cast<int32_t>(static_cast<double>(uw) / dd), 18);
+    v = Shl(static_cast<int32_t>(static_cast<double>(vw) / dd), 18);
+}
+
 enum class Shade { Gouraud, Flat, Decal };
 enum class Path { Opaque, Alpha, Generic };
 
@@ -305,6 +325,9 @@ struct Pixels {
 };
 
 // The perspective walk: blocks of eight pixels between exact divisions, then the remainder.
+// The division at the end of the next block is started before the pixels of the current one
+// are drawn (it depends only on the running u/w, v/w and 1/w), so that the divider works while
+// the pixels are drawn.
 template <class Op>
 inline void Walk(const Args& a, Op& op)
 {
@@ -313,22 +336,36 @@ inline void Walk(const Args& a, Op& op)
     const int32_t sv8 = Shl(Div(Sub(a.vw1, a.vw0), count), 3);
     const int32_t sw8 = Shl(Div(Sub(a.w1, a.w0), count), 3);
     int32_t uw = a.uw0, vw = a.vw0, w = a.w0;
-    int32_t u = Anchor(uw, w), v = Anchor(vw, w);
-    for (int32_t blocks = count >> 3; blocks > 0; --blocks) {
+    int32_t u, v;
+    Anchors(uw, vw, w, u, v);
+    int32_t blocks = count >> 3;
+    int32_t un = 0, vn = 0;
+    if (blocks > 0) {
         uw = Add(uw, su8);
         vw = Add(vw, sv8);
         w = Add(w, sw8);
-        const int32_t un = Anchor(uw, w), vn = Anchor(vw, w);
+        Anchors(uw, vw, w, un, vn);
+    }
+    for (; blocks > 0; --blocks) {
         const int32_t du = Sub(un, u) >> 3, dv = Sub(vn, v) >> 3;
+        int32_t uNext = 0, vNext = 0;
+        if (blocks > 1) {
+            uw = Add(uw, su8);
+            vw = Add(vw, sv8);
+            w = Add(w, sw8);
+            Anchors(uw, vw, w, uNext, vNext);
+        }
         for (int32_t k = 0; k < 8; ++k) op(Add(u, Mul(k, du)), Add(v, Mul(k, dv)));
         u = un;
         v = vn;
+        un = uNext;
+        vn = vNext;
     }
     const int32_t r = count & 7;
     if (r == 0) return;
     const int32_t wE = Add(w, Mul(r, sw8 >> 3));
-    const int32_t uE = Anchor(Add(uw, Mul(r, su8 >> 3)), wE);
-    const int32_t vE = Anchor(Add(vw, Mul(r, sv8 >> 3)), wE);
+    int32_t uE, vE;
+    Anchors(Add(uw, Mul(r, su8 >> 3)), Add(vw, Mul(r, sv8 >> 3)), wE, uE, vE);
     const int32_t du = Div(Sub(uE, u), r), dv = Div(Sub(vE, v), r);
     for (int32_t k = 0; k < r; ++k) op(Add(u, Mul(k, du)), Add(v, Mul(k, dv)));
 }
