@@ -475,7 +475,6 @@ template <class Row>
 void RunUnscaled(const uint8_t* pixels, int32_t canvasWidth, int32_t canvasHeight, const Target& t,
                  PexaRect* srcRect, int32_t x, int32_t y, const Row& row)
 {
-    if (srcRect->left >= srcRect->right || srcRect->top >= srcRect->bottom) return;
     PexaRect dst{x, y, 0, 0};
     const PexaRect bounds{0, 0, t.width, t.height};
     if (!PexaPixelClipCopy(*srcRect, dst, bounds, canvasWidth, canvasHeight)) return;
