@@ -1,6 +1,8 @@
 #include "engine/Graphics/Pipeline/PexaPipeline.h"
 
 #include "engine/Core/PexaError.h"
+#include "engine/Graphics/3d/Pexa3DMaterial.h"
+#include "engine/Graphics/3d/Pexa3DShape.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Graphics/Core/PexaVector3.h"
 #include "engine/Graphics/Pipeline/PexaMatrixInvert.h"
@@ -908,4 +910,116 @@ void PexaPipeline::DrawCanvas(PexaCanvas* canvas, float x, float y, float z, flo
     if (canvas->GetWidth() <= 0 || canvas->GetHeight() <= 0)
         return;
     DrawCanvasQuads(canvas, x, y, z, width, height, *colour);
+}
+
+void PexaPipeline::DrawShape(Pexa3DShape* shape, uint8_t* passFlag, const std::vector<PexaVector4>* const* replacements)
+{
+    if (!shape)
+        return;
+    struct ShapeReadLock {
+        explicit ShapeReadLock(Pexa3DShape* s) : shape(s) { shape->PexaEngineImplementationMaster::Lock(kPexaLockRead); }
+        ~ShapeReadLock() noexcept(false) { shape->PexaEngineImplementationMaster::Unlock(); }
+        Pexa3DShape* shape;
+    } lock(shape);
+
+    auto list = [&](int i, const std::vector<PexaVector4>& own) -> const std::vector<PexaVector4>& {
+        return (replacements && replacements[i]) ? *replacements[i] : own;
+    };
+    const std::vector<PexaVector4>& positions = list(0, shape->positions);
+    const std::vector<PexaVector4>& normals = list(1, shape->normals);
+    const std::vector<PexaVector4>& colours = list(2, shape->colours);
+    const bool transparentPass = passFlag && *passFlag != 0;
+    bool skippedTransparent = false;
+    const Pexa3DMaterial* previous = nullptr;
+    bool drawMaterial = false;
+
+    for (size_t index = 0; index < shape->polygons.size(); ++index) {
+        const Pexa3DPolygon& polygon = shape->polygons[index];
+        if (mPickMode)
+            SetPickId(static_cast<int32_t>(index));
+        Pexa3DMaterial* material = polygon.GetMaterial();
+        if (!material || (polygon.flags & kPexaPolygonHidden) != 0)
+            continue;
+        if (material != previous) {
+            previous = material;
+            const bool transparent = (material->flags & kPexa3DMaterialTransparent) != 0;
+            if (!transparentPass && transparent) {
+                skippedTransparent = true;
+                drawMaterial = false;
+            } else if (transparentPass && !transparent) {
+                drawMaterial = false;
+            } else {
+                drawMaterial = true;
+                SetTexture(material->GetTexture());
+                SetTextureModulate(material->textureMode);
+                if (material->srcBlend == 1 && material->dstBlend == 0) {
+                    EnableBlending(0);
+                } else {
+                    EnableBlending(1);
+                    SetBlendFactors(material->srcBlend, material->dstBlend);
+                }
+                if (material->colourMode == kPexaColourLit) {
+                    EnableLighting();
+                    SetMaterial(&material->emissive, &material->diffuse, &material->specular, &material->ambient,
+                                material->power);
+                } else {
+                    DisableLighting();
+                }
+                if (!mFillModeLocked)
+                    SetFillMode(material->fillMode);
+                SetShadeMode(material->shadeMode);
+            }
+        }
+        if (!drawMaterial)
+            continue;
+        if ((polygon.flags & kPexaPolygonTwoSided) != 0)
+            DisableCulling();
+        else
+            EnableCulling();
+        if (mFillMode != kPexaFillPoints && mFillMode != kPexaFillWireframe && mFillMode != kPexaFillSolid)
+            continue;
+        const int32_t colourMode = material->colourMode;
+        if (colourMode != kPexaColourDiffuse && colourMode != kPexaColourList && colourMode != kPexaColourLit)
+            continue;
+        const bool faceNormal = mShadeMode == kPexaShadeFlat;
+
+        // Every index the corners use must lie inside its list.
+        bool valid = true;
+        for (const Pexa3DPolygonVertex& corner : polygon.corners) {
+            if (corner.position >= positions.size() ||
+                (colourMode == kPexaColourList && corner.colour >= colours.size()) ||
+                (colourMode == kPexaColourLit && !faceNormal && corner.normal >= normals.size())) {
+                valid = false;
+                break;
+            }
+        }
+        if (!valid || polygon.corners.empty())
+            continue;
+
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(polygon.corners.size(), INT32_MAX));
+        BeginPrimitive(mFillMode, n);
+        const PexaFloatColor& d = material->diffuse;
+        const float diffuse[4] = {d.red, d.green, d.blue, d.alpha};
+        const PexaVector4& f = polygon.faceNormal;
+        const float face[4] = {f.x, f.y, f.z, f.w};
+        for (const Pexa3DPolygonVertex& corner : polygon.corners) {
+            const PexaVector4& p = positions[corner.position];
+            if (colourMode == kPexaColourDiffuse) {
+                AddVertex(p.x, p.y, p.z, nullptr, diffuse, corner.u, corner.v);
+            } else if (colourMode == kPexaColourList) {
+                const PexaVector4& c = colours[corner.colour];
+                const float rgba[4] = {c.x, c.y, c.z, c.w};
+                AddVertex(p.x, p.y, p.z, nullptr, rgba, corner.u, corner.v);
+            } else if (faceNormal) {
+                AddVertex(p.x, p.y, p.z, face, nullptr, corner.u, corner.v);
+            } else {
+                const PexaVector4& m = normals[corner.normal];
+                const float normal[4] = {m.x, m.y, m.z, m.w};
+                AddVertex(p.x, p.y, p.z, normal, nullptr, corner.u, corner.v);
+            }
+        }
+        EndPrimitive();
+    }
+    if (passFlag)
+        *passFlag = skippedTransparent ? 1 : 0;
 }

@@ -97,6 +97,9 @@ public:
     void DrawVertices(const std::vector<PexaPipelineVertex>* vertices, int32_t kind) override;
     void DrawCanvas(PexaCanvas* canvas, float x, float y, float z, float width, float height,
                     const PexaFloatColor* colour) override;
+    // Polygons whose corner indices lie outside the lists they index (the shape's own or
+    // their replacements) are not drawn.
+    void DrawShape(Pexa3DShape* shape, uint8_t* passFlag, const std::vector<PexaVector4>* const* replacements) override;
     void BeginPick(int32_t unused) override;
     std::vector<PexaPipelinePick>* EndPick() override;
     void SetPickId(int32_t id) override;

@@ -20,7 +20,7 @@
 class PexaCanvas;
 class Pexa3DShape;
 struct PexaPickRecord;
-struct PexaTextureLayer;
+class PexaTextureLayer;
 
 // Answers of GetKind.
 enum PexaPipelineKind : int32_t {
