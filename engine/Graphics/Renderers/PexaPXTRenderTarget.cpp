@@ -2,11 +2,17 @@
 
 #include "engine/Engines/PexaRendererDef.h"
 #include "engine/Engines/PexaVideoEngine.h"
+#include "engine/Graphics/Pipeline/PexaPXTRenderPort.h"
 #include "engine/Graphics/Renderers/PexaPXTRenderer.h"
 
 PexaPXTRenderTarget::PexaPXTRenderTarget(PexaPXTRenderer* renderer) : PexaRenderTarget(renderer, kPexaRendererSoftware) {}
 
 PexaPXTRenderTarget::~PexaPXTRenderTarget() = default;
+
+PexaRenderPort* PexaPXTRenderTarget::CreatePort()
+{
+    return new PexaPXTRenderPort(this);
+}
 
 void PexaPXTRenderTarget::Refresh()
 {

@@ -1,0 +1,376 @@
+// The software render port: its buffer follows the viewport, the window and the display; a
+// frame draws the queued primitives (canvas blits, points, textured quads) into a 16-bit buffer
+// and copies it into the window; the buffer's deletion by its engine is heard and survived.
+#include "engine/Core/PexaMessages.h"
+#include "engine/Engines/PexaEngineOwner.h"
+#include "engine/Engines/PexaVideoEngine.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Graphics/Core/PexaOffscreenBuffer.h"
+#include "engine/Graphics/Pipeline/PexaPXTRenderPort.h"
+#include "engine/Graphics/Pipeline/PexaPipeline.h"
+#include "engine/Graphics/Renderers/PexaPXTRenderer.h"
+#include "engine/Graphics/Renderers/PexaRenderTarget.h"
+#include "engine/Graphics/Renderers/PexaSpanConventions.h"
+#include "engine/Os/MSWindows/Core/PexaWinWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Pixel memory with a record of where it was shown.
+class MemoryBuffer : public PexaOffscreenBuffer {
+public:
+    MemoryBuffer(PexaVideoEngine* engine, int32_t width, int32_t height, int32_t format)
+        : PexaOffscreenBuffer(engine, width, height, format),
+          bytes(static_cast<size_t>(width) * static_cast<size_t>(height) * (format == 0 ? 2 : 4), 0)
+    {
+    }
+    void Lock() override { ++locks; }
+    void Unlock() override { --locks; }
+    void GetPixels(uint8_t*& bits, int32_t& pitch) override
+    {
+        bits = locks > 0 ? bytes.data() : nullptr;
+        pitch = locks > 0 ? GetWidth() * GetBytesPerPixel() : 0;
+    }
+    void DrawTo(HWND, int32_t x, int32_t y) override { shownAt.push_back({x, y}); }
+    uint16_t Pixel16(int32_t x, int32_t y) const
+    {
+        uint16_t p;
+        std::memcpy(&p, bytes.data() + (static_cast<size_t>(y) * GetWidth() + x) * 2, 2);
+        return p;
+    }
+    void SetPixel16(int32_t x, int32_t y, uint16_t p) { std::memcpy(bytes.data() + (static_cast<size_t>(y) * GetWidth() + x) * 2, &p, 2); }
+
+    std::vector<uint8_t> bytes;
+    int32_t locks = 0;
+    std::vector<std::pair<int32_t, int32_t>> shownAt;
+};
+
+class TestVideoEngine : public PexaVideoEngine {
+public:
+    explicit TestVideoEngine(PexaEngineOwner* owner) : PexaVideoEngine(kPexaEngineDirectX, owner)
+    {
+        mode.width = 640;
+        mode.height = 480;
+        mode.depth = 16;
+        mode.card = &card;
+    }
+    ~TestVideoEngine() override { UnlinkRenderer(); }
+    const PexaVideoMode* GetCurrentVideoMode() override { return &mode; }
+    void LinkRenderer(const PexaRendererDef* definition, int32_t flag) override
+    {
+        UnlinkRenderer();
+        mRenderer = new PexaPXTRenderer(this, definition, flag);
+    }
+    void UnlinkRenderer() override
+    {
+        delete mRenderer;
+        mRenderer = nullptr;
+    }
+    PexaOffscreenBuffer* CreateOffscreenBuffer(int32_t width, int32_t height, int32_t format) override
+    {
+        return new MemoryBuffer(this, width, height, format);
+    }
+    void Flip() override { ++flips; }
+
+    PexaVideoCard card;
+    PexaVideoMode mode;
+    int32_t flips = 0;
+};
+
+class TestWindow : public PexaWinWindow {
+public:
+    TestWindow() : PexaWinWindow(nullptr) {}
+    void SetClient(int16_t x, int16_t y, int16_t w, int16_t h)
+    {
+        mClientX = x;
+        mClientY = y;
+        mClientWidth = w;
+        mClientHeight = h;
+    }
+};
+
+// Draws into the port's pipeline on -606 with whatever the test asks.
+class Drawer : public PexaListener {
+public:
+    void ListenToMessage(PexaMessageID id, void* data) override
+    {
+        if (id == PexaMsgRenderPortDraw && draw) draw(static_cast<PexaPipeline*>(static_cast<PexaRenderPipeline*>(data)));
+    }
+    std::function<void(PexaPipeline*)> draw;
+};
+
+// A canvas whose pixel (x, y) is (8x + 7, 16y + 3, x ^ y, alpha).
+void Paint(PexaCanvas& canvas, int32_t w, int32_t h, uint8_t alpha = 255)
+{
+    canvas.SetSize(w, h, nullptr);
+    canvas.Lock(kPexaLockWrite);
+    uint8_t* p = canvas.GetPixels();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x, p += 4) {
+            p[0] = static_cast<uint8_t>(8 * x + 7);
+            p[1] = static_cast<uint8_t>(16 * y + 3);
+            p[2] = static_cast<uint8_t>((x ^ y) * 8);
+            p[3] = alpha;
+        }
+    canvas.Unlock();
+}
+
+uint16_t As555(int32_t x, int32_t y)
+{
+    return static_cast<uint16_t>((((8 * x + 7) >> 3) << 10) | (((16 * y + 3) & 0xFF) >> 3) << 5 | (((x ^ y) * 8) >> 3));
+}
+
+class SoftRenderPort : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.SetClient(0, 0, 640, 480);
+        Link(0);
+    }
+    void Link(int32_t flag)
+    {
+        engine.LinkRenderer(&definition, flag);
+        target = engine.GetLinkedRenderer()->CreateTarget();
+        target->SetWindow(&window);
+        port = dynamic_cast<PexaPXTRenderPort*>(target->CreatePort());
+        ASSERT_NE(port, nullptr) << "the software target makes software ports";
+        port->AddListener(&drawer);
+    }
+    MemoryBuffer* Buffer() const { return static_cast<MemoryBuffer*>(port->GetOffscreenBuffer()); }
+
+    // Device coordinates of pixel edges on a w x h buffer.
+    static float DX(float px, float w) { return px / (w * 0.5f) - 1.0f; }
+    static float DY(float py, float h) { return 1.0f - py / (h * 0.5f); }
+
+    PexaRendererDef definition = PexaPXTRenderer::GetDefinition();
+    TestWindow window;
+    TestVideoEngine engine{&window};
+    PexaRenderTarget* target = nullptr;
+    PexaPXTRenderPort* port = nullptr;
+    Drawer drawer;
+};
+
+TEST_F(SoftRenderPort, BufferFollowsViewportWindowAndDisplay)
+{
+    PexaRect r;
+    EXPECT_FALSE(port->BeginFrame()) << "no viewport yet: no buffer";
+    EXPECT_EQ(*port->GetViewportRect(&r), (PexaRect{0, 0, 0, 0}));
+
+    struct Case {
+        PexaRect requested;
+        int16_t wx, wy, ww, wh;
+        PexaRect expected;  // {0,0,0,0}: no buffer
+    } cases[] = {
+        {{0, 0, 800, 600}, 0, 0, 640, 480, {0, 0, 640, 480}},
+        {{-10, 0, 100, 100}, 0, 0, 640, 480, {-10, 0, 100, 100}},
+        {{0, 0, 64, 48}, 700, 0, 640, 480, {0, 0, 0, 0}},   // window right of the display
+        {{0, 0, 64, 48}, -640, 0, 640, 480, {0, 0, 0, 0}},  // window ends where the display starts
+        {{50, 50, 50, 90}, 0, 0, 640, 480, {0, 0, 0, 0}},   // empty
+        {{0, 0, 64, 48}, 10, 10, 32, 16, {0, 0, 32, 16}},   // cut to the window
+    };
+    for (const Case& c : cases) {
+        window.SetClient(c.wx, c.wy, c.ww, c.wh);
+        port->SetViewportRect(c.requested);
+        port->ResizeBuffers();
+        const bool none = c.expected == PexaRect{0, 0, 0, 0};
+        ASSERT_EQ(port->GetOffscreenBuffer() == nullptr, none) << c.requested.left << "," << c.requested.right;
+        if (!none) {
+            EXPECT_EQ(*port->GetViewportRect(&r), c.expected);
+            EXPECT_EQ(Buffer()->GetWidth(), c.expected.right - c.expected.left);
+            EXPECT_EQ(Buffer()->GetHeight(), c.expected.bottom - c.expected.top);
+            EXPECT_EQ(Buffer()->GetFormat(), 0);
+        }
+    }
+    // The same rectangle keeps the same buffer.
+    window.SetClient(0, 0, 640, 480);
+    port->SetViewportRect(PexaRect{0, 0, 64, 48});
+    port->ResizeBuffers();
+    PexaOffscreenBuffer* kept = port->GetOffscreenBuffer();
+    port->ResizeBuffers();
+    EXPECT_EQ(port->GetOffscreenBuffer(), kept);
+    EXPECT_EQ(engine.CountOffscreenBuffers(), 1);
+    engine.mode.depth = 32;
+    port->SetViewportRect(PexaRect{0, 0, 64, 40});
+    port->ResizeBuffers();
+    EXPECT_EQ(Buffer()->GetFormat(), 1);
+    EXPECT_EQ(engine.CountOffscreenBuffers(), 1) << "the old buffer went";
+}
+
+TEST_F(SoftRenderPort, FrameDrawsCanvasBlitsWhereExpectedAndShowsTheBuffer)
+{
+    constexpr int W = 64, H = 48;
+    window.SetClient(0, 0, 640, 480);
+    port->SetViewportRect(PexaRect{5, 7, 5 + W, 7 + H});
+    PexaCanvas sprite, big;
+    Paint(sprite, 8, 4);
+    Paint(big, 4, 2);
+    const PexaFloatColor white{1.0f, 1.0f, 1.0f, 1.0f};
+    const PexaFloatColor clear{0.0f, 0.0f, 1.0f, 0.0f};
+    drawer.draw = [&](PexaPipeline* p) {
+        p->ClearColour(&clear, nullptr);
+        // 8 x 4 at its own size with its top-left at pixel (10, 6).
+        p->DrawCanvas(&sprite, DX(10, W), DY(10, H), 0.0f, 8.0f / 32, 4.0f / 24, &white);
+        // 4 x 2 stretched twice over at (40, 30).
+        p->DrawCanvas(&big, DX(40, W), DY(34, H), 0.0f, 8.0f / 32, 4.0f / 24, &white);
+    };
+    target->Refresh();
+    MemoryBuffer* b = Buffer();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->locks, 0) << "the buffer is unlocked after the frame";
+    ASSERT_EQ(b->shownAt.size(), 1u);
+    EXPECT_EQ(b->shownAt[0], (std::pair<int32_t, int32_t>{5, 7})) << "copied at the buffer's top-left";
+    EXPECT_EQ(engine.flips, 1);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint16_t expected = 0x1F;  // the clear colour, blue
+            if (x >= 10 && x < 18 && y >= 6 && y < 10)
+                expected = As555(x - 10, y - 6);
+            else if (x >= 40 && x < 48 && y >= 30 && y < 34)
+                expected = As555((x - 40) / 2, (y - 30) / 2);
+            ASSERT_EQ(b->Pixel16(x, y), expected) << x << "," << y;
+        }
+
+    // -351: the engine deletes the buffer; the port forgets it and makes a new one next frame.
+    engine.DeleteOffscreenBuffers();
+    EXPECT_EQ(port->GetOffscreenBuffer(), nullptr);
+    port->RenderQueued();  // no buffer: nothing drawn, nothing touched
+    target->Refresh();
+    ASSERT_NE(port->GetOffscreenBuffer(), nullptr);
+    EXPECT_EQ(Buffer()->Pixel16(10, 6), As555(0, 0));
+    EXPECT_EQ(engine.flips, 2);
+}
+
+TEST_F(SoftRenderPort, PointsTintedQuadsAndCopyToCanvas)
+{
+    constexpr int W = 32, H = 16;
+    port->SetViewportRect(PexaRect{0, 0, W, H});
+    ASSERT_TRUE(port->BeginFrame());
+    // A point at x = 1, y = -1 (device) lands in column W - 1 of row H - 1; an outside one is
+    // skipped.
+    PexaScreenVertex* v = PexaGetVertexPool()->Allocate(2);
+    std::memset(v, 0, 2 * sizeof *v);
+    v[0].x = 1.0f;
+    v[0].y = -1.0f;
+    v[0].alpha = v[0].red = 1.0f;
+    v[1] = v[0];
+    v[1].x = -1.0f;
+    v[1].flags = kPexaVertexOutside;
+    PexaRasterPrimitive* prim = PexaGetPrimitivePool()->Allocate();
+    *prim = PexaRasterPrimitive{v, 2, nullptr, kPexaRasterPoints, 0, 1, 0};
+    // A mirrored canvas is no blit: it is drawn as a textured quad in white (texels copied).
+    PexaCanvas sprite;
+    Paint(sprite, 8, 4);
+    sprite.SetTextureFormat(1);  // 1-5-5-5 texels
+    PexaMatrix mirror;
+    mirror.m[0] = -1.0f;
+    mirror.kind = 0;
+    port->GetPipeline()->SetModelMatrix(&mirror);
+    port->GetPipeline()->DisableCulling();  // the mirror turns the quad clockwise
+    const PexaFloatColor white{1.0f, 1.0f, 1.0f, 1.0f};
+    port->GetPipeline()->DrawCanvas(&sprite, -DX(16, W), DY(12, H), 0.0f, 1.0f / 2, 1.0f, &white);
+    port->EndFrame();
+    MemoryBuffer* b = Buffer();
+    EXPECT_EQ(b->Pixel16(W - 1, H - 1), 0x7C00);
+    EXPECT_EQ(b->Pixel16(0, H - 1), 0);
+    // The quad covers pixels 8..15 x 4..11, mirrored: its left column shows the canvas's right
+    // column. The white quad takes the decal filler, which keeps the texels' bit 15.
+    auto isTexel = [](uint16_t p) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 8; ++c)
+                if ((p & 0x7FFF) == As555(c, r)) return true;
+        return false;
+    };
+    for (int y = 0; y < H - 1; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint16_t p = b->Pixel16(x, y);
+            if (x >= 8 && x < 16 && y >= 4 && y < 12) {
+                EXPECT_TRUE(isTexel(p) && (p & 0x8000)) << x << "," << y << ": " << p;
+            } else {
+                EXPECT_EQ(p, 0) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(b->Pixel16(8, 4), 0x8000 | As555(7, 0));
+    EXPECT_EQ(b->Pixel16(8, 11), 0x8000 | As555(7, 3));
+    EXPECT_LE((b->Pixel16(15, 4) >> 10) & 0x1F, 1) << "the right column shows the canvas's left texels";
+
+    // Drawn again with an alpha of 0.99 the quad takes the flat filler: texel times colour,
+    // stored without bit 15.
+    ASSERT_TRUE(port->BeginFrame());
+    port->GetPipeline()->SetModelMatrix(&mirror);
+    port->GetPipeline()->DisableCulling();
+    const PexaFloatColor tinted{1.0f, 1.0f, 1.0f, 0.99f};
+    port->GetPipeline()->DrawCanvas(&sprite, -DX(16, W), DY(12, H), 0.0f, 1.0f / 2, 1.0f, &tinted);
+    port->EndFrame();
+    for (int y = 4; y < 12; ++y)
+        for (int x = 8; x < 16; ++x)
+            EXPECT_EQ(b->Pixel16(x, y) & 0x8000, 0) << x << "," << y;
+    auto modulated = [](uint16_t t) {  // each 5-bit channel c as ((c << 3) * 255 >> 8) >> 3
+        auto ch = [](int c5) { return ((c5 << 3) * 255 >> 8) >> 3; };
+        return static_cast<uint16_t>(ch((t >> 10) & 0x1F) << 10 | ch((t >> 5) & 0x1F) << 5 | ch(t & 0x1F));
+    };
+    EXPECT_EQ(b->Pixel16(8, 4), modulated(As555(7, 0)));
+    EXPECT_EQ(b->Pixel16(8, 11), modulated(As555(7, 3)));
+
+    b->SetPixel16(0, 0, 0x7FFF);
+    b->SetPixel16(1, 0, 0x8000);
+    PexaCanvas copy;
+    port->CopyToCanvas(&copy);
+    ASSERT_EQ(copy.GetWidth(), W);
+    copy.Lock(kPexaLockRead);
+    const uint8_t* c = copy.GetPixels();
+    EXPECT_EQ(std::vector<uint8_t>(c, c + 8), (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(c + (W * (H - 1) + W - 1) * 4, c + (W * H) * 4),
+              (std::vector<uint8_t>{255, 0, 0, 0}));
+    copy.Unlock();
+}
+
+TEST_F(SoftRenderPort, ZBufferOnlyWithTheRendererFlag)
+{
+    port->SetViewportRect(PexaRect{0, 0, 16, 8});
+    ASSERT_TRUE(port->BeginFrame());
+    EXPECT_EQ(PexaPXTRenderPort::GetZBuffer(), nullptr) << "linked with flag 0: no z-buffer";
+    port->ClearZBuffer(nullptr);  // nothing to clear
+
+    Link(1);
+    port->SetViewportRect(PexaRect{0, 0, 16, 8});
+    ASSERT_TRUE(port->BeginFrame());
+    ASSERT_NE(PexaPXTRenderPort::GetZBuffer(), nullptr);
+    EXPECT_EQ(PexaPXTRenderPort::GetZBufferSize(), 16 * 8);
+    const PexaRect part{-4, 2, 4, 3};
+    port->ClearZBuffer(nullptr);
+    std::memset(PexaPXTRenderPort::GetZBuffer(), 0, 16 * 8 * 2);
+    port->ClearZBuffer(&part);
+    const uint16_t* z = PexaPXTRenderPort::GetZBuffer();
+    for (int i = 0; i < 16 * 8; ++i)
+        ASSERT_EQ(z[i], (i / 16 == 2 && i % 16 < 4) ? 0xFFFF : 0) << i;
+    // A nearer blit passes "less" and writes its depth; a farther one is hidden.
+    port->SetZTest(1);
+    port->SetZWrite(1);
+    port->SetZFunc(2);
+    int32_t zt = 0, zw = 0, zf = 0;
+    port->GetZState(&zt, &zw, &zf);
+    EXPECT_EQ(zt * 100 + zw * 10 + zf, 112);
+    port->ClearZBuffer(nullptr);
+    PexaCanvas red, green;
+    red.SetSize(1, 1, nullptr);
+    green.SetSize(1, 1, nullptr);
+    red.Lock(kPexaLockWrite);
+    red.GetPixels()[0] = 255;
+    red.Unlock();
+    green.Lock(kPexaLockWrite);
+    green.GetPixels()[1] = 255;
+    green.Unlock();
+    const PexaFloatColor white{1.0f, 1.0f, 1.0f, 1.0f};
+    port->GetPipeline()->DrawCanvas(&red, -1.0f, -1.0f, -0.5f, 2.0f, 2.0f, &white);
+    port->GetPipeline()->DrawCanvas(&green, -1.0f, -1.0f, 0.5f, 2.0f, 2.0f, &white);
+    port->EndFrame();
+    EXPECT_EQ(Buffer()->Pixel16(3, 3), 0x7C00);
+    EXPECT_EQ(z[3 * 16 + 3], static_cast<uint16_t>(PexaDepthFromFloat(0.25f) >> 16));
+}
+
+}  // namespace
