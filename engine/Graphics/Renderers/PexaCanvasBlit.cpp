@@ -501,16 +501,13 @@ struct StretchPlan {
 bool PlanStretch(int32_t canvasWidth, int32_t canvasHeight, const Target& t, const PexaRect& s, const PexaRect& d,
                  StretchPlan& plan)
 {
-    if (s.top >= canvasHeight || s.left >= canvasWidth || s.bottom <= 0 || s.right <= 0) return false;
+    // Each rectangle clipped to its image; an empty one, or one wholly outside, leaves nothing.
     plan.sx0 = std::max(s.left, 0);
     plan.sy0 = std::max(s.top, 0);
     plan.sx1 = std::min(s.right, canvasWidth);
     plan.sy1 = std::min(s.bottom, canvasHeight);
     if (!(plan.sx0 < plan.sx1 && plan.sy0 < plan.sy1)) return false;
 
-    if (d.left >= d.right || d.top >= d.bottom || d.top >= t.height || d.left >= t.width || d.bottom <= 0 ||
-        d.right <= 0)
-        return false;
     plan.dx0 = std::max(d.left, 0);
     plan.dy0 = std::max(d.top, 0);
     const int32_t dx1 = std::min(d.right, t.width);
