@@ -436,6 +436,11 @@ TEST(PexaTexSpan, Coordinates)
         {0, 1 << 30, 1 << 26, 1 << 28, 5, {0, 6, 12, 19, 25}, "count 5: steps (end - start) / 5"},
         {70 * kTexel, 1 << 30, 70 * kTexel, 1 << 30, 1, {6}, "u beyond the width wraps"},
         {-kTexel, 1 << 30, -kTexel, 1 << 30, 1, {63}, "a negative u wraps to the far side"},
+        // 2147483135 / (2147483647 >> 9) is 511.99999976: 511 quarter texels, column 127 & 63
+        // (a quotient rounded up to 512 would give column 0).
+        {2147483135, 2147483647, 2147483135, 2147483647, 1, {63}, "a quotient just below a whole number"},
+        {2147483647, 512, 0, 512, 1, {63}, "the largest quotient wraps in the shift"},
+        {-2147483647 - 1, 512, 0, 512, 1, {0}, "the smallest quotient"},
     };
     for (const auto& c : cases) {
         TSpan s{};
