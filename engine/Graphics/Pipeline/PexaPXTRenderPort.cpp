@@ -152,7 +152,9 @@ void PexaPXTRenderPort::ResizeBuffers()
     PexaRect rect = mRequestedRect;
     rect.right = std::min(rect.right, ww);
     rect.bottom = std::min(rect.bottom, wh);
-    const bool empty = rect.left >= rect.right || rect.top >= rect.bottom;
+    // A rectangle whose sides do not fit 32 bits makes no buffer.
+    const bool empty = rect.left >= rect.right || rect.top >= rect.bottom ||
+                       int64_t{rect.right} - rect.left > INT32_MAX || int64_t{rect.bottom} - rect.top > INT32_MAX;
     if (rect == mBufferRect && !empty && mBuffer)
         return;
 

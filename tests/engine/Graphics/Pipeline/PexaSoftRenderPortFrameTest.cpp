@@ -2,6 +2,7 @@
 // frame draws the queued primitives (canvas blits, points, textured quads) into a 16-bit buffer
 // and copies it into the window; the buffer's deletion by its engine is heard and survived.
 #include "engine/Core/PexaMessages.h"
+#include "engine/Core/PexaRenderClock.h"
 #include "engine/Engines/PexaEngineOwner.h"
 #include "engine/Engines/PexaVideoEngine.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -172,6 +175,7 @@ TEST_F(SoftRenderPort, BufferFollowsViewportWindowAndDisplay)
         {{0, 0, 64, 48}, -640, 0, 640, 480, {0, 0, 0, 0}},  // window ends where the display starts
         {{50, 50, 50, 90}, 0, 0, 640, 480, {0, 0, 0, 0}},   // empty
         {{0, 0, 64, 48}, 10, 10, 32, 16, {0, 0, 32, 16}},   // cut to the window
+        {{INT32_MIN, 0, 64, 48}, 0, 0, 640, 480, {0, 0, 0, 0}},  // wider than 32 bits hold
     };
     for (const Case& c : cases) {
         window.SetClient(c.wx, c.wy, c.ww, c.wh);
@@ -371,6 +375,55 @@ TEST_F(SoftRenderPort, ZBufferOnlyWithTheRendererFlag)
     port->EndFrame();
     EXPECT_EQ(Buffer()->Pixel16(3, 3), 0x7C00);
     EXPECT_EQ(z[3 * 16 + 3], static_cast<uint16_t>(PexaDepthFromFloat(0.25f) >> 16));
+}
+
+TEST_F(SoftRenderPort, WireframeLoopsAndPickPasses)
+{
+    constexpr int W = 32, H = 16;
+    port->SetViewportRect(PexaRect{0, 0, W, H});
+    ASSERT_TRUE(port->BeginFrame());
+    // A wireframe triangle (2, 2), (12, 2), (2, 8) in pixels: three lines, the last closing it.
+    PexaScreenVertex* v = PexaGetVertexPool()->Allocate(3);
+    std::memset(v, 0, 3 * sizeof *v);
+    const float corners[3][2] = {{2, 2}, {12, 2}, {2, 8}};
+    for (int i = 0; i < 3; ++i) {
+        v[i].x = DX(corners[i][0], W);
+        v[i].y = DY(corners[i][1], H);
+        v[i].alpha = v[i].green = 1.0f;
+    }
+    *PexaGetPrimitivePool()->Allocate() = PexaRasterPrimitive{v, 3, nullptr, kPexaRasterWireframe, 0, 1, 0};
+    port->EndFrame();
+    MemoryBuffer* b = Buffer();
+    EXPECT_EQ(b->Pixel16(7, 2), 0x03E0);
+    EXPECT_EQ(b->Pixel16(2, 5), 0x03E0) << "the loop is closed";
+    EXPECT_EQ(b->Pixel16(7, 5), 0x03E0);
+    EXPECT_EQ(b->Pixel16(7, 7), 0);
+    EXPECT_EQ(b->Pixel16(5, 4), 0);
+
+    // A pick pass draws nothing, shows nothing and flips nothing.
+    std::memset(b->bytes.data(), 0, b->bytes.size());
+    PexaCanvas sprite;
+    Paint(sprite, 4, 4);
+    const PexaFloatColor white{1.0f, 1.0f, 1.0f, 1.0f};
+    int drawn = 0;
+    drawer.draw = [&](PexaPipeline* p) {
+        ++drawn;
+        p->DrawCanvas(&sprite, -1.0f, -1.0f, 0.0f, 2.0f, 2.0f, &white);
+    };
+    PexaRenderClock* clock = PexaRenderClock::Get();
+    ASSERT_NE(clock, nullptr);
+    int pick = 0;
+    PexaRenderClock::SetPickPass(reinterpret_cast<PexaPickRecord*>(&pick));
+    clock->DoPeriodical();
+    PexaRenderClock::SetPickPass(nullptr);
+    EXPECT_EQ(drawn, 1) << "the layers still draw into the pipeline";
+    EXPECT_EQ(std::count(b->bytes.begin(), b->bytes.end(), 0), static_cast<long>(b->bytes.size()));
+    EXPECT_TRUE(b->shownAt.empty());
+    EXPECT_EQ(engine.flips, 0);
+    clock->DoPeriodical();
+    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(b->Pixel16(31, 15), As555(3, 3)) << "an ordinary frame draws again";
+    EXPECT_EQ(engine.flips, 1);
 }
 
 }  // namespace
