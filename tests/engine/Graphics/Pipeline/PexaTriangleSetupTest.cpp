@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -334,6 +335,13 @@ TEST(PexaTriangleSetup, ChannelConversions)
     EXPECT_EQ(PexaTriangleSetup::Truncate(-1.9), -1);
     EXPECT_EQ(PexaTriangleSetup::Truncate(2147483648.0), INT32_MIN);
     EXPECT_EQ(PexaTriangleSetup::Truncate(std::nan("")), INT32_MIN);
+
+    // Opaque runs longer than the memory fill takes in one call (a 32-bit row of 10000 pixels)
+    // are filled whole, and not one byte beyond.
+    std::vector<uint32_t> row(10001, 0);
+    PexaTriangleSetup::FillBytes(reinterpret_cast<uint8_t*>(row.data()), 0x11223344u, 10000 * 4);
+    EXPECT_EQ(std::count(row.begin(), row.end(), 0x11223344u), 10000);
+    EXPECT_EQ(row.back(), 0u);
 }
 
 TEST(PexaTriangleSetup, FilledSpansLandOnTheCoveredPixels)
