@@ -16,6 +16,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace PexaTexSpanCore {
 
@@ -264,6 +269,41 @@ struct Target32 {
     }
 };
 
+#if defined(__SSE2__)
+// Eight 32-bit texels 0xAARRGGBB into eight 5-5-5 target pixels: stored (the opaque form), or
+// blended by their alpha with a clear texel leaving its pixel alone.
+template <bool Blend>
+inline void DecalBlock16(uint8_t* d, const uint32_t* t)
+{
+    const __m128i t0 = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    const __m128i t1 = _mm_load_si128(reinterpret_cast<const __m128i*>(t + 4));
+    const __m128i m8 = _mm_set1_epi32(0xFF);
+    auto channel = [&](int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, shift), m8), _mm_and_si128(_mm_srli_epi32(t1, shift), m8));
+    };
+    const __m128i r = channel(16), g = channel(8), b = channel(0);
+    if constexpr (!Blend) {
+        const __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10),
+                                                     _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
+                                        _mm_srli_epi16(b, 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), px);
+    } else {
+        const __m128i a = _mm_packs_epi32(_mm_srli_epi32(t0, 24), _mm_srli_epi32(t1, 24));
+        const __m128i clear = _mm_cmpeq_epi16(a, _mm_setzero_si128());
+        if (_mm_movemask_epi8(clear) == 0xFFFF) return;
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i m5 = _mm_set1_epi16(0x1F);
+        const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+        auto mix = [&](__m128i c, int shift) {
+            const __m128i dc = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(old, shift), m5), 3);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(dc, ia)), 11);
+        };
+        const __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(mix(r, 10), 10), _mm_slli_epi16(mix(g, 5), 5)), mix(b, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_and_si128(clear, old), _mm_andnot_si128(clear, px)));
+    }
+}
+#endif
+
 // One pixel after another: the depth gate, then the pixel path, then every value steps on.
 template <class Tgt, class Tx, Shade S, bool Z, Path P>
 struct Pixels {
@@ -322,6 +362,27 @@ struct Pixels {
         }
         shading.Step();
     }
+
+    // Eight pixels at u + k * du, v + k * dv.
+    void Block(int32_t u, int32_t du, int32_t v, int32_t dv)
+    {
+#if defined(__SSE2__)
+        // The sprites' common case, decal texels into a 16-bit target under (1, 0) or (6, 7),
+        // computes the eight pixels side by side in 16-bit lanes: every product and sum of the
+        // blend, c * a + d * (255 - a) <= 255 * 255, fits a lane, and ((x >> 8) >> 3) is x >> 11,
+        // so the lanes give exactly the pixels of the scalar form.
+        if constexpr (std::is_same_v<Tgt, Target16> && std::is_same_v<Tx, Texels32> && S == Shade::Decal && !Z &&
+                      P != Path::Generic) {
+            alignas(16) uint32_t t[8];
+            for (int32_t k = 0; k < 8; ++k)
+                t[k] = Tx::Fetch(texels, umask, vmask, pitchShift, Add(u, Mul(k, du)), Add(v, Mul(k, dv))).word;
+            DecalBlock16<P == Path::Alpha>(reinterpret_cast<uint8_t*>(d), t);
+            d += 8;
+            return;
+        }
+#endif
+        for (int32_t k = 0; k < 8; ++k) (*this)(Add(u, Mul(k, du)), Add(v, Mul(k, dv)));
+    }
 };
 
 // The perspective walk: blocks of eight pixels between exact divisions, then the remainder.
@@ -355,7 +416,7 @@ inline void Walk(const Args& a, Op& op)
             w = Add(w, sw8);
             Anchors(uw, vw, w, uNext, vNext);
         }
-        for (int32_t k = 0; k < 8; ++k) op(Add(u, Mul(k, du)), Add(v, Mul(k, dv)));
+        op.Block(u, du, v, dv);
         u = un;
         v = vn;
         un = uNext;
