@@ -329,3 +329,19 @@ TEST(Pexa3DShape, VertexNormalsOfSelectedPolygonsKeepTheOthers)
     EXPECT_FLOAT_EQ(s.normals[1].z, -0.5f);
     EXPECT_EQ(s.normals[4].z, 1.0f);  // unused position: (0, 0, 1)
 }
+
+TEST(Pexa3DShape, FaceNormalsOfDegeneratePolygons)
+{
+    Pexa3DShape s;
+    for (const PexaVector4& p : {P(0, 0, 0), P(1, 0, 0), P(2, 0, 0)})
+        s.positions.push_back(p);
+    AddPolygon(s, {0, 1, 2});  // corners in one line: no direction
+    AddPolygon(s, {0, 1});     // fewer than three corners: nothing to compute from
+    s.polygons[1].faceNormal = {0, 1, 0, 0};
+    s.ComputeFaceNormals(false);
+    const PexaVector4& n = s.polygons[0].faceNormal;
+    EXPECT_EQ(n.x, 0.0f);
+    EXPECT_EQ(n.y, 0.0f);
+    EXPECT_EQ(n.z, 0.0f);
+    EXPECT_EQ(s.polygons[1].faceNormal.y, 1.0f);
+}
