@@ -39,6 +39,22 @@ Pexa3DMaterial::~Pexa3DMaterial()
 
 PexaDBObject* Pexa3DMaterial::Create() { return new Pexa3DMaterial; }
 
+void Pexa3DMaterial::ReadReference(PexaStream& stream, uint32_t classId, PexaDBObjectRef& ref)
+{
+    int16_t present = 0;
+    stream >> present;
+    int32_t read = 2;
+    if (present) {
+        uint32_t stored = 0;
+        stream >> stored;
+        read += 4;
+        if (stored != classId)
+            PEXA_THROW(kPexaErrBadFormat);
+    }
+    stream.Seek(-read, kPexaSeekCurrent);
+    ref.ReadClassData(stream);
+}
+
 uint32_t Pexa3DMaterial::GetClassID() const { return kPexa3DMaterialClassID; }
 
 int32_t Pexa3DMaterial::GetMemorySize() const { return int32_t(sizeof(Pexa3DMaterial)); }
@@ -85,7 +101,7 @@ void Pexa3DMaterial::ReadClassData(PexaStream& stream)
     ReadColour(stream, ambient);
     stream >> power;
     PexaDBObjectRef ref;
-    ref.ReadClassData(stream);
+    ReadReference(stream, kPexaCanvasClassID, ref);
     PexaCanvas* texture = nullptr;
     if (ref.GetObject()) {
         texture = dynamic_cast<PexaCanvas*>(ref.GetObject());

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class PexaCanvas;
+class PexaDBObjectRef;
 class PexaStream;
 
 constexpr uint32_t kPexa3DMaterialClassID = PexaFourCC("3DMa");
@@ -35,6 +36,11 @@ public:
 
     uint32_t GetClassID() const override;
     int32_t GetMemorySize() const override;
+
+    // Reads a database-object reference into ref, accepting only the null reference or one of
+    // the given class; any other class throws code 4 before anything is loaded, so that
+    // references from a shape reach no further than its materials and their textures.
+    static void ReadReference(PexaStream& stream, uint32_t classId, PexaDBObjectRef& ref);
 
     // Every field back to its default: filled, gouraud, lit, blend (1, 0), opaque, white
     // diffuse and ambient, black emissive and specular, power 0, no texture, wrapping,

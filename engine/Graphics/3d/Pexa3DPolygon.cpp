@@ -33,7 +33,7 @@ void CheckCount(PexaStream& stream, int64_t count, int64_t bytesEach)
 
 Pexa3DMaterial* ReadMaterial(PexaStream& stream, PexaDBObjectRef& ref)
 {
-    ref.ReadClassData(stream);
+    Pexa3DMaterial::ReadReference(stream, kPexa3DMaterialClassID, ref);
     if (!ref.GetObject())
         return nullptr;
     auto* material = dynamic_cast<Pexa3DMaterial*>(ref.GetObject());

@@ -1033,7 +1033,7 @@ void Pexa3DShape::ReadShapeData(PexaStream& stream)
             list.resize(ReadCount(stream, 6));
             for (PexaTextureLayer& layer : list) {
                 PexaDBObjectRef ref;
-                ref.ReadClassData(stream);
+                Pexa3DMaterial::ReadReference(stream, kPexaCanvasClassID, ref);
                 PexaCanvas* canvas = nullptr;
                 if (ref.GetObject()) {
                     canvas = dynamic_cast<PexaCanvas*>(ref.GetObject());

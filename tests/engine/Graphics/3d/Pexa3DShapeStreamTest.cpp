@@ -324,6 +324,7 @@ TEST_F(Pexa3DShapeDataBase, ReferenceToAnObjectOfAnotherKindIsRejected)
         {"canvas as material", withReference(materialRef, kPexaCanvasClassID), kPexaErrBadFormat},
         {"layer canvas", withReference(firstLayerRef, kPexaCanvasClassID), 0},
         {"material as layer canvas", withReference(firstLayerRef, kPexa3DMaterialClassID), kPexaErrBadFormat},
+        {"shape as material", withReference(materialRef, kPexa3DShapeClassID), kPexaErrBadFormat},
     };
     for (const auto& c : cases) {
         auto* raw = new RawChunk(c.data);
