@@ -270,26 +270,61 @@ struct Target32 {
 };
 
 #if defined(__SSE2__)
-// Eight 32-bit texels 0xAARRGGBB into eight 5-5-5 target pixels: stored (the opaque form), or
-// blended by their alpha with a clear texel leaving its pixel alone.
-template <bool Blend>
-inline void DecalBlock16(uint8_t* d, const uint32_t* t)
+// Eight pixels of a 16-bit target side by side in 16-bit lanes, for the sprites' common cases:
+// decal or flat colour (with every flat value inside 0..255) under (1, 0) or (6, 7). Every
+// product and sum fits a lane: t * C <= 255 * 255, the specular sum stays below 511 before its
+// clamp, c * a + d * (255 - a) <= 255 * 255, and ((x >> 8) >> 3) is x >> 11; so the lanes give
+// exactly the pixels of the scalar form.
+struct FlatLanes {
+    __m128i a, r, g, b, sr, sg, sb;
+};
+
+template <class Tx, Shade S, bool Blend>
+inline void Block16(uint16_t* d, const void* words, const FlatLanes& f)
 {
-    const __m128i t0 = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
-    const __m128i t1 = _mm_load_si128(reinterpret_cast<const __m128i*>(t + 4));
-    const __m128i m8 = _mm_set1_epi32(0xFF);
-    auto channel = [&](int shift) {
-        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, shift), m8), _mm_and_si128(_mm_srli_epi32(t1, shift), m8));
-    };
-    const __m128i r = channel(16), g = channel(8), b = channel(0);
+    __m128i r, g, b, ta;
+    __m128i raw = _mm_setzero_si128();
+    if constexpr (Tx::kIs1555) {
+        raw = _mm_load_si128(static_cast<const __m128i*>(words));
+        const __m128i f8 = _mm_set1_epi16(0xF8);
+        r = _mm_and_si128(_mm_srli_epi16(raw, 7), f8);
+        g = _mm_and_si128(_mm_srli_epi16(raw, 2), f8);
+        b = _mm_slli_epi16(_mm_and_si128(raw, _mm_set1_epi16(0x1F)), 3);
+        ta = _mm_srli_epi16(_mm_srai_epi16(raw, 15), 8);  // 255 where bit 15 is set
+    } else {
+        const __m128i t0 = _mm_load_si128(static_cast<const __m128i*>(words));
+        const __m128i t1 = _mm_load_si128(static_cast<const __m128i*>(words) + 1);
+        const __m128i m8 = _mm_set1_epi32(0xFF);
+        auto channel = [&](int shift) {
+            return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, shift), m8),
+                                   _mm_and_si128(_mm_srli_epi32(t1, shift), m8));
+        };
+        r = channel(16);
+        g = channel(8);
+        b = channel(0);
+        ta = _mm_packs_epi32(_mm_srli_epi32(t0, 24), _mm_srli_epi32(t1, 24));
+    }
+    __m128i a = ta;
+    if constexpr (S == Shade::Flat) {
+        const __m128i c255 = _mm_set1_epi16(255);
+        auto modulate = [&](__m128i t, __m128i c, __m128i sp) {
+            return _mm_min_epi16(_mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, c), 8), sp), c255);
+        };
+        r = modulate(r, f.r, f.sr);
+        g = modulate(g, f.g, f.sg);
+        b = modulate(b, f.b, f.sb);
+        a = _mm_srli_epi16(_mm_mullo_epi16(ta, f.a), 8);
+    }
     if constexpr (!Blend) {
-        const __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10),
-                                                     _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
-                                        _mm_srli_epi16(b, 3));
+        __m128i px;
+        if constexpr (S == Shade::Decal && Tx::kIs1555)
+            px = raw;  // the texel word as it is
+        else
+            px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
+                              _mm_srli_epi16(b, 3));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), px);
     } else {
-        const __m128i a = _mm_packs_epi32(_mm_srli_epi32(t0, 24), _mm_srli_epi32(t1, 24));
-        const __m128i clear = _mm_cmpeq_epi16(a, _mm_setzero_si128());
+        const __m128i clear = _mm_cmpeq_epi16(ta, _mm_setzero_si128());
         if (_mm_movemask_epi8(clear) == 0xFFFF) return;
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
         const __m128i m5 = _mm_set1_epi16(0x1F);
@@ -318,6 +353,14 @@ struct Pixels {
     int32_t pitchShift;
     Shading<S> shading;
     PexaBlendOperator opS = nullptr, opD = nullptr;
+    // Whether blocks of eight go through Block16: 16-bit targets without depth, decal or flat
+    // colour, (1, 0) or (6, 7), and (flat) every colour value inside 0..255.
+    static constexpr bool kLanes =
+        std::is_same_v<Tgt, Target16> && !Z && S != Shade::Gouraud && P != Path::Generic;
+    bool lanes = false;
+#if defined(__SSE2__)
+    FlatLanes flat{};
+#endif
 
     explicit Pixels(const Args& a)
         : d(static_cast<Word*>(a.dst)), zp(static_cast<uint16_t*>(a.zrow)), z(a.z), dz(static_cast<uint32_t>(a.dz)),
@@ -329,6 +372,18 @@ struct Pixels {
             opS = Tgt::Operator(a.srcFactor);
             opD = Tgt::Operator(a.dstFactor);
         }
+#if defined(__SSE2__)
+        if constexpr (kLanes) {
+            if constexpr (S == Shade::Flat) {
+                const Shading<S>& c = shading;
+                lanes = c.A <= 255 && c.R <= 255 && c.G <= 255 && c.B <= 255 && c.SR <= 255 && c.SG <= 255 && c.SB <= 255;
+                auto lane = [](uint32_t v) { return _mm_set1_epi16(static_cast<int16_t>(v)); };
+                flat = FlatLanes{lane(c.A), lane(c.R), lane(c.G), lane(c.B), lane(c.SR), lane(c.SG), lane(c.SB)};
+            } else {
+                lanes = true;
+            }
+        }
+#endif
     }
 
     void operator()(int32_t u, int32_t v)
@@ -367,18 +422,16 @@ struct Pixels {
     void Block(int32_t u, int32_t du, int32_t v, int32_t dv)
     {
 #if defined(__SSE2__)
-        // The sprites' common case, decal texels into a 16-bit target under (1, 0) or (6, 7),
-        // computes the eight pixels side by side in 16-bit lanes: every product and sum of the
-        // blend, c * a + d * (255 - a) <= 255 * 255, fits a lane, and ((x >> 8) >> 3) is x >> 11,
-        // so the lanes give exactly the pixels of the scalar form.
-        if constexpr (std::is_same_v<Tgt, Target16> && std::is_same_v<Tx, Texels32> && S == Shade::Decal && !Z &&
-                      P != Path::Generic) {
-            alignas(16) uint32_t t[8];
-            for (int32_t k = 0; k < 8; ++k)
-                t[k] = Tx::Fetch(texels, umask, vmask, pitchShift, Add(u, Mul(k, du)), Add(v, Mul(k, dv))).word;
-            DecalBlock16<P == Path::Alpha>(reinterpret_cast<uint8_t*>(d), t);
-            d += 8;
-            return;
+        if constexpr (kLanes) {
+            if (lanes) {
+                alignas(16) typename std::conditional_t<Tx::kIs1555, uint16_t, uint32_t> t[8];
+                for (int32_t k = 0; k < 8; ++k)
+                    t[k] = static_cast<std::remove_reference_t<decltype(t[0])>>(
+                        Tx::Fetch(texels, umask, vmask, pitchShift, Add(u, Mul(k, du)), Add(v, Mul(k, dv))).word);
+                Block16<Tx, S, P == Path::Alpha>(reinterpret_cast<uint16_t*>(d), t, flat);
+                d += 8;
+                return;
+            }
         }
 #endif
         for (int32_t k = 0; k < 8; ++k) (*this)(Add(u, Mul(k, du)), Add(v, Mul(k, dv)));
