@@ -61,9 +61,11 @@ PexaInputElementList* PexaWinKeyboard::Open()
     for (const Special& s : kSpecialKeys)
         Append(*list, this, kPexaElementSpecialKey, s.code, s.name, s.vk);
     for (int i = 0; i < 15; ++i)
-        Append(*list, this, kPexaElementSpecialKey, 11 + i, "F" + std::to_string(i + 1), static_cast<uint8_t>(VK_F1 + i));
+        Append(*list, this, kPexaElementSpecialKey, 11 + i, std::string("F").append(std::to_string(i + 1)),
+               static_cast<uint8_t>(VK_F1 + i));
     for (int i = 0; i < 10; ++i)
-        Append(*list, this, kPexaElementSpecialKey, 26 + i, "Keypad " + std::to_string(i), static_cast<uint8_t>(VK_NUMPAD0 + i));
+        Append(*list, this, kPexaElementSpecialKey, 26 + i, std::string("Keypad ").append(std::to_string(i)),
+               static_cast<uint8_t>(VK_NUMPAD0 + i));
     Append(*list, this, kPexaElementSpecialKey, 36, "Keypad Dot", VK_DECIMAL);
 
     Append(*list, this, kPexaElementModifierKey, kPexaModShift, "Shift", VK_SHIFT);
