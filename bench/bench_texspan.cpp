@@ -6,6 +6,8 @@
 //  decal/alpha   PexaTexSpanDecal16x32 with (6, 7)   vs pixman OVER, a8r8g8b8 onto x1r5g5b5
 //  decal/opaque  PexaTexSpanDecal16x32 with (1, 0)   vs pixman SRC, x8r8g8b8 onto x1r5g5b5
 //  flat/alpha    PexaTexSpanFlat16x32, alpha 128     vs pixman OVER with a solid alpha mask
+//  gouraud/alpha PexaTexSpanGouraud16x32, alpha 255 to 0 and a red tint along each row, beside
+//                the same pixman work (it has no per-pixel tint)
 // The tile's alpha has clear, soft and opaque parts. At the end the ratio peer time / engine
 // time is printed (above 1: the engine is faster).
 
@@ -71,7 +73,7 @@ struct Mapping {
     }
 };
 
-enum class Work { DecalAlpha, DecalOpaque, FlatAlpha };
+enum class Work { DecalAlpha, DecalOpaque, FlatAlpha, GouraudAlpha };
 
 void Engine(benchmark::State& state, Work work)
 {
@@ -105,6 +107,12 @@ void Engine(benchmark::State& state, Work work)
                 PexaTexSpanFlat16x32(dst, tile.argb.data(), kTile - 1, kTile - 1, 10, r.uw0, r.vw0, w, r.uw1, r.vw1, w,
                                      128, 255, 255, 255, 0, 0, 0, kRW, kPexaBlendSourceAlpha, kPexaBlendInvSourceAlpha);
                 break;
+            case Work::GouraudAlpha:
+                PexaTexSpanGouraud16x32(dst, tile.argb.data(), kTile - 1, kTile - 1, 10, r.uw0, r.vw0, w, r.uw1, r.vw1,
+                                        w, 255 << 16, 255 << 16, 128 << 16, 128 << 16, -(255 << 16) / kRW, 0,
+                                        (127 << 16) / kRW, (127 << 16) / kRW, 0, 0, 0, 0, 0, 0, kRW,
+                                        kPexaBlendSourceAlpha, kPexaBlendInvSourceAlpha);
+                break;
             }
         }
         benchmark::ClobberMemory();
@@ -137,7 +145,8 @@ void Pixman(benchmark::State& state, Work work)
     pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
     pixman_image_set_repeat(src, PIXMAN_REPEAT_NORMAL);
     pixman_color_t half{0, 0, 0, 0x8080};
-    pixman_image_t* mask = work == Work::FlatAlpha ? pixman_image_create_solid_fill(&half) : nullptr;
+    pixman_image_t* mask =
+        work == Work::FlatAlpha || work == Work::GouraudAlpha ? pixman_image_create_solid_fill(&half) : nullptr;
     const pixman_op_t op = work == Work::DecalOpaque ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
     for (auto _ : state) {
         pixman_image_composite32(op, src, mask, dst, kX, kY, 0, 0, kX, kY, kRW, kRH);
@@ -155,6 +164,8 @@ BENCHMARK_CAPTURE(Engine, decal_opaque, Work::DecalOpaque)->Unit(benchmark::kMic
 BENCHMARK_CAPTURE(Pixman, decal_opaque, Work::DecalOpaque)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Engine, flat_alpha, Work::FlatAlpha)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Pixman, flat_alpha, Work::FlatAlpha)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Engine, gouraud_alpha, Work::GouraudAlpha)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Pixman, gouraud_alpha, Work::GouraudAlpha)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -174,7 +185,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* work : {"decal_alpha", "decal_opaque", "flat_alpha"}) {
+    for (const char* work : {"decal_alpha", "decal_opaque", "flat_alpha", "gouraud_alpha"}) {
         auto ours = reporter.times.find(std::string("Engine/") + work);
         auto peer = reporter.times.find(std::string("Pixman/") + work);
         if (ours != reporter.times.end() && peer != reporter.times.end() && ours->second > 0)

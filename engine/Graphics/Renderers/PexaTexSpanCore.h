@@ -161,6 +161,16 @@ struct Shading<Shade::Gouraud> {
         return Colour{Channel(t.r, R, SR), Channel(t.g, G, SG), Channel(t.b, B, SB),
                       static_cast<uint32_t>(Mul(static_cast<int32_t>(t.a), A >> 16) >> 8)};
     }
+    void Step8()
+    {
+        A = Add(A, Mul(8, dA));
+        R = Add(R, Mul(8, dR));
+        G = Add(G, Mul(8, dG));
+        B = Add(B, Mul(8, dB));
+        SR = Add(SR, Mul(8, dSR));
+        SG = Add(SG, Mul(8, dSG));
+        SB = Add(SB, Mul(8, dSB));
+    }
     void Step()
     {
         A = Add(A, dA);
@@ -353,10 +363,10 @@ struct Pixels {
     int32_t pitchShift;
     Shading<S> shading;
     PexaBlendOperator opS = nullptr, opD = nullptr;
-    // Whether blocks of eight go through Block16: 16-bit targets without depth, decal or flat
-    // colour, (1, 0) or (6, 7), and (flat) every colour value inside 0..255.
-    static constexpr bool kLanes =
-        std::is_same_v<Tgt, Target16> && !Z && S != Shade::Gouraud && P != Path::Generic;
+    // Whether blocks of eight go through Block16: 16-bit targets without depth under (1, 0) or
+    // (6, 7), with (flat) every colour value inside 0..255; a gouraud block goes through it when
+    // every value's integer part stays inside 0..255 over its eight pixels.
+    static constexpr bool kLanes = std::is_same_v<Tgt, Target16> && !Z && P != Path::Generic;
     bool lanes = false;
 #if defined(__SSE2__)
     FlatLanes flat{};
@@ -382,6 +392,7 @@ struct Pixels {
             } else {
                 lanes = true;
             }
+            if constexpr (S == Shade::Gouraud) lanes = true;
         }
 #endif
     }
@@ -418,18 +429,46 @@ struct Pixels {
         shading.Step();
     }
 
+#if defined(__SSE2__)
+    // The integer parts of the gouraud values over the next eight pixels as lanes, when they
+    // all lie inside 0..255 (the values then run linearly, without wrapping, between the first
+    // pixel and the eighth).
+    bool GouraudLanes(FlatLanes& out) const
+    {
+        auto lane = [](int32_t c, int32_t dc, __m128i& v) {
+            const int64_t first = c, last = int64_t(c) + 7 * int64_t(dc);
+            if (first < 0 || last < 0 || first >= (256 << 16) || last >= (256 << 16)) return false;
+            const __m128i lo = _mm_set_epi32(c + 3 * dc, c + 2 * dc, c + dc, c);
+            const __m128i hi = _mm_add_epi32(lo, _mm_set1_epi32(4 * dc));
+            v = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+            return true;
+        };
+        const Shading<S>& c = shading;
+        return lane(c.A, c.dA, out.a) && lane(c.R, c.dR, out.r) && lane(c.G, c.dG, out.g) && lane(c.B, c.dB, out.b) &&
+               lane(c.SR, c.dSR, out.sr) && lane(c.SG, c.dSG, out.sg) && lane(c.SB, c.dSB, out.sb);
+    }
+#endif
+
     // Eight pixels at u + k * du, v + k * dv.
     void Block(int32_t u, int32_t du, int32_t v, int32_t dv)
     {
 #if defined(__SSE2__)
         if constexpr (kLanes) {
+            if constexpr (S == Shade::Gouraud) {
+                if (!GouraudLanes(flat)) {
+                    for (int32_t k = 0; k < 8; ++k) (*this)(Add(u, Mul(k, du)), Add(v, Mul(k, dv)));
+                    return;
+                }
+            }
             if (lanes) {
                 alignas(16) typename std::conditional_t<Tx::kIs1555, uint16_t, uint32_t> t[8];
                 for (int32_t k = 0; k < 8; ++k)
                     t[k] = static_cast<std::remove_reference_t<decltype(t[0])>>(
                         Tx::Fetch(texels, umask, vmask, pitchShift, Add(u, Mul(k, du)), Add(v, Mul(k, dv))).word);
-                Block16<Tx, S, P == Path::Alpha>(reinterpret_cast<uint16_t*>(d), t, flat);
+                Block16<Tx, S == Shade::Gouraud ? Shade::Flat : S, P == Path::Alpha>(reinterpret_cast<uint16_t*>(d), t,
+                                                                                         flat);
                 d += 8;
+                if constexpr (S == Shade::Gouraud) shading.Step8();
                 return;
             }
         }

@@ -374,6 +374,7 @@ TEST(PexaTexSpan, RandomSpansMatchTheModel)
             channel(s.SR, s.dSR, spec);
             channel(s.SG, s.dSG, spec);
             channel(s.SB, s.dSB, spec);
+            if (rng() % 6 == 0) s.SG -= 128 << 16;  // some values outside 0..255
         } else if (s.shade == Shade::Flat) {  // only the low 16 bits count
             int32_t* flat[] = {&s.A, &s.R, &s.G, &s.B, &s.SR, &s.SG, &s.SB};
             for (int32_t* f : flat) {
@@ -414,7 +415,7 @@ TEST(PexaTexSpan, RandomSpansMatchTheModel)
         hash = Fnv(px, zs, hash);
     }
     EXPECT_GT(drawn, 4000);
-    EXPECT_EQ(hash, 0xdfa0d0da1128a775ull) << std::hex << hash;
+    EXPECT_EQ(hash, 0x86a1084f1a679368ull) << std::hex << hash;
 }
 
 TEST(PexaTexSpan, Coordinates)
