@@ -1,0 +1,290 @@
+// Layers in headless engine windows: the rectangle against the window, and the whole pick road
+// on the software renderer (world step, pick request, pick pass through the render clock, the
+// pipeline's pick records, the pixel test) with the pointer and buttons injected as window
+// input.
+#include "WorldTestSupport.h"
+
+#include "engine/Core/PexaFocus.h"
+#include "engine/Core/PexaRenderClock.h"
+#include "engine/Core/PexaSupervisor.h"
+#include "engine/Engines/PexaVideoCard.h"
+#include "engine/Graphics/Renderers/PexaRenderPort.h"
+#include "engine/Os/MSWindows/Core/PexaWinEventSource.h"
+#include "engine/Os/MSWindows/Core/PexaWinFullScreenWindow.h"
+#include "engine/Os/MSWindows/Core/PexaWinSingleWindow.h"
+#include "engine/Os/MSWindows/DirectX/PexaDXVideoEngine.h"
+#include "engine/World/PexaCanvasElement.h"
+#include "engine/World/PexaLayer.h"
+#include "engine/World/PexaViewport.h"
+#include "engine/World/PexaWorld.h"
+#include "platform/directx/DDraw_test.h"
+#include "platform/win32/Kernel32Time_test.h"
+#include "platform/win32/User32_test.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Collects what climbs to it, with the element each layer message names.
+class Recorder : public PexaSupervisor {
+public:
+    void ListenToMessage(PexaMessageID id, void* data) override
+    {
+        if (id == PexaMsgLayerMouseDown || id == PexaMsgLayerMouseUp) {
+            auto* record = static_cast<PexaPickRecord*>(data);
+            layerMessages.push_back({id, record->kind == 1 ? record->result.element : nullptr});
+        }
+    }
+    std::vector<std::pair<PexaMessageID, PexaElement*>> layerMessages;
+};
+
+struct PickResults : PexaListener {
+    void ListenToMessage(PexaMessageID id, void* data) override
+    {
+        if (id == PexaMsgPickResult) {
+            auto* record = static_cast<PexaPickRecord*>(data);
+            elements.push_back(record->kind == 1 ? record->result.element : nullptr);
+        }
+    }
+    std::vector<PexaElement*> elements;
+};
+
+// A sprite that logs its picks and may take the focus when asked.
+class Sprite : public PexaCanvasElement {
+public:
+    void Picked(PexaPickRecord* record, bool down) override
+    {
+        picks.push_back(down);
+        lastU = record->result.u;
+    }
+    void ListenToMessage(PexaMessageID id, void* data) override
+    {
+        if (id == PexaMsgAcceptFocus && takesFocus) {
+            *static_cast<uint8_t*>(data) = 1;
+            focus.SetFocus(true);
+        }
+    }
+    std::vector<bool> picks;
+    float lastU = -1.0f;
+    bool takesFocus = false;
+    PexaFocus focus;
+};
+
+class Layer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        User32Test::UseHeadlessVideo();
+        User32Test::Reset();
+        DDrawTest::Reset();
+        Trn2Test::UseVirtualClock(5000);
+    }
+    void TearDown() override
+    {
+        DDrawTest::Reset();
+        User32Test::Reset();
+        Trn2Test::UseSystemClock();
+    }
+};
+
+// A 640 x 480 x 16 full-screen window on the software renderer, showing a world through an
+// orthographic viewport (depth = z / 100) and a layer over the whole client area.
+class Scene : public Layer {
+protected:
+    void SetUp() override
+    {
+        Layer::SetUp();
+        source = std::make_unique<PexaWinEventSource>();
+        window = new PexaWinFullScreenWindow(&recorder, true);
+        engine = std::make_unique<PexaDXVideoEngine>(window);
+        window->AddDevice(engine.get());
+        PexaVideoCard* card = engine->GetVideoCards().front().get();
+        engine->LinkVideoCard(card);
+        for (const PexaVideoMode& m : card->modes)
+            if (m.width == 640 && m.height == 480 && m.depth == 16)
+                engine->SetVideoMode(&m);
+        const PexaRendererDef def = engine->GetRendererDefs().back();
+        engine->LinkRenderer(&def, 0);
+
+        world = new PexaWorld;
+        auto* viewport = new PexaViewport;
+        viewport->projectionMode = kPexaProjectionOrthographic;
+        viewport->nearZ = -100.0f;
+        viewport->farZ = 100.0f;
+        viewport->LinkToWorld(world);
+        layer = new PexaLayer(&recorder);
+        layer->SetAnchors(0, 0, 1, 1);
+        layer->SetWindow(window);
+        world->AddElement(layer);
+
+        far = AddSprite(100, 100, 50.0f, {});
+        std::vector<std::pair<int, int>> leftHalf;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 10; ++x)
+                leftHalf.push_back({x, y});
+        near = AddSprite(20, 20, 10.0f, leftHalf);
+        near->SetFlags(near->GetFlags() | kPexaCanvasElementPixelHit);
+
+        PexaSupervisor::SetTopSupervisor(layer);
+    }
+    void TearDown() override
+    {
+        delete world;  // the sprites and the layer with its ports
+        engine.reset();
+        delete window;
+        for (PexaCanvas* c : canvases)
+            delete c;
+        source.reset();
+        Layer::TearDown();
+    }
+
+    Sprite* AddSprite(int w, int h, float z, const std::vector<std::pair<int, int>>& clear)
+    {
+        canvases.push_back(MakeCanvas(w, h, clear));
+        auto* s = new Sprite;
+        s->SetAlignment(kPexaAlignCentre, kPexaAlignCentre);
+        s->SetCanvas(canvases.back());
+        s->SetPosition(0.0f, 0.0f, z);
+        world->AddElement(s);
+        return s;
+    }
+    // One main-loop pass of the parts under test: window messages, then the render clock.
+    void Pass()
+    {
+        source->DoPeriodical();
+        Trn2Test::AdvanceTickCount(20);
+        PexaRenderClock::Get()->DoPeriodical();
+    }
+    HWND Hwnd() const { return window->GetHandle(); }
+
+    Recorder recorder;
+    std::unique_ptr<PexaWinEventSource> source;
+    PexaWinFullScreenWindow* window = nullptr;
+    std::unique_ptr<PexaDXVideoEngine> engine;
+    PexaWorld* world = nullptr;
+    PexaLayer* layer = nullptr;
+    Sprite* far = nullptr;
+    Sprite* near = nullptr;
+    std::vector<PexaCanvas*> canvases;
+};
+
+}  // namespace
+
+TEST_F(Layer, AnchoredRectangleFollowsTheWindow)
+{
+    Recorder top;
+    auto* window = new PexaWinSingleWindow(&top, true);
+    window->SetSize(300, 200);
+    {
+        PexaLayer layer(&top);
+        layer.SetAnchors(0, 0, 1, 1);
+        layer.SetRectangle(PexaRect{0, 0, 0, 0});
+        EXPECT_EQ(layer.GetRectangle(), (PexaRect{0, 0, 0, 0})) << "no window, no rectangle";
+        layer.SetWindow(window);
+        EXPECT_EQ(layer.GetRectangle(), (PexaRect{0, 0, 300, 200}));
+        window->SetSize(320, 240);  // tells its layers with -509
+        EXPECT_EQ(layer.GetRectangle(), (PexaRect{0, 0, 320, 240}));
+        layer.SetAnchors(1, 0, 1, 0);
+        layer.SetRectangle(PexaRect{-100, 10, -10, 50});
+        EXPECT_EQ(layer.GetRectangle(), (PexaRect{220, 10, 310, 50}));
+        layer.SetAnchors(0, 0, 0, 0);
+        layer.SetRectangle(PexaRect{5, 6, 7, 8});
+        EXPECT_EQ(layer.GetRectangle(), (PexaRect{5, 6, 7, 8}));
+    }
+    delete window;
+}
+
+TEST_F(Scene, PortsFollowTheWindowsRenderTargets)
+{
+    ASSERT_EQ(layer->GetPorts().size(), 1u);
+    EXPECT_EQ(layer->GetRectangle(), (PexaRect{0, 0, 640, 480}));
+    EXPECT_EQ(layer->GetPorts().front()->GetViewportRect(), layer->GetRectangle());
+    engine->UnlinkRenderer();  // the target goes, and its port with it
+    EXPECT_TRUE(layer->GetPorts().empty());
+    const PexaRendererDef def = engine->GetRendererDefs().back();
+    engine->LinkRenderer(&def, 0);  // -508: the layer makes a port for the new target
+    EXPECT_EQ(layer->GetPorts().size(), 1u);
+}
+
+TEST_F(Scene, PickPassReportsTheElementUnderThePointer)
+{
+    PickResults results;
+    world->AddListener(&results);
+    struct Case {
+        int x, y;
+        PexaElement* expected;
+    } cases[] = {
+        {325, 240, near},     // the near sprite's opaque right half
+        {315, 240, far},      // its transparent left half: the far one behind it
+        {360, 270, far},      // only the far one
+        {400, 240, nullptr},  // nothing
+        {325, 240, near},
+    };
+    for (const Case& c : cases) {
+        User32Test::MovePointer(Hwnd(), c.x, c.y);
+        results.elements.clear();
+        Pass();
+        ASSERT_EQ(results.elements.size(), 1u) << c.x << " " << c.y;
+        EXPECT_EQ(results.elements[0], c.expected) << c.x << " " << c.y;
+    }
+    const PexaPickRecord& record = world->GetPickRecord();
+    EXPECT_EQ(record.result.found, 1);
+    EXPECT_NEAR(record.result.u, 0.75f, 1e-4f);
+    EXPECT_NEAR(record.result.v, 0.5f, 1e-4f);
+    ASSERT_EQ(record.hits.size(), 2u) << "both sprites were drawn under the pointer";
+
+    // A sprite left out of picking lets the pointer through.
+    near->SetFlags(near->GetFlags() | kPexaCanvasElementNoPick);
+    Pass();
+    EXPECT_EQ(results.elements.back(), far);
+    const User32Test::Frame frame = User32Test::ShownFrame(Hwnd());
+    EXPECT_GT(frame.serial, 0u) << "ordinary frames are still shown";
+}
+
+TEST_F(Scene, MouseButtonsInsideAreRoutedAndMoveTheFocus)
+{
+    layer->SetEventFlags(kPexaLayerSendMouseDown | kPexaLayerSendMouseUp);
+    Sprite holder;
+    holder.focus.SetFocus(true);
+
+    User32Test::PressButton(Hwnd(), 325, 240, 1, true);
+    Pass();
+    ASSERT_EQ(recorder.layerMessages.size(), 1u);
+    EXPECT_EQ(recorder.layerMessages[0], (std::pair<PexaMessageID, PexaElement*>{PexaMsgLayerMouseDown, near}));
+    EXPECT_EQ(near->picks, std::vector<bool>{true});
+    EXPECT_NEAR(near->lastU, 0.75f, 1e-4f);
+    EXPECT_EQ(PexaFocus::GetHolder(), nullptr) << "the sprite did not take the focus: the holder gave it up";
+
+    User32Test::PressButton(Hwnd(), 325, 240, 1, false);
+    Pass();
+    ASSERT_EQ(recorder.layerMessages.size(), 2u);
+    EXPECT_EQ(recorder.layerMessages[1].first, PexaMsgLayerMouseUp);
+    EXPECT_EQ(near->picks, (std::vector<bool>{true, false}));
+
+    far->takesFocus = true;
+    User32Test::PressButton(Hwnd(), 360, 270, 1, true);
+    Pass();
+    EXPECT_EQ(recorder.layerMessages.back(), (std::pair<PexaMessageID, PexaElement*>{PexaMsgLayerMouseDown, far}));
+    EXPECT_EQ(PexaFocus::GetHolder(), &far->focus) << "an element that answers -608 keeps the focus";
+    User32Test::PressButton(Hwnd(), 360, 270, 1, false);
+    Pass();
+
+    // Nothing hit: a message without an element, and the focus is given up.
+    User32Test::PressButton(Hwnd(), 600, 20, 1, true);
+    Pass();
+    EXPECT_EQ(recorder.layerMessages.back(), (std::pair<PexaMessageID, PexaElement*>{PexaMsgLayerMouseDown, nullptr}));
+    EXPECT_EQ(PexaFocus::GetHolder(), nullptr);
+    User32Test::PressButton(Hwnd(), 600, 20, 1, false);
+    Pass();
+
+    // Outside the layer's rectangle no -600 is sent.
+    layer->SetAnchors(0, 0, 0, 0);
+    layer->SetRectangle(PexaRect{0, 0, 320, 240});
+    const size_t before = recorder.layerMessages.size();
+    User32Test::PressButton(Hwnd(), 500, 400, 1, true);
+    Pass();
+    EXPECT_EQ(recorder.layerMessages.size(), before);
+}
