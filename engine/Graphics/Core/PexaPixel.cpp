@@ -114,28 +114,24 @@ __attribute__((target("avx2"))) void BlendRowAVX2(const uint8_t* s, uint8_t* d, 
 
 using BlendRowFn = void (*)(const uint8_t*, uint8_t*, int32_t);
 
-constexpr BlendRowFn NarrowBlendRow()
+BlendRowFn BestBlendRow()
 {
 #ifdef PEXA_PIXEL_X86
+    if (__builtin_cpu_supports("avx2"))
+        return BlendRowAVX2;
     return BlendRowSSE2;
 #else
     return BlendRowScalar;
 #endif
 }
 
-BlendRowFn BestBlendRow()
-{
-#ifdef PEXA_PIXEL_X86
-    __builtin_cpu_init();  // may run before the run-time library's own start-up code
-    if (__builtin_cpu_supports("avx2"))
-        return BlendRowAVX2;
-#endif
-    return NarrowBlendRow();
-}
-
 // Starts with the narrow kernel (constant-initialised, so that a draw made while other static
 // objects are built still works) and moves to the widest one during start-up.
-constinit BlendRowFn gBlendRow = NarrowBlendRow();
+#ifdef PEXA_PIXEL_X86
+constinit BlendRowFn gBlendRow = BlendRowSSE2;
+#else
+constinit BlendRowFn gBlendRow = BlendRowScalar;
+#endif
 const bool gBlendRowChosen = (gBlendRow = BestBlendRow(), true);
 
 // ---------------------------------------------------------------------------------------------
@@ -237,6 +233,13 @@ void PexaPixelDrawCanvas(const uint8_t* src, int32_t srcWidth, int32_t srcHeight
                          int32_t dstHeight, int32_t x, int32_t y, int32_t srcFactor, int32_t dstFactor,
                          uint32_t mask)
 {
+    // A canvas wholly inside the destination, the common case, needs no clipping.
+    if (srcWidth > 0 && srcHeight > 0 && x >= 0 && y >= 0 && int64_t{x} + srcWidth <= dstWidth &&
+        int64_t{y} + srcHeight <= dstHeight) {
+        RunRect(src, srcWidth, PixelAt(dst, dstWidth, x, y), dstWidth, srcWidth, srcHeight, srcFactor, dstFactor,
+                mask);
+        return;
+    }
     PexaPixelDrawRect(src, srcWidth, srcHeight, dst, dstWidth, dstHeight, PexaRect{0, 0, srcWidth, srcHeight}, x, y,
                       srcFactor, dstFactor, mask);
 }
