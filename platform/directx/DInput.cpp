@@ -699,7 +699,7 @@ SDL_HapticEffect Effect::Build() const
                       0,
                       0,
                       0,
-                      static_cast<Uint16>(std::max<LONG>(1, word(3) / 1000)),
+                      static_cast<Uint16>(std::clamp<LONG>(static_cast<LONG>(static_cast<DWORD>(word(3)) / 1000), 1, 0xFFFF)),
                       level(word(0)),
                       level(word(1)),
                       static_cast<Uint16>(static_cast<DWORD>(word(2)) % 36000),
@@ -712,7 +712,8 @@ SDL_HapticEffect Effect::Build() const
         e.condition.type = sdlType_;
         e.condition.direction = dir;
         e.condition.length = length;
-        auto unsignedLevel = [&](LONG v) { return static_cast<Uint16>(std::clamp<LONG>(level(v), 0, 32767) * 2); };
+        // Saturations and the dead band are parts of the whole range, not forces: no gain.
+        auto unsignedLevel = [](LONG v) { return static_cast<Uint16>(std::clamp<LONG>(v, 0, 10000) * 0xFFFF / 10000); };
         for (int axis = 0; axis < 3; ++axis) {
             const size_t b = (specific_.size() >= static_cast<size_t>(axis + 1) * 24) ? axis * 6 : 0;
             e.condition.center[axis] = level(word(b + 0));

@@ -27,7 +27,7 @@ int32_t DeviceKind(DWORD devType)
 
 PexaDXInputEngine::PexaDXInputEngine(PexaEngineOwner* owner) : PexaWinInputEngine(owner, true, kPexaEngineDirectX)
 {
-    // The stand-in does not tell programs apart, so no instance handle is passed.
+    // Made for the program as a whole; like the engine's window class, without an instance handle.
     const HRESULT hr = DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &mDirectInput, nullptr);
     if (FAILED(hr)) {
         mDirectInput = nullptr;

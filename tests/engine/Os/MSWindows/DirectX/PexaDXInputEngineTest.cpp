@@ -14,6 +14,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,11 @@ TEST_F(DXInputFixture, AGamepadsStateHoldsAxesThenButtonsAndIsReadEachPass)
     d->Close();
     EXPECT_EQ(d->openCount, -1);
     d->Close();
+    EXPECT_EQ(d->openCount, 0);
+    // Opened after an unbalanced Close, its count stays 0 while open; the engine's end still
+    // releases it (the fixture counts the live DirectInput objects).
+    d->Close();
+    ASSERT_NE(d->Open(), nullptr);
     EXPECT_EQ(d->openCount, 0);
 }
 
@@ -339,4 +345,47 @@ TEST_F(DXInputFixture, EffectParametersBecomeOneEffectRecord)
     EXPECT_TRUE(def.GetEffects().empty());
     EXPECT_EQ(def.effects.CountListeners(), 0);
     d->Close();
+}
+
+TEST_F(DXInputFixture, TheDriversEffectKindsBecomeDefinitions)
+{
+    Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 1, 0);
+    engine_ = std::make_unique<PexaDXInputEngine>(nullptr);
+    PexaDXInputDevice* d = Device(1);
+    const GUID custom = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    const struct {
+        const GUID* guid;
+        DWORD effType, staticParams, dynamicParams;
+        int32_t category, effectType;
+        uint16_t staticSet, dynamicSet;
+    } cases[] = {
+        {&GUID_ConstantForce, DIEFT_CONSTANTFORCE | DIEFT_FFATTACK | DIEFT_FFFADE, DIEP_DURATION | DIEP_ENVELOPE | DIEP_AXES,
+         DIEP_GAIN, 1, 1, 0x01 | 0x02 | 0x10 | 0x20, 0x04},
+        {&GUID_RampForce, DIEFT_RAMPFORCE, DIEP_SAMPLEPERIOD, 0, 2, 1, 0x08, 0},
+        {&GUID_Square, DIEFT_PERIODIC, 0, DIEP_DURATION | DIEP_SAMPLEPERIOD, 3, 2, 0, 0x09},
+        {&GUID_SawtoothDown, DIEFT_PERIODIC, 0, 0, 3, 6, 0, 0},
+        {&GUID_Friction, DIEFT_CONDITION | DIEFT_SATURATION, DIEP_GAIN, 0, 4, 7, 0x104, 0},
+        {&GUID_Spring, DIEFT_CONDITION | DIEFT_POSNEGCOEFFICIENTS | DIEFT_POSNEGSATURATION | DIEFT_DEADBAND, 0, 0, 4, 10,
+         0x40 | 0x80 | 0x200, 0},
+    };
+    for (const auto& c : cases) {
+        DIEFFECTINFOA info{};
+        info.dwSize = sizeof info;
+        info.guid = *c.guid;
+        info.dwEffType = c.effType;
+        info.dwStaticParams = c.staticParams;
+        info.dwDynamicParams = c.dynamicParams;
+        std::snprintf(info.tszName, sizeof info.tszName, "driver name");
+        std::unique_ptr<PexaDXFFEffectDef> def(PexaDXFFEffectDef::FromInfo(d, info));
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->category, c.category) << c.effectType;
+        EXPECT_EQ(def->effectType, c.effectType);
+        EXPECT_EQ(def->staticParameters, c.staticSet) << c.effectType;
+        EXPECT_EQ(def->dynamicParameters, c.dynamicSet) << c.effectType;
+        EXPECT_EQ(def->name, "driver name");
+        EXPECT_TRUE(def->guid == *c.guid);
+    }
+    DIEFFECTINFOA other{};
+    other.guid = custom;
+    EXPECT_EQ(PexaDXFFEffectDef::FromInfo(d, other), nullptr);
 }
