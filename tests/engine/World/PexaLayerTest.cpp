@@ -114,6 +114,7 @@ protected:
         viewport->projectionMode = kPexaProjectionOrthographic;
         viewport->nearZ = -100.0f;
         viewport->farZ = 100.0f;
+        viewport->firstPassFlags |= kPexaViewClearColour;  // black
         viewport->LinkToWorld(world);
         layer = new PexaLayer(&recorder);
         layer->SetAnchors(0, 0, 1, 1);
@@ -287,4 +288,38 @@ TEST_F(Scene, MouseButtonsInsideAreRoutedAndMoveTheFocus)
     User32Test::PressButton(Hwnd(), 500, 400, 1, true);
     Pass();
     EXPECT_EQ(recorder.layerMessages.size(), before);
+}
+
+TEST_F(Scene, SnapshotHoldsTheLastFrame)
+{
+    Pass();
+    PexaCanvas snapshot;
+    layer->Snapshot(&snapshot, false);
+    ASSERT_EQ(snapshot.GetWidth(), 640);
+    ASSERT_EQ(snapshot.GetHeight(), 480);
+    snapshot.Lock(1);
+    const uint8_t* p = snapshot.GetPixels();
+    auto pixel = [&](int x, int y) {
+        const uint8_t* q = p + (y * 640 + x) * 4;
+        return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3];
+    };
+    EXPECT_EQ(pixel(360, 270), 0xFFFFFFFFu) << "the far sprite, white";
+    EXPECT_EQ(pixel(10, 10), 0x000000FFu) << "the cleared background, made opaque";
+    EXPECT_EQ(pixel(315, 240), 0xFFFFFFFFu) << "the far sprite through the near one's transparent half";
+    snapshot.Unlock();
+}
+
+TEST_F(Scene, ButtonDownInsideTakesTheTopSupervisorRole)
+{
+    layer->SetEventFlags(kPexaLayerTakeTop);
+    layer->SetAnchors(0, 0, 0, 0);
+    layer->SetRectangle(PexaRect{0, 0, 320, 240});
+    PexaSupervisor::SetTopSupervisor(&recorder);
+    User32Test::PressButton(Hwnd(), 500, 400, 1, true);
+    Pass();
+    EXPECT_EQ(PexaSupervisor::GetTopSupervisor(), &recorder);
+    User32Test::PressButton(Hwnd(), 500, 400, 1, false);
+    User32Test::PressButton(Hwnd(), 100, 100, 1, true);
+    Pass();
+    EXPECT_EQ(PexaSupervisor::GetTopSupervisor(), static_cast<PexaSupervisor*>(layer));
 }
