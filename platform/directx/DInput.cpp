@@ -1,6 +1,7 @@
 // DirectInput on SDL joysticks and SDL haptic devices.
 #include "platform/directx/DInput.h"
 #include "platform/directx/DInput_test.h"
+#include "platform/win32/User32.h"
 
 #include <SDL2/SDL.h>
 
@@ -47,6 +48,11 @@ GUID InstanceGuid(SDL_JoystickID id)
 {
     return {static_cast<DWORD>(id), 0x4A59, 0x5344, {0x8E, 0x21, 0x54, 0x52, 0x4E, 0x32, 0x4A, 0x53}};
 }
+
+// The system mouse: the pointer and buttons of the window system.
+const GUID kSysMouse = {0x7E1A0100u, 0x44A9, 0x4C1B, {0x8E, 0x21, 0x54, 0x52, 0x4E, 0x32, 0x4D, 0x53}};
+constexpr DWORD kMouseDevType = DIDEVTYPE_MOUSE | (2u << 8);  // a traditional mouse
+const char kMouseName[] = "Mouse";
 
 bool InstanceId(const GUID& guid, SDL_JoystickID& id)
 {
@@ -180,6 +186,19 @@ private:
 
 class Device final : public IDirectInputDevice2A {
 public:
+    // The system mouse: two relative axes and three buttons.
+    explicit Device(IUnknown* parent) : parent_(parent), joystick_(nullptr), type_(SDL_JOYSTICK_TYPE_UNKNOWN)
+    {
+        parent_->AddRef();
+        ++gLiveObjects;
+        axisMode_ = DIPROPAXISMODE_REL;
+        objects_.push_back({Kind::Axis, 0, GUID_XAxis, "X Axis", 1, 0x30, 0});
+        objects_.push_back({Kind::Axis, 1, GUID_YAxis, "Y Axis", 1, 0x31, 4});
+        const char* const names[] = {"Left Button", "Right Button", "Middle Button"};
+        for (int i = 0; i < 3; ++i)
+            objects_.push_back({Kind::Button, i, GUID_Button, names[i], 9, static_cast<WORD>(i + 1), static_cast<DWORD>(12 + i)});
+    }
+
     Device(IUnknown* parent, SDL_Joystick* joystick, SDL_JoystickType type) : parent_(parent), joystick_(joystick), type_(type)
     {
         parent_->AddRef();
@@ -235,7 +254,9 @@ public:
             return DIERR_INVALIDPARAM;
         std::memset(reinterpret_cast<BYTE*>(caps) + sizeof(DWORD), 0, sizeof(DIDEVCAPS) - sizeof(DWORD));
         caps->dwFlags = (Attached() ? DIDC_ATTACHED : 0) | DIDC_POLLEDDEVICE | (haptic_ ? DIDC_FORCEFEEDBACK : 0);
-        caps->dwDevType = DevType(type_);
+        caps->dwDevType = joystick_ ? DevType(type_) : kMouseDevType;
+        if (!joystick_)
+            caps->dwFlags &= ~DIDC_POLLEDDEVICE;
         for (const Object& o : objects_) {
             if (o.kind == Kind::Axis)
                 ++caps->dwAxes;
@@ -279,6 +300,8 @@ public:
             const Slot* slot = SlotAt(header->dwObj);
             if (!slot || objects_[slot->object].kind != Kind::Axis)
                 return DIERR_OBJECTNOTFOUND;
+            if (!joystick_)
+                return DIERR_UNSUPPORTED;  // mouse axes have no range
             auto* range = reinterpret_cast<DIPROPRANGE*>(header);
             range->lMin = 0;
             range->lMax = 65535;
@@ -326,10 +349,11 @@ public:
         if (acquired_)
             return DI_NOEFFECT;
         acquired_ = true;
-        SDL_JoystickUpdate();
+        if (joystick_)
+            SDL_JoystickUpdate();
         for (Slot& s : slots_)
             if (objects_[s.object].kind == Kind::Axis)
-                s.last = SDL_JoystickGetAxis(joystick_, objects_[s.object].index);
+                s.last = RawAxis(objects_[s.object]);
         return DI_OK;
     }
 
@@ -346,6 +370,8 @@ public:
         ++polls_;
         if (!acquired_)
             return DIERR_NOTACQUIRED;
+        if (!joystick_)
+            return DI_NOEFFECT;  // the mouse needs no polling
         SDL_JoystickUpdate();
         if (!Attached()) {
             acquired_ = false;
@@ -369,18 +395,18 @@ public:
         for (Slot& s : slots_) {
             const Object& o = objects_[s.object];
             if (o.kind == Kind::Button) {
-                bytes[s.offset] = SDL_JoystickGetButton(joystick_, o.index) ? 0x80 : 0;
+                bytes[s.offset] = ButtonDown(o) ? 0x80 : 0;
                 continue;
             }
             DWORD word;
             if (o.kind == Kind::Hat) {
                 word = HatDegrees(SDL_JoystickGetHat(joystick_, o.index));
             } else {
-                const int value = SDL_JoystickGetAxis(joystick_, o.index);
+                const int value = RawAxis(o);
                 if (axisMode_ == DIPROPAXISMODE_REL)
                     word = static_cast<DWORD>(static_cast<LONG>(value - s.last));
                 else
-                    word = static_cast<DWORD>(value + 32768);
+                    word = static_cast<DWORD>(joystick_ ? value + 32768 : value);
                 s.last = value;
             }
             std::memcpy(bytes + s.offset, &word, 4);
@@ -549,17 +575,18 @@ private:
     {
         if (haptic_)
             SDL_HapticClose(haptic_);
-        SDL_JoystickClose(joystick_);
+        if (joystick_)
+            SDL_JoystickClose(joystick_);
         auto& all = Devices();
         all.erase(std::remove(all.begin(), all.end(), this), all.end());
         --gLiveObjects;
         parent_->Release();  // the subsystems end after the joystick is closed
     }
 
-    static DWORD TypeBits(const Object& o)
+    DWORD TypeBits(const Object& o) const
     {
         switch (o.kind) {
-        case Kind::Axis: return DIDFT_ABSAXIS;
+        case Kind::Axis: return joystick_ ? DIDFT_ABSAXIS : DIDFT_RELAXIS;
         case Kind::Button: return DIDFT_PSHBUTTON;
         default: return DIDFT_POV;
         }
@@ -573,7 +600,25 @@ private:
         return nullptr;
     }
 
-    bool Attached() const { return SDL_JoystickGetAttached(joystick_) == SDL_TRUE; }
+    bool Attached() const { return !joystick_ || SDL_JoystickGetAttached(joystick_) == SDL_TRUE; }
+
+    // A joystick axis (-32768..32767), or the pointer's screen coordinate for the mouse.
+    int RawAxis(const Object& o) const
+    {
+        if (joystick_)
+            return SDL_JoystickGetAxis(joystick_, o.index);
+        POINT p{0, 0};
+        GetCursorPos(&p);
+        return o.index == 0 ? p.x : p.y;
+    }
+
+    bool ButtonDown(const Object& o) const
+    {
+        if (joystick_)
+            return SDL_JoystickGetButton(joystick_, o.index) != 0;
+        static const int keys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+        return (GetAsyncKeyState(keys[o.index]) & 0x8000) != 0;
+    }
 
     ULONG refs_ = 1;
     IUnknown* parent_;
@@ -783,12 +828,22 @@ public:
     {
         if (!callback || (flags & ~(DIEDFL_ATTACHEDONLY | DIEDFL_FORCEFEEDBACK)) != 0)
             return DIERR_INVALIDPARAM;
-        if (type != 0 && type != DIDEVTYPE_JOYSTICK)
-            return DI_OK;
-        SDL_JoystickUpdate();
         // Listed first, reported after: a callback may attach or detach controllers.
         std::vector<DIDEVICEINSTANCEA> found;
-        const int n = SDL_NumJoysticks();
+        if ((type == 0 || type == DIDEVTYPE_MOUSE) && !(flags & DIEDFL_FORCEFEEDBACK)) {
+            DIDEVICEINSTANCEA mouse{};
+            mouse.dwSize = sizeof mouse;
+            mouse.guidInstance = kSysMouse;
+            mouse.guidProduct = kSysMouse;
+            mouse.dwDevType = kMouseDevType;
+            CopyName(mouse.tszInstanceName, kMouseName);
+            CopyName(mouse.tszProductName, kMouseName);
+            mouse.wUsagePage = 1;
+            mouse.wUsage = 2;
+            found.push_back(mouse);
+        }
+        SDL_JoystickUpdate();
+        const int n = type == 0 || type == DIDEVTYPE_JOYSTICK ? SDL_NumJoysticks() : 0;
         for (int i = 0; i < n; ++i) {
             const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
             if (id < 0)
@@ -828,6 +883,12 @@ public:
         *out = nullptr;
         if (outer)
             return DIERR_INVALIDPARAM;
+        if (instance == kSysMouse) {
+            auto* mouse = new Device(this);
+            Devices().push_back(mouse);
+            *out = mouse;
+            return DI_OK;
+        }
         SDL_JoystickID id;
         if (!InstanceId(instance, id))
             return DIERR_DEVICENOTREG;

@@ -2,14 +2,17 @@
 // buttons, point-of-view hats), a device state read through a data format, axis mode and range
 // properties, and force-feedback effects.
 //
-// Game controllers are SDL joysticks (tests attach SDL virtual joysticks). A controller has
-// force feedback when SDL can open it as a haptic device; its effects are SDL haptic effects.
-// Without one (as headless), a device reports no DIDC_FORCEFEEDBACK, lists no effects and
-// refuses CreateEffect with DIERR_UNSUPPORTED. Mice and keyboards are not listed.
+// The system mouse is listed first: the window system's pointer (GetCursorPos) as X and Y
+// axes, relative by default, and its left, right and middle buttons. Game controllers follow:
+// SDL joysticks (tests attach SDL virtual joysticks). A controller has force feedback when SDL
+// can open it as a haptic device; its effects are SDL haptic effects. Without one (as
+// headless, and always for the mouse), a device reports no DIDC_FORCEFEEDBACK, lists no effects
+// and refuses CreateEffect with DIERR_UNSUPPORTED. Keyboards are not listed.
 //
-// Axes read 0..65535 (centre 32768) in absolute mode; in relative mode an axis reads its
-// change since the last GetDeviceState. A button reads 0x80 while pressed. A hat reads
-// hundredths of a degree clockwise from north, or 0xFFFFFFFF when centred.
+// Controller axes read 0..65535 (centre 32768) in absolute mode, mouse axes the pointer's
+// screen position; in relative mode an axis reads its change since the last GetDeviceState. A
+// button reads 0x80 while pressed. A hat reads hundredths of a degree clockwise from north, or
+// 0xFFFFFFFF when centred.
 //
 // All calls come from the main thread.
 #pragma once

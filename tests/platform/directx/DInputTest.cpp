@@ -52,10 +52,10 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
 
-    std::vector<DIDEVICEINSTANCEA> Devices(DWORD flags = DIEDFL_ATTACHEDONLY)
+    std::vector<DIDEVICEINSTANCEA> Devices(DWORD flags = DIEDFL_ATTACHEDONLY, DWORD type = DIDEVTYPE_JOYSTICK)
     {
         std::vector<DIDEVICEINSTANCEA> found;
-        EXPECT_EQ(input_->EnumDevices(0, CollectDevice, &found, flags), DI_OK);
+        EXPECT_EQ(input_->EnumDevices(type, CollectDevice, &found, flags), DI_OK);
         return found;
     }
 
@@ -103,9 +103,12 @@ TEST_F(DInputFixture, ListsControllersWithTheirKindsAndObjects)
     EXPECT_EQ(found[1].dwDevType & 0xFFFF, DIDEVTYPE_JOYSTICK | (DIDEVTYPEJOYSTICK_WHEEL << 8));
     EXPECT_FALSE(found[0].guidInstance == found[1].guidInstance);
     EXPECT_STRNE(found[0].tszProductName, "");
-    std::vector<DIDEVICEINSTANCEA> none;
-    EXPECT_EQ(input_->EnumDevices(DIDEVTYPE_MOUSE, CollectDevice, &none, 0), DI_OK);
-    EXPECT_TRUE(none.empty());
+    auto all = Devices(DIEDFL_ATTACHEDONLY, 0);
+    ASSERT_EQ(all.size(), 3u);  // the system mouse first
+    EXPECT_EQ(all[0].dwDevType & 0xFF, DIDEVTYPE_MOUSE);
+    EXPECT_TRUE(all[1].guidInstance == found[0].guidInstance);
+    EXPECT_EQ(Devices(DIEDFL_ATTACHEDONLY, DIDEVTYPE_MOUSE).size(), 1u);
+    EXPECT_TRUE(Devices(DIEDFL_ATTACHEDONLY, DIDEVTYPE_KEYBOARD).empty());
 
     DIDEVCAPS caps{};
     caps.dwSize = 40;

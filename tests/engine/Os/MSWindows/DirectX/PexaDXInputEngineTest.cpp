@@ -9,7 +9,11 @@
 #include "engine/Os/MSWindows/DirectX/PexaDXFFEffectDef.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXInputDevice.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXInputElement.h"
+#include "engine/Core/PexaSupervisor.h"
+#include "engine/Os/MSWindows/Core/PexaWinSingleWindow.h"
 #include "platform/directx/DInput_test.h"
+#include "platform/win32/User32.h"
+#include "platform/win32/User32_test.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -78,22 +82,23 @@ TEST_F(DXInputFixture, ListsTheKeyboardThenEachControllerWithItsKind)
     Attach(SDL_JOYSTICK_TYPE_WHEEL, 1, 2, 0);
     engine_ = std::make_unique<PexaDXInputEngine>(nullptr);
     EXPECT_EQ(engine_->GetEngineID(), 2);
-    ASSERT_EQ(engine_->CountDevices(), 3);
+    ASSERT_EQ(engine_->CountDevices(), 4);
     EXPECT_EQ(engine_->GetDevices()[0]->name, "Windows Keyboard");
-    EXPECT_EQ(Device(1)->kind, kPexaDeviceJoystick);
-    EXPECT_EQ(Device(2)->kind, kPexaDeviceWheel);
-    EXPECT_FALSE(Device(1)->name.empty());
-    EXPECT_EQ(Device(1)->usagePage, 1);
-    EXPECT_EQ(Device(1)->forceFeedback, 0);
-    EXPECT_EQ(Device(1)->elements, nullptr);
-    EXPECT_EQ(Device(1)->GetDirectInputDevice(), nullptr);  // closed until opened
+    EXPECT_EQ(Device(1)->kind, kPexaDeviceMouse);
+    EXPECT_EQ(Device(2)->kind, kPexaDeviceJoystick);
+    EXPECT_EQ(Device(3)->kind, kPexaDeviceWheel);
+    EXPECT_FALSE(Device(2)->name.empty());
+    EXPECT_EQ(Device(2)->usagePage, 1);
+    EXPECT_EQ(Device(2)->forceFeedback, 0);
+    EXPECT_EQ(Device(2)->elements, nullptr);
+    EXPECT_EQ(Device(2)->GetDirectInputDevice(), nullptr);  // closed until opened
 }
 
 TEST_F(DXInputFixture, AGamepadsStateHoldsAxesThenButtonsAndIsReadEachPass)
 {
     SDL_Joystick* pad = Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 10, 0);
     engine_ = std::make_unique<PexaDXInputEngine>(nullptr);
-    PexaDXInputDevice* d = Device(1);
+    PexaDXInputDevice* d = Device(2);
     PexaInputElementList* list = d->Open();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 12u);
@@ -156,7 +161,7 @@ TEST_F(DXInputFixture, AHatReadsDegreesOrMinusOneWhenCentred)
 {
     SDL_Joystick* stick = Attach(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 1, 0, 1);
     engine_ = std::make_unique<PexaDXInputEngine>(nullptr);
-    PexaDXInputDevice* d = Device(1);
+    PexaDXInputDevice* d = Device(2);
     PexaInputElementList* list = d->Open();
     ASSERT_EQ(list->size(), 2u);
     EXPECT_EQ(d->GetStateSize(), 12u);  // 8 bytes of axes and hats become 12
@@ -174,7 +179,7 @@ TEST_F(DXInputFixture, AnUnpluggedDeviceReadsZeroAndIsAcquiredAgainEachPass)
 {
     SDL_Joystick* pad = Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 1, 0);
     engine_ = std::make_unique<PexaDXInputEngine>(nullptr);
-    PexaDXInputDevice* d = Device(1);
+    PexaDXInputDevice* d = Device(2);
     PexaInputElementList* list = d->Open();
     SDL_JoystickSetVirtualButton(pad, 0, 1);
     SDL_JoystickSetVirtualAxis(pad, 0, 32767);
@@ -213,7 +218,7 @@ TEST_F(DXInputFixture, FailuresOfDirectInputAndOfOpeningAreOSErrors)
     SDL_JoystickClose(pad);
     sticks_.clear();
     ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0);
-    PexaDXInputDevice* d = Device(1);
+    PexaDXInputDevice* d = Device(2);
     try {
         d->Open();
         ADD_FAILURE() << "no error";
@@ -232,7 +237,7 @@ TEST_F(DXInputFixture, ForceFeedbackNeedsAnOpenDeviceAndTurnsAutoCentringOff)
 {
     Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 1, 0);
     engine_ = std::make_unique<PexaDXInputEngine>(nullptr);
-    PexaDXInputDevice* d = Device(1);
+    PexaDXInputDevice* d = Device(2);
     try {
         d->StartForceFeedback();
         ADD_FAILURE() << "no error";
@@ -260,7 +265,7 @@ TEST_F(DXInputFixture, EffectParametersBecomeOneEffectRecord)
 {
     Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 1, 0);
     engine_ = std::make_unique<PexaDXInputEngine>(nullptr);
-    PexaDXInputDevice* d = Device(1);
+    PexaDXInputDevice* d = Device(2);
     PexaInputElementList* list = d->Open();
 
     const struct {
@@ -351,7 +356,7 @@ TEST_F(DXInputFixture, TheDriversEffectKindsBecomeDefinitions)
 {
     Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 1, 0);
     engine_ = std::make_unique<PexaDXInputEngine>(nullptr);
-    PexaDXInputDevice* d = Device(1);
+    PexaDXInputDevice* d = Device(2);
     const GUID custom = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
     const struct {
         const GUID* guid;
@@ -388,4 +393,49 @@ TEST_F(DXInputFixture, TheDriversEffectKindsBecomeDefinitions)
     DIEFFECTINFOA other{};
     other.guid = custom;
     EXPECT_EQ(PexaDXFFEffectDef::FromInfo(d, other), nullptr);
+}
+
+TEST_F(DXInputFixture, TheMouseReadsRelativeMotionAndButtonsForItsWindow)
+{
+    User32Test::UseHeadlessVideo();
+    User32Test::Reset();
+    PexaSupervisor top;
+    auto* window = new PexaWinSingleWindow(&top, true);
+    window->SetSize(64, 48);
+    const HWND hwnd = window->GetHandle();
+    auto pump = [] {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+    };
+    User32Test::MovePointer(hwnd, 10, 10);
+    pump();
+    {
+        PexaDXInputEngine engine(window);
+        auto* mouse = static_cast<PexaDXInputDevice*>(engine.GetDevices().at(1));
+        ASSERT_EQ(mouse->kind, kPexaDeviceMouse);
+        PexaInputElementList* list = mouse->Open();
+        ASSERT_EQ(list->size(), 5u);
+        EXPECT_EQ((*list)[0]->kind, kPexaElementRelativeAxis);
+        EXPECT_EQ((*list)[1]->kind, kPexaElementRelativeAxis);
+        EXPECT_EQ((*list)[1]->axisCode, 2);
+        EXPECT_EQ(mouse->GetStateSize(), 12u);  // 2 x 4 + 3 = 11
+        auto s = State(mouse);
+        EXPECT_EQ(s.axisMode, DIPROPAXISMODE_REL);
+        EXPECT_EQ(s.window, hwnd);
+
+        User32Test::MovePointer(hwnd, 15, 7);
+        User32Test::PressButton(hwnd, 15, 7, 1, true);
+        pump();
+        PexaPeriodical::RunAll();
+        EXPECT_FLOAT_EQ(Read((*list)[0]), 5.0f);
+        EXPECT_FLOAT_EQ(Read((*list)[1]), 3.0f);  // moved up by 3
+        EXPECT_FLOAT_EQ(Read((*list)[2]), 1.0f);
+        EXPECT_FLOAT_EQ(Read((*list)[3]), 0.0f);
+        PexaPeriodical::RunAll();
+        EXPECT_FLOAT_EQ(Read((*list)[0]), 0.0f);  // no motion since the last pass
+        mouse->Close();
+    }
+    delete window;
+    User32Test::Reset();
 }
