@@ -68,7 +68,16 @@ void PexaBroadcaster::RemoveListener(PexaListener* listener)
 void PexaBroadcaster::BroadcastMessage(PexaMessageID id, void* data)
 {
     Cursor cursor{mFirst, mSerial, false, mCursors};
+    // The cursor lives on this frame and is unlinked by Pop on every way out; the compiler cannot
+    // see that through the destructor.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     mCursors = &cursor;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     struct Pop {
         PexaBroadcaster* self;
         Cursor* cursor;
