@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -379,7 +380,8 @@ void PexaASEConverter::ReadNormals()
         int64_t polygon;
     };
     const size_t n = fShape.positions.size() - size_t(fVertexBase);
-    std::vector<std::vector<Entry>> entries(n);
+    // By vertex, in increasing order; only vertices given a normal take room.
+    std::map<size_t, std::vector<Entry>> entries;
     int64_t face = -1;
     bool any = false;
     std::string keyword;
@@ -412,23 +414,21 @@ void PexaASEConverter::ReadNormals()
         fUndefinedNormals.resize(positions.size(), true);
         normals.resize(positions.size(), PexaVector4(0.0f, 0.0f, 1.0f, 0.0f));
     }
-    for (size_t i = 0; i < n; ++i) {
-        if (entries[i].empty())
-            continue;
+    for (auto& [i, list] : entries) {
         const uint32_t kept = uint32_t(fVertexBase + i);
-        normals[kept] = entries[i][0].normal;
+        normals[kept] = list[0].normal;
         if (kept < fUndefinedNormals.size())
             fUndefinedNormals[kept] = false;
-        for (size_t e = 1; e < entries[i].size(); ++e) {
+        for (size_t e = 1; e < list.size(); ++e) {
             // The duplicate has the same index in both lists.
             if (normals.size() < positions.size())
                 normals.resize(positions.size(), PexaVector4(0.0f, 0.0f, 1.0f, 0.0f));
             const uint32_t d = uint32_t(positions.size());
             const PexaVector4 copy = positions[kept];
             positions.push_back(copy);
-            normals.push_back(entries[i][e].normal);
+            normals.push_back(list[e].normal);
             fSplits.emplace_back(kept, d);
-            const int64_t p = entries[i][e].polygon;
+            const int64_t p = list[e].polygon;
             if (!InRange(p, fShape.polygons.size()))
                 continue;
             Pexa3DPolygon& polygon = fShape.polygons[size_t(p)];

@@ -3,7 +3,9 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/3d/Pexa3DShape.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -14,7 +16,54 @@ constexpr size_t kWordLength = 255;
 constexpr int32_t kFaceRecord = 128;
 constexpr int32_t kMeshVertex = 192;
 
+// Equal coordinates hash alike (both zeros as one); a coordinate that is not a number is
+// equal to nothing and is never looked up.
+uint64_t PositionKey(const PexaVector4& p)
+{
+    uint64_t key = 1469598103934665603ull;
+    for (float v : {p.x, p.y, p.z}) {
+        if (v == 0.0f)
+            v = 0.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        key = (key ^ bits) * 1099511628211ull;
+    }
+    return key;
+}
+
+bool HasNaN(const PexaVector4& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
+
 }  // namespace
+
+uint32_t PexaDXFConverter::FindPosition(const PexaVector4& position)
+{
+    if (!HasNaN(position)) {
+        auto found = fPositionIndex.find(PositionKey(position));
+        if (found != fPositionIndex.end())
+            for (uint32_t i : found->second) {
+                const PexaVector4& p = fShape.positions[i];
+                if (p.x == position.x && p.y == position.y && p.z == position.z)
+                    return i;
+            }
+    }
+    AddPosition(position);
+    return uint32_t(fShape.positions.size() - 1);
+}
+
+void PexaDXFConverter::AddPosition(const PexaVector4& position)
+{
+    fShape.positions.push_back(position);
+    if (HasNaN(position))
+        return;
+    std::vector<uint32_t>& same = fPositionIndex[PositionKey(position)];
+    const uint32_t index = uint32_t(fShape.positions.size() - 1);
+    for (uint32_t i : same) {
+        const PexaVector4& p = fShape.positions[i];
+        if (p.x == position.x && p.y == position.y && p.z == position.z)
+            return;  // an earlier equal position stays the one found
+    }
+    same.push_back(index);
+}
 
 void PexaDXFConverter::SkipLine()
 {
@@ -77,7 +126,7 @@ void PexaDXFConverter::ReadFace()
         const float y = ReadLineFloat();
         SkipLine();
         const float z = ReadLineFloat();
-        const uint32_t i = fShape.FindPosition(PexaVector4(x, -y, z, 1.0f));
+        const uint32_t i = FindPosition(PexaVector4(x, -y, z, 1.0f));
         if (previous == -1 || int64_t(i) != previous) {
             Pexa3DPolygonVertex corner;
             corner.position = i;
@@ -103,7 +152,7 @@ void PexaDXFConverter::ReadVertex(bool firstPass)
     const int32_t flags = ReadLineLong();
     if (firstPass) {
         if (flags == kMeshVertex)
-            fShape.positions.emplace_back(x, -y, z, 1.0f);
+            AddPosition(PexaVector4(x, -y, z, 1.0f));
         return;
     }
     if (flags != kFaceRecord)

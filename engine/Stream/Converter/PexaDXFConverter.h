@@ -4,10 +4,12 @@
 // carriage return, optionally followed by a line feed.
 #pragma once
 
+#include "engine/Graphics/3d/PexaVector4.h"
 #include "engine/Stream/Converter/Pexa3DShapeConverter.h"
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class PexaDXFConverter : public Pexa3DShapeConverter {
@@ -31,6 +33,12 @@ private:
     void ReadFace();
     void ReadVertex(bool firstPass);
 
+    uint32_t FindPosition(const PexaVector4& position);
+    void AddPosition(const PexaVector4& position);
+
+    // The first position of each (x, y, z), as the shape's own search finds it, without a
+    // scan of every position per corner.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> fPositionIndex;
     const uint8_t* fCursor = nullptr;
     const uint8_t* fEnd = nullptr;
     int32_t fPolylineBase = 0;
