@@ -1,0 +1,396 @@
+#include "LxToolsII/Sources/LxFileTypePng.h"
+
+#include "engine/Core/PexaError.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "platform/win32/Kernel32.h"
+#include "platform/win32/Kernel32Paths.h"
+#include "platform/win32/Kernel32Time.h"
+
+#include <png.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+// libpng reports errors by a long jump back into the function that armed it. Every function
+// here that calls libpng under an armed jump is plain C in spirit: it holds no object with a
+// destructor, and everything that must survive the jump lives in the job it is given.
+
+namespace {
+
+constexpr size_t kSignatureBytes = 8;
+
+// Errors jump back silently: the status code alone tells the caller what happened.
+void SilentError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void SilentWarning(png_structp, png_const_charp) {}
+
+// --- Reading -------------------------------------------------------------------------------
+
+struct ReadJob {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    bool interlaced = false;
+    int passes = 1;
+    uint8_t* buffer = nullptr;  // one row, or every row of an interlaced picture
+    uint8_t* pixels = nullptr;  // the locked canvas pixels
+};
+
+// Reads exactly `length` bytes; false at the end of the file or on an error.
+bool ReadExactly(HANDLE file, void* buffer, size_t length)
+{
+    auto* at = static_cast<uint8_t*>(buffer);
+    while (length > 0) {
+        const DWORD ask = length > 0x40000000u ? 0x40000000u : DWORD(length);
+        DWORD got = 0;
+        if (!ReadFile(file, at, ask, &got, nullptr) || got == 0)
+            return false;
+        at += got;
+        length -= got;
+    }
+    return true;
+}
+
+void ReadFromFile(png_structp png, png_bytep data, size_t length)
+{
+    auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
+    if (!ReadExactly(job->file, data, length))
+        png_error(png, "file ends early");
+}
+
+// The header and the transformations; true when it went through.
+bool ReadHeader(ReadJob* job)
+{
+    if (setjmp(png_jmpbuf(job->png)))
+        return false;
+    png_set_read_fn(job->png, job, ReadFromFile);
+    png_set_sig_bytes(job->png, int(kSignatureBytes));
+    png_read_info(job->png, job->info);
+
+    int depth = 0;
+    int colourType = 0;
+    int interlace = 0;
+    png_get_IHDR(job->png, job->info, &job->width, &job->height, &depth, &colourType, &interlace, nullptr,
+                 nullptr);
+    const bool hasTransparency = png_get_valid(job->png, job->info, PNG_INFO_tRNS) != 0;
+
+    if (depth == 16)
+        png_set_strip_16(job->png);
+    if (depth < 8)
+        png_set_packing(job->png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(job->png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(job->png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(job->png);
+    if (hasTransparency)
+        png_set_tRNS_to_alpha(job->png);
+    if ((colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB ||
+         colourType == PNG_COLOR_TYPE_PALETTE) &&
+        !hasTransparency)
+        png_set_filler(job->png, 0xFF, PNG_FILLER_AFTER);
+
+    job->interlaced = interlace != PNG_INTERLACE_NONE;
+    if (job->interlaced)
+        job->passes = png_set_interlace_handling(job->png);
+    png_read_update_info(job->png, job->info);
+    // Every row must now be four bytes a pixel, or the buffers would not hold it.
+    if (png_get_rowbytes(job->png, job->info) != size_t(job->width) * 4)
+        png_error(job->png, "unexpected row size");
+    return true;
+}
+
+// The rows into the canvas pixels: directly row by row, or for an interlaced picture every
+// pass into the whole-picture buffer and then the buffer into the pixels.
+bool ReadRows(ReadJob* job)
+{
+    if (setjmp(png_jmpbuf(job->png)))
+        return false;
+    const size_t rowBytes = size_t(job->width) * 4;
+    if (job->interlaced) {
+        for (int pass = 0; pass < job->passes; ++pass)
+            for (png_uint_32 y = 0; y < job->height; ++y)
+                png_read_row(job->png, job->buffer + size_t(y) * rowBytes, nullptr);
+        std::memcpy(job->pixels, job->buffer, rowBytes * job->height);
+    } else {
+        for (png_uint_32 y = 0; y < job->height; ++y) {
+            png_read_row(job->png, job->buffer, nullptr);
+            std::memcpy(job->pixels + size_t(y) * rowBytes, job->buffer, rowBytes);
+        }
+    }
+    return true;
+}
+
+bool ReadEnd(ReadJob* job)
+{
+    if (setjmp(png_jmpbuf(job->png)))
+        return false;
+    png_read_end(job->png, nullptr);
+    return true;
+}
+
+// Closes the file and frees whatever the job holds.
+void Finish(ReadJob& job)
+{
+    if (job.png)
+        png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
+    delete[] job.buffer;
+    job.buffer = nullptr;
+    if (job.file != INVALID_HANDLE_VALUE)
+        CloseHandle(job.file);
+    job.file = INVALID_HANDLE_VALUE;
+}
+
+int32_t ReadPng(const std::string& path, PexaCanvas** place)
+{
+    ReadJob job;
+    job.file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (job.file == INVALID_HANDLE_VALUE)
+        return kLxPngCannotOpen;
+
+    png_byte signature[kSignatureBytes];
+    if (!ReadExactly(job.file, signature, kSignatureBytes) || png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
+        Finish(job);
+        return kLxPngNotPng;
+    }
+
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+    if (!job.png) {
+        Finish(job);
+        return kLxPngNoMemory;
+    }
+    job.info = png_create_info_struct(job.png);
+    if (!job.info) {
+        Finish(job);
+        return kLxPngNoMemory;
+    }
+    if (!ReadHeader(&job)) {
+        Finish(job);
+        return kLxPngReadLibraryError;
+    }
+
+    PexaCanvas* canvas = place ? *place : nullptr;
+    if (!canvas) {
+        Finish(job);
+        return kLxPngNoMemory;
+    }
+    // The file's size words are its own: a picture a canvas cannot hold is refused before the
+    // canvas is touched.
+    const uint64_t pixelBytes = uint64_t(job.width) * uint64_t(job.height) * 4;
+    if (job.width > uint32_t(std::numeric_limits<int32_t>::max()) ||
+        job.height > uint32_t(std::numeric_limits<int32_t>::max()) ||
+        pixelBytes > uint64_t(std::numeric_limits<int32_t>::max())) {
+        Finish(job);
+        return kLxPngNoMemory;
+    }
+    try {
+        canvas->Clear();
+        canvas->SetSize(int32_t(job.width), int32_t(job.height), nullptr);
+    } catch (const PexaError&) {
+        Finish(job);
+        return kLxPngNoMemory;
+    }
+
+    const size_t rowBytes = size_t(job.width) * 4;
+    const size_t bufferBytes = job.interlaced ? size_t(pixelBytes) : rowBytes;
+    job.buffer = new (std::nothrow) uint8_t[bufferBytes ? bufferBytes : 1]();
+    if (!job.buffer) {
+        Finish(job);
+        return kLxPngNoMemory;
+    }
+    try {
+        canvas->Lock(kPexaLockWrite);
+    } catch (const PexaError&) {
+        Finish(job);
+        return kLxPngNoMemory;
+    }
+    job.pixels = canvas->GetPixels();
+    const bool rowsRead = ReadRows(&job);
+    canvas->Unlock();
+    job.pixels = nullptr;
+    if (!rowsRead || !ReadEnd(&job)) {
+        Finish(job);
+        return kLxPngReadLibraryError;
+    }
+    Finish(job);
+    return kLxPngOK;
+}
+
+// --- Writing -------------------------------------------------------------------------------
+
+struct WriteJob {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    uint8_t* buffer = nullptr;
+    const uint8_t* pixels = nullptr;
+};
+
+void WriteToFile(png_structp png, png_bytep data, size_t length)
+{
+    auto* job = static_cast<WriteJob*>(png_get_io_ptr(png));
+    while (length > 0) {
+        const DWORD ask = length > 0x40000000u ? 0x40000000u : DWORD(length);
+        DWORD written = 0;
+        if (!WriteFile(job->file, data, ask, &written, nullptr) || written == 0)
+            png_error(png, "cannot write the file");
+        data += written;
+        length -= written;
+    }
+}
+
+void FlushFile(png_structp) {}
+
+bool WriteHeader(WriteJob* job)
+{
+    if (setjmp(png_jmpbuf(job->png)))
+        return false;
+    png_set_write_fn(job->png, job, WriteToFile, FlushFile);
+    png_set_filter(job->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(job->png, job->info, job->width, job->height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(job->png, job->info);
+    return true;
+}
+
+bool WriteRows(WriteJob* job)
+{
+    if (setjmp(png_jmpbuf(job->png)))
+        return false;
+    const size_t rowBytes = size_t(job->width) * 4;
+    for (png_uint_32 y = 0; y < job->height; ++y) {
+        std::memcpy(job->buffer, job->pixels + size_t(y) * rowBytes, rowBytes);
+        png_write_row(job->png, job->buffer);
+    }
+    png_write_end(job->png, nullptr);
+    return true;
+}
+
+// Frees the job; closes the file, and true when it closed cleanly.
+bool Finish(WriteJob& job)
+{
+    if (job.png)
+        png_destroy_write_struct(&job.png, job.info ? &job.info : nullptr);
+    delete[] job.buffer;
+    job.buffer = nullptr;
+    bool closed = true;
+    if (job.file != INVALID_HANDLE_VALUE)
+        closed = CloseHandle(job.file) != FALSE;
+    job.file = INVALID_HANDLE_VALUE;
+    return closed;
+}
+
+// A new, empty file beside `path` (same folder, a name of its own); its name in `temporary`.
+HANDLE CreateBeside(const std::string& path, std::string& temporary)
+{
+    static std::atomic<uint32_t> counter{0};
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        temporary = path + ".~" + std::to_string(GetTickCount()) + "-" + std::to_string(counter++) + ".tmp";
+        HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        if (GetLastError() != DWORD(EEXIST))
+            break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// Puts the finished temporary file in place of the target.
+bool ReplaceWith(const std::string& temporary, const std::string& path)
+{
+    std::string from;
+    std::string to;
+    if (!Kernel32MapPath(temporary.c_str(), from) || !Kernel32MapPath(path.c_str(), to))
+        return false;
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+int32_t WritePng(PexaCanvas* canvas, const std::string& path)
+{
+    if (!canvas)
+        return kLxPngNoMemory;
+    if (path.empty())
+        return kLxPngCannotCreate;
+
+    WriteJob job;
+    std::string temporary;
+    job.file = CreateBeside(path, temporary);
+    if (job.file == INVALID_HANDLE_VALUE)
+        return kLxPngCannotCreate;
+    auto fail = [&](int32_t status) {
+        Finish(job);
+        DeleteFileA(temporary.c_str());
+        return status;
+    };
+
+    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+    if (!job.png)
+        return fail(kLxPngNoMemory);
+    job.info = png_create_info_struct(job.png);
+    if (!job.info)
+        return fail(kLxPngNoMemory);
+    job.width = png_uint_32(canvas->GetWidth());
+    job.height = png_uint_32(canvas->GetHeight());
+    if (!WriteHeader(&job))
+        return fail(kLxPngWriteLibraryError);
+
+    const size_t rowBytes = size_t(job.width) * 4;
+    job.buffer = new (std::nothrow) uint8_t[rowBytes ? rowBytes : 1];
+    if (!job.buffer)
+        return fail(kLxPngNoMemory);
+    try {
+        canvas->Lock(kPexaLockRead);
+    } catch (const PexaError&) {
+        return fail(kLxPngNoMemory);
+    }
+    job.pixels = canvas->GetPixels();
+    const bool written = WriteRows(&job);
+    canvas->Unlock();
+    job.pixels = nullptr;
+    if (!written)
+        return fail(kLxPngWriteLibraryError);
+    if (!Finish(job)) {
+        DeleteFileA(temporary.c_str());
+        return kLxPngWriteLibraryError;
+    }
+    if (!ReplaceWith(temporary, path)) {
+        DeleteFileA(temporary.c_str());
+        return kLxPngCannotCreate;
+    }
+    return kLxPngOK;
+}
+
+}  // namespace
+
+LxFileTypePng::LxFileTypePng()
+{
+    AddExtension("png");
+    AddExtension("PNG");
+}
+
+LxFileTypePng::~LxFileTypePng() = default;
+
+int32_t LxFileTypePng::Read(const std::string& path, PexaCanvas** canvas)
+{
+    return ReadPng(path, canvas);
+}
+
+int32_t LxFileTypePng::Write(PexaCanvas* canvas, const std::string& path)
+{
+    return WritePng(canvas, path);
+}
