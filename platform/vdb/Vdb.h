@@ -188,7 +188,8 @@ private:
 };
 
 // An SQL cursor: the query runs at creation over its bound parameters and its records are
-// kept; the first record is current (positions 1 to count, 0 when empty).
+// kept; the first record is current (positions 1 to count, 0 when empty). The option is taken
+// for the callers' sake and changes nothing here: every cursor is a snapshot of its result.
 class VdbCursor {
 public:
     VdbCursor(VdbDatabase& db, const std::string& sql, int32_t option, const VdbParams& params = {});

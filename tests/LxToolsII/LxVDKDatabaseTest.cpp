@@ -160,6 +160,11 @@ TEST_F(VDKDatabaseTest, SettersWriteTheRecordBuffer)
         EXPECT_EQ(users->RecordId(), 4u);
         EXPECT_FALSE(users->GoToRecord(40));
         EXPECT_EQ(users->RecordId(), 4u);
+        ASSERT_TRUE(users->GoToRecord(1));
+        users->Delete();
+        EXPECT_EQ(users->RecordId(), 0u);
+        EXPECT_THROW(users->Update(), VdbError);  // no current record to write
+        EXPECT_EQ(users->RecordCount(), 3u);
         users->Flush();
 
         EXPECT_EQ(Message([&] { db.SetLongField(users, "Nom", 1); }), "44:DBERROR : Field not found: Nom.\n");
