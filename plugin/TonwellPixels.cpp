@@ -68,7 +68,9 @@ void FillSkinColor(void* picture, size_t blockSize, float r, float g, float b, f
   const int32_t btmJaw = H - neck;
   const int32_t halfV = btmJaw / 2;
   const int32_t transPixel = W / 20;
-  if (halfV == 0 || transPixel == 0) return;  // no face to feather
+  // A feather needs 20 columns; a face above the neck needs two rows (with none, the whole
+  // picture is neck).
+  if (transPixel == 0 || (halfV == 0 && btmJaw > 0)) return;
   const int64_t edgeWidth = TruncToInt(static_cast<float>(W) * faceEdge / (2.0f * faceEdge + 1.0f));
   const int64_t faceWidth = (W - 2 * edgeWidth) / 2;
 

@@ -143,6 +143,14 @@ HostMember* HostCast::Member(int32_t index) {
   return it == members_.end() ? nullptr : it->second.get();
 }
 
+bool HostCast::AllMembersReleased() const {
+  for (const auto& [i, m] : members_)
+    if (m->refs != 1) return false;
+  for (const auto& m : retired)
+    if (m->refs != 1) return false;
+  return true;
+}
+
 MoaError HostCast::GetMemberIndexFromName(const char* memberName, int32_t* index) {
   log_.calls.push_back(std::string("GetMemberIndexFromName ") + memberName);
   for (auto& [i, m] : members_) {

@@ -96,6 +96,8 @@ class HostCast final : public Counted<IMoaDrCast> {
   HostCast(HostValues& values, CallLog& log) : values_(values), log_(log) {}
   HostMember& AddMember(int32_t index, const std::string& name, std::vector<uint8_t> dib);
   HostMember* Member(int32_t index);
+  // Every member, current or replaced, holds only the host's own reference.
+  bool AllMembersReleased() const;
 
   MoaError GetMemberIndexFromName(const char* name, int32_t* index) override;
   MoaError GetCastMem(int32_t index, IMoaDrCastMem** member) override;
