@@ -1,4 +1,5 @@
-// Pieces the fuzz targets share: reading bytes as a picture through one of the canvas readers.
+// Pieces the fuzz targets share: reading bytes as class data and back, and reading bytes as a
+// picture through one of the canvas readers.
 #pragma once
 
 #include "engine/Core/PexaError.h"
@@ -8,8 +9,39 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace FuzzSupport {
+
+// The bytes an object writes as its class data.
+template <class T>
+std::vector<uint8_t> Written(T& object)
+{
+    PexaMemoryStream out;
+    object.WriteClassData(out);
+    std::vector<uint8_t> bytes(size_t(out.GetSize()));
+    out.Seek(0, kPexaSeekStart);
+    out.Read(bytes.data(), int32_t(bytes.size()));
+    return bytes;
+}
+
+// Reads the bytes as the object's class data and says whether they read. Damaged data must
+// leave nothing half-read: after a failure isEmpty(object) has to hold.
+template <class T, class IsEmpty>
+bool Read(T& object, const uint8_t* data, size_t size, IsEmpty isEmpty)
+{
+    PexaMemoryStream in;
+    in.Write(data, int32_t(size));
+    in.Seek(0, kPexaSeekStart);
+    try {
+        object.ReadClassData(in);
+    } catch (const PexaError&) {
+        if (!isEmpty(object))
+            __builtin_trap();
+        return false;
+    }
+    return true;
+}
 
 // Reads every pixel's bytes here and there, so a canvas left with too little memory shows.
 inline void TouchPixels(PexaCanvas& canvas)

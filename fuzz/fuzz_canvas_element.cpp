@@ -2,13 +2,12 @@
 // must write back to bytes that read into the same element; one that fails keeps no children.
 // Either way the element is given a small canvas, stepped, drawn in an ordinary and a pick
 // pass and hit-tested where the pointer was located.
-#include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Graphics/Pipeline/PexaRenderPipeline.h"
 #include "engine/Stream/Database/PexaDataBase.h"
-#include "engine/Stream/PexaMemoryStream.h"
 #include "engine/World/PexaCanvasElement.h"
 #include "engine/World/PexaPickRecord.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cmath>
 #include <cstddef>
@@ -54,29 +53,11 @@ public:
     std::vector<PexaPipelinePick> picks;
 };
 
-std::vector<uint8_t> Written(PexaCanvasElement& e)
-{
-    PexaMemoryStream out;
-    e.WriteClassData(out);
-    std::vector<uint8_t> bytes(size_t(out.GetSize()));
-    out.Seek(0, kPexaSeekStart);
-    out.Read(bytes.data(), int32_t(bytes.size()));
-    return bytes;
-}
+using FuzzSupport::Written;
 
 bool Read(PexaCanvasElement& e, const uint8_t* data, size_t size)
 {
-    PexaMemoryStream in;
-    in.Write(data, static_cast<int32_t>(size));
-    in.Seek(0, kPexaSeekStart);
-    try {
-        e.ReadClassData(in);
-    } catch (const PexaError&) {
-        if (e.CountChildren() != 0)
-            __builtin_trap();
-        return false;
-    }
-    return true;
+    return FuzzSupport::Read(e, data, size, [](PexaCanvasElement& x) { return x.CountChildren() == 0; });
 }
 
 int Setup()

@@ -2,13 +2,12 @@
 // (an element, or a world with two viewports whose top-level elements join them), the rest is
 // the chunk. A tree that reads must write back to bytes that read into the same tree; a tree
 // that fails must be left without children. Either way the tree is rendered in both passes.
-#include "engine/Core/PexaError.h"
 #include "engine/Graphics/Pipeline/PexaRenderPipeline.h"
 #include "engine/Stream/Database/PexaDataBase.h"
-#include "engine/Stream/PexaMemoryStream.h"
 #include "engine/World/PexaElement.h"
 #include "engine/World/PexaElementViewport.h"
 #include "engine/World/PexaElementWorld.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,29 +39,12 @@ public:
     PexaPickRecord* GetPickMode() override { return nullptr; }
 };
 
-std::vector<uint8_t> Written(PexaElementContainer& tree)
-{
-    PexaMemoryStream out;
-    tree.WriteClassData(out);
-    std::vector<uint8_t> bytes(size_t(out.GetSize()));
-    out.Seek(0, kPexaSeekStart);
-    out.Read(bytes.data(), int32_t(bytes.size()));
-    return bytes;
-}
+using FuzzSupport::Written;
 
+// A damaged tree leaves no children behind.
 bool Read(PexaElementContainer& tree, const uint8_t* data, size_t size)
 {
-    PexaMemoryStream in;
-    in.Write(data, static_cast<int32_t>(size));
-    in.Seek(0, kPexaSeekStart);
-    try {
-        tree.ReadClassData(in);
-    } catch (const PexaError&) {
-        if (tree.CountChildren() != 0)
-            __builtin_trap();  // a damaged tree leaves nothing half-read
-        return false;
-    }
-    return true;
+    return FuzzSupport::Read(tree, data, size, [](PexaElementContainer& t) { return t.CountChildren() == 0; });
 }
 
 void RenderAll(PexaElementContainer& tree)

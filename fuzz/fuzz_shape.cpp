@@ -9,6 +9,7 @@
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "engine/Stream/PexaMemoryStream.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,15 +33,7 @@ private:
     Bytes fData;
 };
 
-Bytes Written(Pexa3DShape& shape)
-{
-    PexaMemoryStream out;
-    shape.WriteClassData(out);
-    Bytes bytes(size_t(out.GetSize()));
-    out.Seek(0, kPexaSeekStart);
-    out.Read(bytes.data(), int32_t(bytes.size()));
-    return bytes;
-}
+using FuzzSupport::Written;
 
 bool IsEmpty(const Pexa3DShape& s)
 {
@@ -50,17 +43,7 @@ bool IsEmpty(const Pexa3DShape& s)
 
 bool ReadPlain(Pexa3DShape& shape, const uint8_t* data, size_t size)
 {
-    PexaMemoryStream in;
-    in.Write(data, int32_t(size));
-    in.Seek(0, kPexaSeekStart);
-    try {
-        shape.ReadClassData(in);
-    } catch (const PexaError&) {
-        if (!IsEmpty(shape))
-            __builtin_trap();  // damaged data leaves nothing half-read
-        return false;
-    }
-    return true;
+    return FuzzSupport::Read(shape, data, size, IsEmpty);
 }
 
 void Edit(Pexa3DShape& s)
