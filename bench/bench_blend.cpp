@@ -4,13 +4,13 @@
 // At the end the ratio pixman time / engine time is printed per picture (above 1: we are faster).
 
 #include "engine/Graphics/Core/PexaPixel.h"
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,25 +91,12 @@ BENCHMARK_CAPTURE(PixmanOver, sprite, true);
 BENCHMARK_CAPTURE(EngineBlend, random_alpha, false);
 BENCHMARK_CAPTURE(PixmanOver, random_alpha, false);
 
-// Console output as usual, plus the time of every run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* picture : {"sprite", "random_alpha"}) {
         auto ours = reporter.times.find(std::string("EngineBlend/") + picture);

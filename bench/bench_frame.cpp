@@ -11,6 +11,7 @@
 
 #include "engine/Graphics/Core/PexaBlend.h"
 #include "engine/Graphics/Renderers/PexaCanvasBlit.h"
+#include "bench/BenchSupport.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -18,7 +19,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,24 +204,12 @@ BENCHMARK_CAPTURE(EngineFrame, stretched, 1.5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PixmanFrame, stretched, 1.5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SdlFrame, stretched, 1.5)->Unit(benchmark::kMicrosecond);
 
-// Console output as usual, plus the time of every run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* frame : {"game", "stretched"}) {
         auto ours = reporter.times.find(std::string("EngineFrame/") + frame);

@@ -6,6 +6,7 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Stream/PexaMemoryStream.h"
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,25 +181,12 @@ BENCHMARK_CAPTURE(Engine, grey8, "grey8");
 BENCHMARK_CAPTURE(Libpng, grey8, "grey8");
 BENCHMARK_CAPTURE(Libspng, grey8, "grey8");
 
-// Console output as usual, plus the time of every run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const File& file : Files()) {
         auto ours = reporter.times.find(std::string("Engine/") + file.name);

@@ -13,13 +13,13 @@
 
 #include "engine/Graphics/Core/PexaBlend.h"
 #include "engine/Graphics/Renderers/PexaTexSpan16.h"
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -167,23 +167,12 @@ BENCHMARK_CAPTURE(Pixman, flat_alpha, Work::FlatAlpha)->Unit(benchmark::kMicrose
 BENCHMARK_CAPTURE(Engine, gouraud_alpha, Work::GouraudAlpha)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Pixman, gouraud_alpha, Work::GouraudAlpha)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* work : {"decal_alpha", "decal_opaque", "flat_alpha", "gouraud_alpha"}) {
         auto ours = reporter.times.find(std::string("Engine/") + work);
