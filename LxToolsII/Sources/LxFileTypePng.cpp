@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -145,7 +146,7 @@ void Finish(ReadJob& job)
 {
     if (job.png)
         png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
-    delete[] job.buffer;
+    std::free(job.buffer);
     job.buffer = nullptr;
     if (job.file != INVALID_HANDLE_VALUE)
         CloseHandle(job.file);
@@ -204,8 +205,10 @@ int32_t ReadPng(const std::string& path, PexaCanvas** place)
     }
 
     const size_t rowBytes = size_t(job.width) * 4;
+    // Zeroed pages from the system: a large picture whose data soon turns out damaged costs
+    // no more than the pages its rows reached.
     const size_t bufferBytes = job.interlaced ? size_t(pixelBytes) : rowBytes;
-    job.buffer = new (std::nothrow) uint8_t[bufferBytes ? bufferBytes : 1]();
+    job.buffer = static_cast<uint8_t*>(std::calloc(bufferBytes ? bufferBytes : 1, 1));
     if (!job.buffer) {
         Finish(job);
         return kLxPngNoMemory;
