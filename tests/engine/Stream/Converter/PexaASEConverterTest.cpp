@@ -264,3 +264,30 @@ TEST_F(PexaASEMaterials, DataBaseWithoutMaterialClassStopsTheReading)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->polygons.size(), 1u);
 }
+
+TEST(PexaASEConverter, SecondNormalBlockSplitsTheSplitPositionsAgain)
+{
+    const std::string normals =
+        "  *MESH_NORMALS {\n   *MESH_FACENORMAL 0 0 0 1\n   *MESH_VERTEXNORMAL 0 0 0 1\n"
+        "   *MESH_FACENORMAL 1 0 0 1\n   *MESH_VERTEXNORMAL 0 1 0 0\n  }\n";
+    // The second block sees the first one's duplicate as a vertex of the object.
+    const std::string again =
+        "  *MESH_NORMALS {\n   *MESH_FACENORMAL 1 0 0 1\n   *MESH_VERTEXNORMAL 4 0 0 1\n"
+        "   *MESH_FACENORMAL 1 0 0 1\n   *MESH_VERTEXNORMAL 4 0 1 0\n  }\n";
+    Pexa3DShape shape;
+    ASSERT_EQ(Read(shape, kHeader + Object("a", kSquare, {0, 1, 2, 0, 2, 3}, normals + again)), 0);
+    ASSERT_EQ(shape.positions.size(), 4u);
+    EXPECT_EQ(shape.polygons.at(1).corners[0].position, 0u);
+    ExpectIndicesValid(shape);
+}
+
+TEST(PexaASEConverter, GroupsNestedTooDeeplyStopTheReading)
+{
+    std::string text = kHeader + Object("a", kSquare, {0, 1, 2});
+    for (int i = 0; i < 1000; ++i)
+        text += "*GROUP \"g\" {\n";
+    text += Object("b", kSquare, {0, 1, 2});
+    Pexa3DShape shape;
+    ASSERT_EQ(Read(shape, text), 0);
+    EXPECT_EQ(shape.polygons.size(), 1u);
+}

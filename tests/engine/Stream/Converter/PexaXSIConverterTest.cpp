@@ -129,3 +129,19 @@ TEST_F(PexaXSIMaterials, CutMaterialListStillGivesWhatWasRead)
     EXPECT_EQ(s->polygons[0].GetMaterial(), Material("m.0"));
     EXPECT_NE(Material("m.0"), nullptr);
 }
+
+TEST(PexaXSIConverter, FramesNestedTooDeeplyStopTheReading)
+{
+    std::string text = kHeader;
+    for (int i = 0; i < 1000; ++i)
+        text += "Frame f {\n";
+    Pexa3DShape shape;
+    ASSERT_EQ(Read(shape, text + Mesh("m")), 0);
+    EXPECT_TRUE(shape.polygons.empty());
+    Pexa3DShape shallow;
+    std::string nested = kHeader;
+    for (int i = 0; i < 20; ++i)
+        nested += "Frame f {\n";
+    ASSERT_EQ(Read(shallow, nested + Mesh("m")), 0);
+    EXPECT_EQ(shallow.polygons.size(), 1u);
+}
