@@ -164,6 +164,7 @@ __attribute__((visibility("default"))) MoaError DllCanUnloadNow() {
 __attribute__((visibility("default"))) MoaError DllGetClassForm(const MoaClassID* pClassID, uint32_t* pSize,
                                                                MoaClassCreateProc* pCreate,
                                                                MoaClassDestroyProc* pDestroy) {
+  if (pClassID == nullptr) return kMoaErr_NoClass;
   ClassForm form{pSize, pCreate, pDestroy, false};
   MoaError err = DllSecretGlue(pClassID, StoreClassForm, nullptr, &form);
   if (err != kMoaErr_NoErr) return err;
@@ -189,6 +190,8 @@ __attribute__((visibility("default"))) MoaError DllGetClassObject(const MoaClass
 
 __attribute__((visibility("default"))) MoaError DllGetInterface(void* pInstance, const MoaClassID* pClassID,
                                                                const MoaInterfaceID* pIID, void** ppInterface) {
+  // Without a class id the walk would offer every class's interfaces for this instance.
+  if (pClassID == nullptr || pIID == nullptr) return kMoaErr_NoInterface;
   InterfaceRequest req{pIID, pInstance, ppInterface, kMoaErr_NoErr, false};
   MoaError err = DllSecretGlue(pClassID, nullptr, BuildRequested, &req);
   if (err != kMoaErr_NoErr) return err;

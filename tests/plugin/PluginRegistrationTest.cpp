@@ -43,6 +43,7 @@ TEST_F(Registration, ClassFormGivesSizeAndProceduresOfTableClassesOnly) {
       {&kRegisterClass, 0, static_cast<uint32_t>(sizeof(MoaClassHeader))},
       {&kScriptClass, 0, static_cast<uint32_t>(sizeof(MoaClassHeader) + 6 * sizeof(void*))},
       {&kOtherClass, kNoClass, 0},
+      {nullptr, kNoClass, 0},
   };
   for (const Case& c : cases) {
     uint32_t size = 0;
@@ -94,7 +95,9 @@ TEST_F(Registration, InterfaceObjectsHoldTheInstanceAndBlockUnloading) {
   ASSERT_EQ(inst.createResult, 0);
   void* p = reinterpret_cast<void*>(1);
   EXPECT_EQ(host.module.getInterface(inst.memory, &kRegisterClass, &IID_IMoaMmXScript, &p), kNoInterface);
+  EXPECT_EQ(host.module.getInterface(inst.memory, &kScriptClass, &IID_IMoaRegister, &p), kNoInterface);
   EXPECT_EQ(host.module.getInterface(inst.memory, &kOtherClass, &IID_IMoaRegister, &p), kNoInterface);
+  EXPECT_EQ(host.module.getInterface(inst.memory, nullptr, &IID_IMoaMmXScript, &p), kNoInterface);
 
   ASSERT_EQ(host.module.getInterface(inst.memory, &kRegisterClass, &IID_IMoaRegister, &p), 0);
   auto* reg = static_cast<IMoaRegister*>(p);
