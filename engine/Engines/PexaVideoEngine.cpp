@@ -2,6 +2,7 @@
 
 #include "engine/Core/PexaMessages.h"
 #include "engine/Graphics/Core/PexaOffscreenBuffer.h"
+#include "engine/Graphics/Renderers/PexaPXTRenderer.h"
 
 PexaVideoEngine::PexaVideoEngine(int32_t engineID, PexaEngineOwner* owner) : PexaEngine(engineID, owner) {}
 
@@ -63,4 +64,35 @@ PexaRect PexaVideoEngine::ScreenRectOf(const PexaVideoCard* card, const PexaVide
     if (!card || !mode)
         return PexaRect{};
     return PexaRect{card->left, card->top, card->left + mode->width, card->top + mode->height};
+}
+
+void PexaVideoEngine::NoteCurrentMode(const PexaVideoMode* mode)
+{
+    mCurrentMode = mode;
+    if (mode != mStartMode)
+        mFlags |= kPexaVideoModeChanged;
+    else
+        mFlags &= static_cast<uint16_t>(~kPexaVideoModeChanged);
+}
+
+void PexaVideoEngine::DeleteRenderer()
+{
+    PexaRenderer* renderer = mRenderer;
+    mRenderer = nullptr;
+    delete renderer;
+    BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
+}
+
+void PexaVideoEngine::LinkSoftwareRenderer(const PexaRendererDef* definition, int32_t flag)
+{
+    UnlinkRenderer();
+    if (definition && definition->kind == kPexaRendererSoftware)
+        mRenderer = new PexaPXTRenderer(this, definition, flag);
+    BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
+}
+
+void PexaVideoEngine::ForgetGoneRenderer(PexaMessageID id, void* data)
+{
+    if (id == PexaMsgRendererGone && data == static_cast<void*>(mRenderer))
+        mRenderer = nullptr;
 }

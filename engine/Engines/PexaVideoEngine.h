@@ -59,16 +59,32 @@ public:
     PexaRenderer* GetLinkedRenderer() const { return mRenderer; }
     int32_t CountOffscreenBuffers() const { return static_cast<int32_t>(mBuffers.size()); }
     const std::list<PexaOffscreenBuffer*>& GetOffscreenBuffers() const { return mBuffers; }
+    const PexaVideoMode* GetStartMode() const { return mStartMode; }
+    PexaVideoCard* GetLinkedCard() const { return mLinkedCard; }
 
 protected:
     // The screen rectangle of a mode on its card: the card's desktop position and the mode's
     // size; all zero without a card or a mode.
     static PexaRect ScreenRectOf(const PexaVideoCard* card, const PexaVideoMode* mode);
 
+    // Helpers for the derived engines, which keep the linked card and its modes below.
+    // Makes the mode current and marks whether it differs from the start mode.
+    void NoteCurrentMode(const PexaVideoMode* mode);
+    // Deletes the linked renderer (if any) and broadcasts -703.
+    void DeleteRenderer();
+    // Deletes the linked renderer, links the software renderer when the definition is of that
+    // kind (no other kind links anything), and broadcasts -703.
+    void LinkSoftwareRenderer(const PexaRendererDef* definition, int32_t flag);
+    // -701 with the linked renderer as data: the renderer is gone, forget it.
+    void ForgetGoneRenderer(PexaMessageID id, void* data);
+
     uint16_t mFlags = 0;
     std::vector<std::unique_ptr<PexaVideoCard>> mCards;
     std::vector<PexaRendererDef> mRendererDefs;
     PexaRenderer* mRenderer = nullptr;  // owned; deleted by the derived engine's UnlinkRenderer
+    const PexaVideoMode* mStartMode = nullptr;    // the card's mode when it was linked
+    const PexaVideoMode* mCurrentMode = nullptr;  // the mode the card shows now
+    PexaVideoCard* mLinkedCard = nullptr;
 
 private:
     friend class PexaOffscreenBuffer;

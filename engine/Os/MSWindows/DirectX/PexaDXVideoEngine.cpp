@@ -68,8 +68,7 @@ PexaDXVideoEngine::~PexaDXVideoEngine()
 
 void PexaDXVideoEngine::ListenToMessage(PexaMessageID id, void* data)
 {
-    if (id == PexaMsgRendererGone && data == static_cast<void*>(mRenderer))
-        mRenderer = nullptr;
+    ForgetGoneRenderer(id, data);
 }
 
 // ---- cards and modes ----
@@ -357,13 +356,8 @@ void PexaDXVideoEngine::SetVideoMode(const PexaVideoMode* mode)
     // Surfaces for the mode the display has now: the new one, or the old one when it refused.
     mFlipping = mExclusive;
     CreateSurfaces();
-    if (SUCCEEDED(set)) {
-        mCurrentMode = mode;
-        if (mode != mStartMode)
-            mFlags |= kPexaVideoModeChanged;
-        else
-            mFlags &= static_cast<uint16_t>(~kPexaVideoModeChanged);
-    }
+    if (SUCCEEDED(set))
+        NoteCurrentMode(mode);
     RebuildRendererDefs();
     BroadcastMessage(PexaMsgVideoModeChanged, static_cast<PexaVideoEngine*>(this));
     if (FAILED(set))
@@ -372,7 +366,7 @@ void PexaDXVideoEngine::SetVideoMode(const PexaVideoMode* mode)
 
 void PexaDXVideoEngine::GetScreenRect(PexaRect& out)
 {
-    out = mLinkedCard ? ScreenRectOf(mLinkedCard, mCurrentMode) : PexaRect{};
+    out = ScreenRectOf(mLinkedCard, mCurrentMode);
 }
 
 bool PexaDXVideoEngine::IsFlipped()
@@ -384,20 +378,14 @@ bool PexaDXVideoEngine::IsFlipped()
 
 void PexaDXVideoEngine::LinkRenderer(const PexaRendererDef* definition, int32_t flag)
 {
-    UnlinkRenderer();
-    // Kind 5 is the software renderer. Kind 2, the Direct3D renderer, is not part of this build
-    // (this display lists no Direct3D device), so it links nothing.
-    if (definition && definition->kind == kPexaRendererSoftware)
-        mRenderer = new PexaPXTRenderer(this, definition, flag);
-    BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
+    // Kind 2, the Direct3D renderer, is not part of this build (this display lists no Direct3D
+    // device), so it links nothing.
+    LinkSoftwareRenderer(definition, flag);
 }
 
 void PexaDXVideoEngine::UnlinkRenderer()
 {
-    PexaRenderer* renderer = mRenderer;
-    mRenderer = nullptr;
-    delete renderer;
-    BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
+    DeleteRenderer();
 }
 
 PexaOffscreenBuffer* PexaDXVideoEngine::CreateOffscreenBuffer(int32_t width, int32_t height, int32_t format)

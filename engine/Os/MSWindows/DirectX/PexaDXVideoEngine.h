@@ -38,9 +38,6 @@ public:
     IDirectDrawSurface7* GetPrimarySurface() const override { return mPrimary; }
     IDirectDrawSurface7* GetBackSurface() const override { return mFlipping ? mBack : nullptr; }
 
-    const PexaVideoMode* GetStartMode() const { return mStartMode; }
-    PexaVideoCard* GetLinkedCard() const { return mLinkedCard; }
-
     // How many times a busy flip is asked again before the frame is given up.
     static constexpr int kStillDrawingRetries = 1000;
 
@@ -61,9 +58,6 @@ private:
     void ReleaseAll();
 
     bool mFlipped = false;
-    const PexaVideoMode* mStartMode = nullptr;
-    const PexaVideoMode* mCurrentMode = nullptr;
-    PexaVideoCard* mLinkedCard = nullptr;
     IDirect3D7* mDirect3D = nullptr;
     CreateExFn mCreateEx = nullptr;
     EnumerateExFn mEnumerateEx = nullptr;

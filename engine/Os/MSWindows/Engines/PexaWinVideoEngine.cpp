@@ -46,8 +46,7 @@ PexaWinVideoEngine::~PexaWinVideoEngine()
 
 void PexaWinVideoEngine::ListenToMessage(PexaMessageID id, void* data)
 {
-    if (id == PexaMsgRendererGone && data == static_cast<void*>(mRenderer))
-        mRenderer = nullptr;
+    ForgetGoneRenderer(id, data);
 }
 
 const PexaVideoMode* PexaWinVideoEngine::GetCurrentVideoMode()
@@ -103,34 +102,24 @@ void PexaWinVideoEngine::SetVideoMode(const PexaVideoMode* mode)
     if (!mode)
         mode = mStartMode;
     BroadcastMessage(PexaMsgVideoModeChanging, static_cast<PexaVideoEngine*>(this));
-    mCurrentMode = mode;
-    if (mode != mStartMode)
-        mFlags |= kPexaVideoModeChanged;
-    else
-        mFlags &= static_cast<uint16_t>(~kPexaVideoModeChanged);
+    NoteCurrentMode(mode);
     RebuildRendererDefs();
     BroadcastMessage(PexaMsgVideoModeChanged, static_cast<PexaVideoEngine*>(this));
 }
 
 void PexaWinVideoEngine::GetScreenRect(PexaRect& out)
 {
-    out = mLinkedCard ? ScreenRectOf(mLinkedCard, mCurrentMode) : PexaRect{};
+    out = ScreenRectOf(mLinkedCard, mCurrentMode);
 }
 
 void PexaWinVideoEngine::LinkRenderer(const PexaRendererDef* definition, int32_t flag)
 {
-    UnlinkRenderer();
-    if (definition && definition->kind == kPexaRendererSoftware)
-        mRenderer = new PexaPXTRenderer(this, definition, flag);
-    BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
+    LinkSoftwareRenderer(definition, flag);
 }
 
 void PexaWinVideoEngine::UnlinkRenderer()
 {
-    PexaRenderer* renderer = mRenderer;
-    mRenderer = nullptr;
-    delete renderer;
-    BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
+    DeleteRenderer();
 }
 
 PexaOffscreenBuffer* PexaWinVideoEngine::CreateOffscreenBuffer(int32_t width, int32_t height, int32_t format)

@@ -28,14 +28,8 @@ public:
     // The frame is in the window once the buffer drew itself: nothing to do.
     void Flip() override;
 
-    const PexaVideoMode* GetStartMode() const { return mStartMode; }
-    PexaVideoCard* GetLinkedCard() const { return mLinkedCard; }
-
 private:
     void RebuildRendererDefs();
 
-    const PexaVideoMode* mStartMode = nullptr;
-    const PexaVideoMode* mCurrentMode = nullptr;
-    PexaVideoCard* mLinkedCard = nullptr;
     HDC mDisplay = nullptr;
 };
