@@ -370,10 +370,10 @@ TEST(PexaTexSpan, RandomSpansMatchTheModel)
             channel(s.R, s.dR, 256);
             channel(s.G, s.dG, 256);
             channel(s.B, s.dB, 256);
-            const uint32_t spec = rng() % 3 == 0 ? 256 : 8;
-            channel(s.SR, s.dSR, spec);
-            channel(s.SG, s.dSG, spec);
-            channel(s.SB, s.dSB, spec);
+            const uint32_t specular = rng() % 3 == 0 ? 256 : 8;
+            channel(s.SR, s.dSR, specular);
+            channel(s.SG, s.dSG, specular);
+            channel(s.SB, s.dSB, specular);
             if (rng() % 6 == 0) s.SG -= 128 << 16;  // some values outside 0..255
         } else if (s.shade == Shade::Flat) {  // only the low 16 bits count
             int32_t* flat[] = {&s.A, &s.R, &s.G, &s.B, &s.SR, &s.SG, &s.SB};
