@@ -66,6 +66,20 @@ PexaRect PexaVideoEngine::ScreenRectOf(const PexaVideoCard* card, const PexaVide
     return PexaRect{card->left, card->top, card->left + mode->width, card->top + mode->height};
 }
 
+bool PexaVideoEngine::TakeCard(PexaVideoCard* card)
+{
+    if (mLinkedCard) {
+        if (mLinkedCard == card)
+            return false;
+        UnlinkVideoCard();
+    }
+    if (!card)
+        return false;
+    mFlags |= kPexaVideoCardLinked;
+    mLinkedCard = card;
+    return true;
+}
+
 void PexaVideoEngine::NoteCurrentMode(const PexaVideoMode* mode)
 {
     mCurrentMode = mode;

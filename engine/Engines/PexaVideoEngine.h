@@ -68,6 +68,9 @@ protected:
     static PexaRect ScreenRectOf(const PexaVideoCard* card, const PexaVideoMode* mode);
 
     // Helpers for the derived engines, which keep the linked card and its modes below.
+    // The start of linking a card: unlinks another card that is linked, then marks the card as
+    // the linked one. False (nothing to do) for the card already linked or for none.
+    bool TakeCard(PexaVideoCard* card);
     // Makes the mode current and marks whether it differs from the start mode.
     void NoteCurrentMode(const PexaVideoMode* mode);
     // Deletes the linked renderer (if any) and broadcasts -703.

@@ -156,15 +156,8 @@ HRESULT PexaDXVideoEngine::ModeCallback(DDSURFACEDESC2* desc, LPVOID context)
 
 void PexaDXVideoEngine::LinkVideoCard(PexaVideoCard* card)
 {
-    if (mLinkedCard) {
-        if (mLinkedCard == card)
-            return;
-        UnlinkVideoCard();
-    }
-    if (!card)
+    if (!TakeCard(card))
         return;
-    mFlags |= kPexaVideoCardLinked;
-    mLinkedCard = card;
 
     GUID guid;
     std::memcpy(&guid, card->deviceID, sizeof guid);

@@ -63,15 +63,8 @@ bool PexaWinVideoEngine::IsFlipped()
 
 void PexaWinVideoEngine::LinkVideoCard(PexaVideoCard* card)
 {
-    if (mLinkedCard) {
-        if (mLinkedCard == card)
-            return;
-        UnlinkVideoCard();
-    }
-    if (!card)
+    if (!TakeCard(card))
         return;
-    mFlags |= kPexaVideoCardLinked;
-    mLinkedCard = card;
     mStartMode = mCurrentMode = card->modes.empty() ? nullptr : &card->modes.front();
     RebuildRendererDefs();
     BroadcastMessage(PexaMsgVideoCardLinked, static_cast<PexaVideoEngine*>(this));
