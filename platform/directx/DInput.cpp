@@ -123,6 +123,24 @@ bool SameGuid(const GUID& a, const GUID& b)
     return a == b;
 }
 
+// The reference count every object here keeps: the creator holds the first reference and the
+// last Release deletes the object.
+template <class Interface>
+class Counted : public Interface {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG r = --refs_;
+        if (r == 0)
+            delete this;
+        return r;
+    }
+
+private:
+    ULONG refs_ = 1;
+};
+
 class Device;
 
 std::vector<Device*>& Devices()
@@ -132,7 +150,7 @@ std::vector<Device*>& Devices()
 }
 
 // One force-feedback effect on a haptic device.
-class Effect final : public IDirectInputEffect {
+class Effect final : public Counted<IDirectInputEffect> {
 public:
     Effect(Device* device, const GUID& guid, Uint16 sdlType);
     HRESULT QueryInterface(REFIID iid, void** out) override
@@ -146,14 +164,6 @@ public:
         }
         *out = nullptr;
         return DIERR_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG r = --refs_;
-        if (r == 0)
-            delete this;
-        return r;
     }
     HRESULT GetEffectGuid(GUID* out) override
     {
@@ -171,7 +181,6 @@ private:
     ~Effect() override;
     SDL_HapticEffect Build() const;
 
-    ULONG refs_ = 1;
     Device* device_;
     GUID guid_;
     Uint16 sdlType_;
@@ -184,7 +193,7 @@ private:
     std::vector<BYTE> specific_;
 };
 
-class Device final : public IDirectInputDevice2A {
+class Device final : public Counted<IDirectInputDevice2A> {
 public:
     // The system mouse: two relative axes and three buttons.
     explicit Device(IUnknown* parent) : parent_(parent), joystick_(nullptr), type_(SDL_JOYSTICK_TYPE_UNKNOWN)
@@ -238,14 +247,6 @@ public:
         }
         *out = nullptr;
         return DIERR_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG r = --refs_;
-        if (r == 0)
-            delete this;
-        return r;
     }
 
     HRESULT GetCapabilities(DIDEVCAPS* caps) override
@@ -620,7 +621,6 @@ private:
         return (GetAsyncKeyState(keys[o.index]) & 0x8000) != 0;
     }
 
-    ULONG refs_ = 1;
     IUnknown* parent_;
     SDL_Joystick* joystick_;
     SDL_JoystickType type_;
@@ -806,7 +806,7 @@ HRESULT Effect::Stop()
     return SDL_HapticStopEffect(device_->Haptic(), sdlId_) == 0 ? DI_OK : DIERR_GENERIC;
 }
 
-class Input final : public IDirectInputA {
+class Input final : public Counted<IDirectInputA> {
 public:
     Input(bool haptic) : haptic_(haptic) { ++gLiveObjects; }
     HRESULT QueryInterface(REFIID, void** out) override
@@ -814,14 +814,6 @@ public:
         if (out)
             *out = nullptr;
         return DIERR_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG r = --refs_;
-        if (r == 0)
-            delete this;
-        return r;
     }
 
     HRESULT EnumDevices(DWORD type, LPDIENUMDEVICESCALLBACKA callback, LPVOID context, DWORD flags) override
@@ -914,7 +906,6 @@ private:
         --gLiveObjects;
     }
 
-    ULONG refs_ = 1;
     bool haptic_;
 };
 
