@@ -1,0 +1,143 @@
+#include "game/web/SewingDownload.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<CSewingDownload::KeyField, 8> kPageKeys{{
+    {"previw", &DownloadRecord::PreviewFile},
+    {"thumbn", &DownloadRecord::ThumFile},
+    {"body01", &DownloadRecord::Body1},
+    {"body02", &DownloadRecord::Body2},
+    {"body03", &DownloadRecord::Body3},
+    {"body04", &DownloadRecord::Body4},
+    {"body05", &DownloadRecord::Body5},
+    {"body06", &DownloadRecord::Body6},
+}};
+
+void RemoveAll(std::string& text, char c)
+{
+    text.erase(std::remove(text.begin(), text.end(), c), text.end());
+}
+
+bool RecordIsSafe(const DownloadRecord& r)
+{
+    for (const std::string* name : {&r.Body1, &r.Body2, &r.Body3, &r.Body4, &r.Body5, &r.Body6,
+                                    &r.PreviewFile, &r.ThumFile})
+        if (!CSewingDownload::IsSafeFileName(*name))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::span<const CSewingDownload::KeyField> CSewingDownload::PageKeys()
+{
+    return kPageKeys;
+}
+
+std::string_view CSewingDownload::NextLine(std::string_view& text)
+{
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return line;
+}
+
+std::string CSewingDownload::NextLine(std::string& text)
+{
+    std::string_view rest = text;
+    std::string line(NextLine(rest));
+    text.erase(0, text.size() - rest.size());
+    return line;
+}
+
+bool CSewingDownload::IsSectionLine(std::string_view line)
+{
+    return line.find('[') != std::string_view::npos && line.find(']') != std::string_view::npos;
+}
+
+void CSewingDownload::ParseKeyValue(DownloadRecord& record, std::string_view line)
+{
+    ParseKeyValue(record, line, kPageKeys);
+}
+
+void CSewingDownload::ParseKeyValue(DownloadRecord& record, std::string_view line, std::span<const KeyField> keys)
+{
+    std::string_view key = line.substr(0, size_t(kKeyLength));
+    size_t sep = line.find(kSeparator);
+    std::string value(sep == std::string_view::npos ? std::string_view() : line.substr(sep + 1));
+    StripSpaces(value);
+    for (const KeyField& k : keys) {
+        if (key == k.key) {
+            record.*k.field = std::move(value);
+            return;
+        }
+    }
+}
+
+void CSewingDownload::ClearRecord(DownloadRecord& record)
+{
+    for (std::string* name : {&record.Body1, &record.Body2, &record.Body3, &record.Body4, &record.Body5,
+                              &record.Body6, &record.PreviewFile, &record.ThumFile})
+        name->clear();
+    record.Downloaded = false;
+    record.Imported = false;
+    record.RowNumber = 0;
+}
+
+void CSewingDownload::StripSpaces(std::string& text)
+{
+    RemoveAll(text, ' ');
+    RemoveAll(text, '\n');
+    RemoveAll(text, '\r');
+}
+
+void CSewingDownload::StripCarriageReturns(std::string& text)
+{
+    RemoveAll(text, '\r');
+}
+
+bool CSewingDownload::IsSafeFileName(std::string_view name)
+{
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+CSewingDownload::ParseResult CSewingDownload::ParseRecords(std::string_view text, std::span<const KeyField> keys)
+{
+    ParseResult result;
+    std::string_view line = NextLine(text);
+    if (text.empty())
+        return result;
+    for (;;) {
+        if (!IsSectionLine(line))
+            break;
+        if (result.records.size() >= size_t(kMaxRecords)) {
+            result.truncated = true;
+            break;
+        }
+        auto record = std::make_unique<DownloadRecord>();
+        ClearRecord(*record);
+        for (;;) {
+            line = NextLine(text);
+            if (line.empty() || IsSectionLine(line))
+                break;
+            ParseKeyValue(*record, line, keys);
+        }
+        if (RecordIsSafe(*record))
+            result.records.push_back(std::move(record));
+        else
+            ++result.rejected;
+        if (text.empty())
+            break;
+    }
+    return result;
+}
+
+CSewingDownload::ParseResult CSewingDownload::ParsePage(std::string text)
+{
+    StripCarriageReturns(text);
+    return ParseRecords(text, kPageKeys);
+}

@@ -1,0 +1,67 @@
+// The reader of the list of dresses: a text of sections, each opened by a line holding "[" and
+// "]" and followed by key lines ("body01=name"). The sewing room reads it from the web page, the
+// dress-package installer from its assets.txt; both share these line routines and the record loop
+// and differ only in their table of keys.
+#pragma once
+
+#include "game/web/DownloadRecord.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CSewingDownload {
+public:
+    // A key of the list and the record field it fills.
+    struct KeyField {
+        const char* key;
+        std::string DownloadRecord::*field;
+    };
+
+    // What the record loop produced.
+    struct ParseResult {
+        std::vector<std::unique_ptr<DownloadRecord>> records;
+        // Sections dropped because one of their names could reach outside the picture folder.
+        int32_t rejected = 0;
+        // True when the list held more sections than kMaxRecords and its end was not read.
+        bool truncated = false;
+    };
+
+    static constexpr int32_t kKeyLength = 6;
+    static constexpr char kSeparator = '=';
+    // The most dresses one list may bring; sections beyond are not read.
+    static constexpr int32_t kMaxRecords = 4096;
+
+    // The keys of the web page: "previw", "thumbn", "body01" ... "body06".
+    static std::span<const KeyField> PageKeys();
+
+    // Cuts the text up to the first line feed out of the text and returns it without the line
+    // feed; without a line feed the whole text is returned and the text becomes empty.
+    static std::string NextLine(std::string& text);
+    static std::string_view NextLine(std::string_view& text);
+    static bool IsSectionLine(std::string_view line);
+    // Applies one key line with the page's keys.
+    static void ParseKeyValue(DownloadRecord& record, std::string_view line);
+    // Applies one key line with the given keys: the key is the line's first six characters, the
+    // value what follows the first '=' without blanks; the first key equal to it takes the value.
+    static void ParseKeyValue(DownloadRecord& record, std::string_view line, std::span<const KeyField> keys);
+    // Empties the eight names, clears Downloaded and Imported and the row number; leaves
+    // WarnSTDownload alone.
+    static void ClearRecord(DownloadRecord& record);
+    static void StripSpaces(std::string& text);
+    static void StripCarriageReturns(std::string& text);
+
+    // A name from the list is used as a file name inside one folder (and on the server): it may
+    // hold no '/', '\', ':' (drive letter or stream), ".." or NUL. The empty name is allowed.
+    static bool IsSafeFileName(std::string_view name);
+
+    // The record loop over a text whose carriage returns are already gone. The list must open
+    // with a section line and an empty line ends it; a text of one line yields nothing. A section
+    // naming a file unsafely is dropped and counted.
+    static ParseResult ParseRecords(std::string_view text, std::span<const KeyField> keys);
+    // The web page: carriage returns removed, then the record loop with the page's keys.
+    static ParseResult ParsePage(std::string text);
+};

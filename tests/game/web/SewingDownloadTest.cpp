@@ -1,0 +1,115 @@
+#include "game/web/SewingDownload.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Preview, thumbnail, body 1 ... body 6.
+using Names = std::array<std::string, 8>;
+
+std::vector<Names> NamesOf(const CSewingDownload::ParseResult& result)
+{
+    std::vector<Names> out;
+    for (const auto& r : result.records)
+        out.push_back({r->PreviewFile, r->ThumFile, r->Body1, r->Body2, r->Body3, r->Body4, r->Body5, r->Body6});
+    return out;
+}
+
+struct PageCase {
+    const char* what;
+    std::string page;
+    std::vector<Names> records;
+    int32_t rejected = 0;
+};
+
+} // namespace
+
+TEST(SewingDownload, PagesGiveTheirRecords)
+{
+    const std::vector<PageCase> cases = {
+        {"two sections",
+         "[dress 1]\npreviw=d01_prev.png\nthumbn = d01_th.png\nbody01=D01A\n[dress 2]\nbody01=D02A",
+         {{"d01_prev.png", "d01_th.png", "D01A", "", "", "", "", ""}, {"", "", "D02A", "", "", "", "", ""}}},
+        {"CR LF line ends read like LF",
+         "[dress 1]\r\npreviw=d01_prev.png\r\nthumbn = d01_th.png\r\nbody01=D01A\r\n[dress 2]\r\nbody01=D02A\r\n",
+         {{"d01_prev.png", "d01_th.png", "D01A", "", "", "", "", ""}, {"", "", "D02A", "", "", "", "", ""}}},
+        {"all six bodies, later value wins",
+         "[a]\nbody01=x\nbody02=b\nbody03=c\nbody04=d\nbody05=e\nbody06=f\nbody01=a\n",
+         {{"", "", "a", "b", "c", "d", "e", "f"}}},
+        {"key is matched with its case", "[a]\nprevIW=x.png\n", {{"", "", "", "", "", "", "", ""}}},
+        {"key is the first six characters, no '=' gives empty", "[a]\npreviwXYZ=x.png\nthumbn\n",
+         {{"x.png", "", "", "", "", "", "", ""}}},
+        {"only the first '=' separates, blanks go, tabs stay", "[a]\nbody01=a = b\nbody02= \tc \n",
+         {{"", "", "a=b", "\tc", "", "", "", ""}}},
+        {"unknown keys and short lines are ignored", "[a]\nhello=x\nbody\n=y\nbody01=z\n",
+         {{"", "", "z", "", "", "", "", ""}}},
+        {"blank line ends the list", "[a]\nbody01=x\n\n[b]\nbody01=y\n", {{"", "", "x", "", "", "", "", ""}}},
+        {"section brackets in any order", "]x[\nbody01=x\n", {{"", "", "x", "", "", "", "", ""}}},
+        {"two section lines in a row give an empty record", "[a]\n[b]\nbody01=y\n",
+         {{"", "", "", "", "", "", "", ""}, {"", "", "y", "", "", "", "", ""}}},
+        {"last section line opens no record", "[a]\nbody01=x\n[b]", {{"", "", "x", "", "", "", "", ""}}},
+        {"page not starting with a section", "<html>\n[a]\nbody01=x\n", {}},
+        {"one line without line end", "[a]", {}},
+        {"one line with line end", "[a]\n", {}},
+        {"empty page", "", {}},
+        {"names reaching outside the folder drop their section",
+         "[a]\nbody01=../x\n[b]\nthumbn=..\\t.png\n[c]\npreviw=C:x.png\n[d]\nbody02=a/b\n[e]\nbody03=ok\n",
+         {{"", "", "", "", "ok", "", "", ""}},
+         4},
+    };
+    for (const PageCase& c : cases) {
+        CSewingDownload::ParseResult result = CSewingDownload::ParsePage(c.page);
+        EXPECT_EQ(NamesOf(result), c.records) << c.what;
+        EXPECT_EQ(result.rejected, c.rejected) << c.what;
+        EXPECT_FALSE(result.truncated) << c.what;
+    }
+}
+
+TEST(SewingDownload, LongLinesAndManySections)
+{
+    std::string longName(100000, 'n');
+    CSewingDownload::ParseResult one = CSewingDownload::ParsePage("[a]\nbody01=" + longName + "\n");
+    ASSERT_EQ(one.records.size(), 1u);
+    EXPECT_EQ(one.records[0]->Body1, longName);
+
+    std::string page;
+    for (int32_t i = 0; i < CSewingDownload::kMaxRecords + 10; ++i)
+        page += "[d]\nbody01=b" + std::to_string(i) + "\n";
+    CSewingDownload::ParseResult many = CSewingDownload::ParsePage(page);
+    ASSERT_EQ(many.records.size(), size_t(CSewingDownload::kMaxRecords));
+    EXPECT_TRUE(many.truncated);
+    EXPECT_EQ(many.records.back()->Body1, "b" + std::to_string(CSewingDownload::kMaxRecords - 1));
+}
+
+TEST(SewingDownload, LineRoutines)
+{
+    std::string text = "one\ntwo";
+    EXPECT_EQ(CSewingDownload::NextLine(text), "one");
+    EXPECT_EQ(text, "two");
+    EXPECT_EQ(CSewingDownload::NextLine(text), "two");
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(CSewingDownload::NextLine(text), "");
+
+    DownloadRecord r;
+    r.Body3 = "x";
+    r.ThumFile = "t";
+    r.Downloaded = r.Imported = r.WarnSTDownload = true;
+    r.RowNumber = 7;
+    CSewingDownload::ClearRecord(r);
+    EXPECT_EQ(r.Body3, "");
+    EXPECT_EQ(r.ThumFile, "");
+    EXPECT_FALSE(r.Downloaded);
+    EXPECT_FALSE(r.Imported);
+    EXPECT_EQ(r.RowNumber, 0);
+    EXPECT_TRUE(r.WarnSTDownload);
+
+    for (const char* bad : {"a/b", "a\\b", "C:x", "..", "a..b", "/etc"})
+        EXPECT_FALSE(CSewingDownload::IsSafeFileName(bad)) << bad;
+    EXPECT_FALSE(CSewingDownload::IsSafeFileName(std::string("a\0b", 3)));
+    for (const char* good : {"", "d01_th.png", "D01A", ".png"})
+        EXPECT_TRUE(CSewingDownload::IsSafeFileName(good)) << good;
+}
