@@ -1,0 +1,129 @@
+#include "installer/AssetListFile.h"
+
+#include "tests/LxToolsII/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Body 1 ... body 6, thumbnail, preview.
+using Names = std::vector<std::string>;
+
+struct Parsed {
+    std::vector<Names> records;
+    std::vector<std::string> images;
+    int32_t rejected;
+};
+
+Parsed Parse(const std::string& text)
+{
+    CAssetListFile list("unused/");
+    list.Text() = text;
+    list.StripCarriageReturns();
+    list.ParseAssetRecords();
+    list.BuildImageList();
+    Parsed p{{}, list.ImageNames(), list.RejectedRecords()};
+    for (const auto& r : list.Records())
+        p.records.push_back({r->Body1, r->Body2, r->Body3, r->Body4, r->Body5, r->Body6, r->ThumFile, r->PreviewFile});
+    return p;
+}
+
+const std::string kDress = "[dress]\nbody01=NYD1\nbody02=NYD2\nbody03=NYD3\nbody04=NYD4\nbody05=NYD5\n"
+                           "body06=NYD6\nthumbn=NYD_th.png\n";
+
+} // namespace
+
+TEST(AssetListFile, OneDressGivesItsTwentyFivePictures)
+{
+    Parsed p = Parse(kDress);
+    ASSERT_EQ(p.records.size(), 1u);
+    EXPECT_EQ(p.records[0], (Names{"NYD1", "NYD2", "NYD3", "NYD4", "NYD5", "NYD6", "NYD_th.png", ""}));
+    ASSERT_EQ(p.images.size(), size_t(CAssetListFile::kNamesPerRecord));
+    EXPECT_EQ(p.images[0], "NYD11");
+    EXPECT_EQ(p.images[5], "NYD61");
+    EXPECT_EQ(p.images[6], "NYD12");
+    EXPECT_EQ(p.images[23], "NYD64");
+    EXPECT_EQ(p.images[24], "NYD_th");
+}
+
+TEST(AssetListFile, ListsGiveTheirRecords)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Names> records;
+        int32_t rejected = 0;
+    };
+    std::string crlf;
+    for (char c : kDress) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    const std::vector<Case> cases = {
+        {"CR LF like LF", crlf, {{"NYD1", "NYD2", "NYD3", "NYD4", "NYD5", "NYD6", "NYD_th.png", ""}}},
+        {"no preview key; blanks go; no '=' gives empty",
+         "[d]\npreviw=p.png\nbody01 = a b \nbody02\nthumbn=t.png\nbody02=x\n",
+         {{"ab", "x", "", "", "", "", "t.png", ""}}},
+        {"first line not a section", "body01=a\n[d]\nbody01=b\n", {}},
+        {"a single line", "[d]", {}},
+        {"last section line opens no record; two in a row give an empty one", "[a]\n[b]\nbody01=b\n[c]",
+         {{"", "", "", "", "", "", "", ""}, {"b", "", "", "", "", "", "", ""}}},
+        {"blank line ends the list", "[a]\nbody01=a\n\n[b]\nbody01=b\n", {{"a", "", "", "", "", "", "", ""}}},
+        {"names reaching outside the folder drop their dress",
+         "[a]\nbody01=..\\..\\LxData\n[b]\nthumbn=C:\\t.png\n[c]\nbody06=/etc/x\n[d]\nbody01=ok\n",
+         {{"ok", "", "", "", "", "", "", ""}},
+         3},
+    };
+    for (const Case& c : cases) {
+        Parsed p = Parse(c.text);
+        EXPECT_EQ(p.records, c.records) << c.what;
+        EXPECT_EQ(p.rejected, c.rejected) << c.what;
+        EXPECT_EQ(p.images.size(), c.records.size() * CAssetListFile::kNamesPerRecord) << c.what;
+    }
+}
+
+TEST(AssetListFile, EmptyAndShortNamesStillGiveTheirPictureNames)
+{
+    Parsed p = Parse("[d]\nthumbn=th\n[e]\nthumbn=\n");
+    ASSERT_EQ(p.images.size(), 50u);
+    EXPECT_EQ(p.images[0], "1");
+    EXPECT_EQ(p.images[23], "4");
+    EXPECT_EQ(p.images[24], "th");
+    EXPECT_EQ(p.images[49], "");
+}
+
+TEST(AssetListFile, ReadingConsumesTheList)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    std::string dresses = folder.Path() + "/";
+    std::string longLine = "[d]\nbody01=" + std::string(1000, 'x') + "\r\nthumbn=t.png";
+    folder.Write("assets.txt", longLine);
+
+    CAssetListFile list(dresses);
+    ASSERT_TRUE(list.ReadAssetList());
+    EXPECT_EQ(list.Text(), longLine);
+    EXPECT_FALSE(std::filesystem::exists(dresses + "assets.txt"));
+    list.StripCarriageReturns();
+    list.ParseAssetRecords();
+    ASSERT_EQ(list.Records().size(), 1u);
+    EXPECT_EQ(list.Records()[0]->Body1, std::string(1000, 'x'));
+    EXPECT_EQ(list.Records()[0]->ThumFile, "t.png");
+
+    CAssetListFile again(dresses);
+    again.Text() = "left over";
+    EXPECT_FALSE(again.ReadAssetList());
+    EXPECT_EQ(again.Text(), "");
+
+    folder.Write("empty/assets.txt", "");
+    CAssetListFile empty(dresses + "empty/");
+    EXPECT_TRUE(empty.ReadAssetList());
+    EXPECT_EQ(empty.Text(), "");
+    empty.ParseAssetRecords();
+    EXPECT_TRUE(empty.Records().empty());
+}
