@@ -1,0 +1,110 @@
+// The game database object: the open game database with the session, the current user and the
+// current princess read from it, a cache of one "all rows" cursor per table, the queries that
+// fill caller-owned records and the writers that store them. Values reach SQL only as bound
+// parameters.
+#pragma once
+
+#include "LxToolsII/Sources/LxDBCursor.h"
+#include "LxToolsII/Sources/LxVDKDatabase.h"
+#include "game/database/Trn2Records.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CTrn2VdkDbase : public LxVDKDatabase {
+public:
+    CTrn2VdkDbase();
+    // Opens the game database and reads the session, the current user and the current princess.
+    CTrn2VdkDbase(const std::string& fileName, LxLocationId location);
+    ~CTrn2VdkDbase() override;
+
+    // Queries: appending ones add at the end of the caller's vector.
+    virtual bool GetFace(FaceRecord& face);
+    virtual bool GetFaces(std::vector<FaceRecord>& faces);
+    virtual bool GetStarColors(std::vector<StarColorRecord>& colors);
+    virtual bool GetStarStickers(std::vector<std::string>& names, int32_t kind);
+    virtual bool GetDolLayerMasks(std::vector<std::string>& masks);
+    virtual bool GetDolLayers(std::vector<DolLayerValue>& layers);
+    virtual bool GetDownloads(std::vector<DownloadRecord>& downloads);
+    virtual bool GetDefaultDolColors(std::vector<DolColorRecord>& colors);
+    virtual bool GetDolTextures(std::vector<DolTextureRecord>& textures, bool coloriable);
+    virtual bool GetPrincesses(std::vector<PrincessRecord>& princesses);
+    virtual bool GetStarCollages(std::vector<StarCollageRecord>& collages);
+    virtual bool GetDolRefs(std::vector<DolRefRecord>& refs, int32_t layer, int32_t parameter);
+    virtual bool GetRessource(const std::string& name, std::string& value);
+    virtual bool GetUserOutfits(std::vector<OutfitRecord>& outfits);
+    virtual bool GetUserPortraits(std::vector<PortraitRecord>& portraits);
+    virtual bool GetItems(std::vector<ItemRecord>& items, int32_t princess);
+    virtual bool GetUsers(std::vector<UserRecord>& users);
+    virtual bool GetCurrentOutfit(OutfitRecord& outfit);
+    virtual bool GetCurrentPrincess(PrincessRecord& princess);
+    virtual bool GetSession(SessionRecord& session);
+    virtual bool GetCurrentUser(UserRecord& user);
+
+    // The cached "all rows" cursor of a table, made on first use.
+    LxDBCursor* GetTableCursor(const std::string& table);
+    void DropTableCursor(const std::string& table);
+
+    // Writers.
+    void UpdateSession(SessionRecord& session);
+    void UpdateUser(UserRecord& user);
+    void UpdateUserAndReload(UserRecord& user);
+    void UpdateOutfit(OutfitRecord& outfit);
+    void UpdatePortrait(PortraitRecord& portrait);
+    void UpdateCollections(std::vector<ItemRecord>& items);
+    void UpdateStarCollages(std::vector<StarCollageRecord>& collages);
+    void UpdateDolRef(DolRefRecord& ref);
+    void UpdateDownload(DownloadRecord& download);
+    void UpdateFace(FaceRecord& face);
+    void DeleteUserRows(const std::string& table, int32_t idUser);
+    void DeleteDownloadRows(DownloadRecord download);
+    void DeleteUserData(UserRecord& user);
+    void DeleteOutfitRow(OutfitRecord& outfit);
+    void DeletePortraitRow(PortraitRecord& portrait);
+
+    const SessionRecord& Session() const { return fSession; }
+    const PrincessRecord& CurrentPrincess() const { return fCurrentPrincess; }
+    const UserRecord& CurrentUser() const { return fCurrentUser; }
+
+    // Record readers: the current row of the cursor.
+    void GetSessionFields(LxDBCursor& c, SessionRecord& r);
+    void GetUserFields(LxDBCursor& c, UserRecord& r);
+    void GetPrincessFields(LxDBCursor& c, PrincessRecord& r);
+    void GetOutfitFields(LxDBCursor& c, OutfitRecord& r);
+    void GetPortraitFields(LxDBCursor& c, PortraitRecord& r);
+    void GetItemFields(LxDBCursor& c, ItemRecord& r);
+    void GetDolRefFields(LxDBCursor& c, DolRefRecord& r);
+    void GetDolTextureFields(LxDBCursor& c, DolTextureRecord& r);
+    void GetDolColorFields(LxDBCursor& c, DolColorRecord& r);
+    void GetDolLayerFields(LxDBCursor& c, DolLayerValue& r);
+    void GetDolLayerMask(LxDBCursor& c, std::string& mask);
+    void GetStarColorFields(LxDBCursor& c, StarColorRecord& r);
+    void GetStarStickerName(LxDBCursor& c, std::string& name);
+    void GetStarCollageFields(LxDBCursor& c, StarCollageRecord& r);
+    void GetFaceFields(LxDBCursor& c, FaceRecord& r);
+    void GetDownloadFields(LxDBCursor& c, DownloadRecord& r);
+
+    // Record writers: the table's record buffer.
+    void PutSessionFields(VdbTable* t, const SessionRecord& r);
+    void PutUserFields(VdbTable* t, const UserRecord& r);
+    void PutOutfitFields(VdbTable* t, const OutfitRecord& r);
+    void PutPortraitFields(VdbTable* t, const PortraitRecord& r);
+    void PutCollectionFields(VdbTable* t, const ItemRecord& r);
+    void PutDolRefFields(VdbTable* t, const DolRefRecord& r);
+    void PutStarCollageFields(VdbTable* t, const StarCollageRecord& r);
+    void PutDownloadFields(VdbTable* t, const DownloadRecord& r);
+    void PutFaceImported(VdbTable* t, const FaceRecord& r);
+
+protected:
+    SessionRecord fSession;
+    PrincessRecord fCurrentPrincess;
+    UserRecord fCurrentUser;
+    std::map<std::string, std::unique_ptr<LxDBCursor>> fCursors;
+
+private:
+    // Reads every row of a table's cached cursor; false when the table has none.
+    template <class F> bool ForEachCachedRow(const std::string& table, F&& read);
+    VdbTable* Table(const std::string& name);
+};
