@@ -30,7 +30,7 @@ void Check(const CSewingDownload::ParseResult& result, size_t size)
             if (!CSewingDownload::IsSafeFileName(*name) || name->find(' ') != std::string::npos ||
                 name->find('\n') != std::string::npos || name->find('\r') != std::string::npos)
                 std::abort();
-        if (r->Downloaded || r->Imported || r->RowNumber != 0 || r->WarnSTDownload)
+        if (r->Downloaded || r->Imported || r->WarnSTDownload)
             std::abort();
     }
 }

@@ -84,7 +84,6 @@ void CSewingDownload::ClearRecord(DownloadRecord& record)
         name->clear();
     record.Downloaded = false;
     record.Imported = false;
-    record.RowNumber = 0;
 }
 
 void CSewingDownload::StripSpaces(std::string& text)

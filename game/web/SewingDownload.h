@@ -4,7 +4,7 @@
 // and differ only in their table of keys.
 #pragma once
 
-#include "game/web/DownloadRecord.h"
+#include "game/database/Trn2Records.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,8 +48,7 @@ public:
     // Applies one key line with the given keys: the key is the line's first six characters, the
     // value what follows the first '=' without blanks; the first key equal to it takes the value.
     static void ParseKeyValue(DownloadRecord& record, std::string_view line, std::span<const KeyField> keys);
-    // Empties the eight names, clears Downloaded and Imported and the row number; leaves
-    // WarnSTDownload alone.
+    // Empties the eight names and clears Downloaded and Imported; leaves WarnSTDownload alone.
     static void ClearRecord(DownloadRecord& record);
     static void StripSpaces(std::string& text);
     static void StripCarriageReturns(std::string& text);

@@ -98,13 +98,11 @@ TEST(SewingDownload, LineRoutines)
     r.Body3 = "x";
     r.ThumFile = "t";
     r.Downloaded = r.Imported = r.WarnSTDownload = true;
-    r.RowNumber = 7;
     CSewingDownload::ClearRecord(r);
     EXPECT_EQ(r.Body3, "");
     EXPECT_EQ(r.ThumFile, "");
     EXPECT_FALSE(r.Downloaded);
     EXPECT_FALSE(r.Imported);
-    EXPECT_EQ(r.RowNumber, 0);
     EXPECT_TRUE(r.WarnSTDownload);
 
     for (const char* bad : {"a/b", "a\\b", "C:x", "..", "a..b", "/etc"})
