@@ -1,6 +1,7 @@
 #include "LxToolsII/Sources/CGenVoiceOver.h"
 
 #include "LxToolsII/Sources/LxSoundEngine.h"
+#include "engine/Core/PexaError.h"
 #include "engine/Core/PexaMessagePort.h"
 #include "engine/Core/Stopwatch.h"
 #include "engine/Engines/PexaSoundChannel.h"
@@ -59,8 +60,12 @@ CGenVoiceOver::~CGenVoiceOver()
     SharedVoice& s = Shared();
     s.message = 0;
     s.queue.clear();
-    if (PexaSoundChannel* channel = VoiceChannel())
-        channel->Stop();
+    try {
+        if (PexaSoundChannel* channel = VoiceChannel())
+            channel->Stop();
+    } catch (const PexaError&) {
+        // The device refused the stop; nothing more can be done for it here.
+    }
     --s.instances;
 }
 

@@ -1,14 +1,19 @@
 #include "LxToolsII/Sources/LxVoiceOver.h"
 
 #include "LxToolsII/Sources/LxSoundEngine.h"
+#include "engine/Core/PexaError.h"
 #include "engine/Engines/PexaSoundChannel.h"
 
 LxVoiceOver::LxVoiceOver() = default;
 
 LxVoiceOver::~LxVoiceOver()
 {
-    if (fChannel && LxSoundEngine::GetCurrent())
-        fChannel->Stop();
+    try {
+        if (fChannel && LxSoundEngine::GetCurrent())
+            fChannel->Stop();
+    } catch (const PexaError&) {
+        // The device refused the stop; the channel is let go all the same.
+    }
     fChannel = nullptr;
 }
 
@@ -28,15 +33,17 @@ void LxVoiceOver::Finish()
         return;
     const int32_t message = fEndMessage;
     fEndMessage = 0;
-    fChannel->Stop();
+    PexaSoundChannel* channel = fChannel;
     fChannel = nullptr;
+    if (LxSoundEngine::GetCurrent())  // its channels go with the sound engine
+        channel->Stop();
     if (message != 0)
         BroadcastMessage(message, nullptr);
 }
 
 void LxVoiceOver::DoPeriodical()
 {
-    if (!fChannel || fEndMessage == 0)
+    if (!fChannel || fEndMessage == 0 || !LxSoundEngine::GetCurrent())
         return;
     uint32_t position = 0;
     uint32_t length = 0;

@@ -10,10 +10,10 @@ using Voice = LxSoundFixture;
 
 // Notes every message with its data and what the voice channel played at that moment.
 struct Recorder : PexaListener {
-    explicit Recorder(LxSoundEngine* engine) : engine(engine) {}
     void ListenToMessage(PexaMessageID id, void* data) override
     {
-        PexaSound* playing = engine->GetEngine()->GetChannel(12)->GetSound();
+        LxSoundEngine* engine = LxSoundEngine::GetCurrent();
+        PexaSound* playing = engine ? engine->GetEngine()->GetChannel(12)->GetSound() : nullptr;
         heard.push_back({id, data, playing ? playing->GetChunk()->name : std::string()});
     }
     struct Heard {
@@ -22,13 +22,12 @@ struct Recorder : PexaListener {
         std::string playing;
         bool operator==(const Heard&) const = default;
     };
-    LxSoundEngine* engine;
     std::vector<Heard> heard;
 };
 
 TEST_F(Voice, LxVoiceOverReportsTheEndOfItsLineOnce)
 {
-    Recorder rec(sound.get());
+    Recorder rec;
     LxVoiceOver voice;
     voice.AddListener(&rec);
 
@@ -61,6 +60,15 @@ TEST_F(Voice, LxVoiceOverReportsTheEndOfItsLineOnce)
     EXPECT_EQ(sound->GetHeldSound(12), nullptr);
     EXPECT_EQ(Locks("line2"), 0);
     EXPECT_EQ(rec.heard.size(), 2u);
+
+    // Without a sound engine the player does nothing and touches no channel.
+    voice.Play("line", nullptr, -1, 4444);
+    sound.reset();
+    voice.Play("line2", nullptr, -1, 5555);
+    Pass(2000);
+    voice.Finish();
+    EXPECT_EQ(rec.heard.size(), 3u);  // only the cut of 4444
+    EXPECT_EQ(rec.heard.back().id, 4444);
 }
 
 struct Port : PexaMessagePort {
