@@ -130,6 +130,11 @@ TEST_F(Engine, EffectsTakeFreeChannelsFirstAndCutTheOldestWhenAllAreBusy)
     EXPECT_EQ(sound->PlaySound(1, "click", nullptr, 3, false, false), nullptr);
     EXPECT_EQ(sound->PlaySound(7, "click", nullptr, -1, false, false), nullptr);
     EXPECT_EQ(Locks("click"), 3);
+    // A sound the engine refuses to play: none, its channel stays stopped, its lock is given back.
+    PexaSoundChannel* refused = sound->PlaySound(1, "tiny", nullptr, -1, false, false);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(Locks("tiny"), 0);
+    EXPECT_EQ(sound->GetHeldSound(5), nullptr);
 }
 
 TEST_F(Engine, StopAllKeepsTheAmbienceUnlessAsked)

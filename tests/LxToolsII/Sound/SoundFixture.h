@@ -43,7 +43,8 @@ protected:
                                         {"amb3", {3000, 100}},
                                         {"click", {100, 2205}},     // 100 ms
                                         {"line", {300, 22050}},     // 1000 ms
-                                        {"line2", {400, 11025}}});  // 500 ms
+                                        {"line2", {400, 11025}},    // 500 ms
+                                        {"tiny", {5, 1}}});         // too short for a buffer
         ASSERT_EQ(list.Open("S:\\Sounds.pxt", kLxFullPath, true, false, 1, kLxPXTBudget), 0);
         sound = std::make_unique<LxSoundEngine>(new PexaDXSoundEngine(nullptr), &list);
         ASSERT_TRUE(SoundMixer::Instance().SetOutputFormat(22050, 2));
