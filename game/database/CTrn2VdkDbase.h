@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CTrn2VdkDbase : public LxVDKDatabase {
@@ -28,6 +29,10 @@ public:
     virtual bool GetDolLayerMasks(std::vector<std::string>& masks);
     virtual bool GetDolLayers(std::vector<DolLayerValue>& layers);
     virtual bool GetDownloads(std::vector<DownloadRecord>& downloads);
+    // Pushes the current user's look and worn outfit into a rule object through its
+    // SetValue(layer, kind, text) (kinds 0 ref, 1 colour, 2 texture); a part switched off is
+    // pushed as empty texts. Stops after the look when the user wears no stored outfit.
+    template <class Rules> void LoadLookIntoRules(Rules& rules, bool withLook, bool withOutfit);
     virtual bool GetDefaultDolColors(std::vector<DolColorRecord>& colors);
     virtual bool GetDolTextures(std::vector<DolTextureRecord>& textures, bool coloriable);
     virtual bool GetPrincesses(std::vector<PrincessRecord>& princesses);
@@ -104,7 +109,36 @@ protected:
     std::map<std::string, std::unique_ptr<LxDBCursor>> fCursors;
 
 private:
+    static constexpr int32_t kGlobalLayer = 17;
     // Reads every row of a table's cached cursor; false when the table has none.
     template <class F> bool ForEachCachedRow(const std::string& table, F&& read);
     VdbTable* Table(const std::string& name);
 };
+
+template <class Rules> void CTrn2VdkDbase::LoadLookIntoRules(Rules& rules, bool withLook, bool withOutfit)
+{
+    UserRecord user;
+    if (!GetCurrentUser(user))
+        return;
+    const std::pair<int32_t, const DolLayerValue*> look[] = {
+        {0, &user.Look[kLookBody]}, {14, &user.Look[kLookHair]}, {1, &user.Look[kLookEyes]}, {16, &user.Look[kLookFace]}};
+    for (const auto& [layer, value] : look) {
+        rules.SetValue(layer, 0, withLook ? value->Ref : std::string());
+        rules.SetValue(layer, 1, withLook ? value->Colour : std::string());
+    }
+    OutfitRecord outfit;
+    if (!GetCurrentOutfit(outfit))
+        return;
+    const std::pair<int32_t, const DolLayerValue*> garments[] = {
+        {4, &outfit.Top},      {5, &outfit.Skirt},     {6, &outfit.Gloves},    {9, &outfit.Sleeve},   {2, &outfit.Wing},
+        {3, &outfit.Dresse},   {7, &outfit.Belt},      {8, &outfit.HearRing},  {10, &outfit.NeckLace}, {11, &outfit.Bracelet},
+        {12, &outfit.Accessory}, {13, &outfit.Wig},    {15, &outfit.Effect}};
+    for (const auto& [layer, value] : garments) {
+        rules.SetValue(layer, 0, withOutfit ? value->Ref : std::string());
+        rules.SetValue(layer, 1, withOutfit ? value->Colour : std::string());
+        rules.SetValue(layer, 2, withOutfit ? value->Texture : std::string());
+    }
+    rules.SetValue(kGlobalLayer, 3, std::string("1"));
+    rules.SetValue(kGlobalLayer, 4, std::string("1"));
+    rules.SetValue(kGlobalLayer, 6, std::string("D"));
+}

@@ -225,6 +225,52 @@ TEST_F(GameDbQueries, CachedCursorSeesOwnWritesOnly)
     EXPECT_EQ(seen.size(), before.size() + 1);
 }
 
+// Records what a rule object is told, as "layer.kind=value" texts in call order.
+struct RecordingRules {
+    std::vector<std::string> calls;
+    void SetValue(int32_t layer, int32_t kind, const std::string& value)
+    {
+        calls.push_back(std::to_string(layer) + "." + std::to_string(kind) + "=" + value);
+    }
+    std::string Joined() const
+    {
+        std::string s;
+        for (const std::string& c : calls)
+            s += c + " ";
+        return s;
+    }
+};
+
+TEST_F(GameDbQueries, LookAndOutfitGoIntoTheRules)
+{
+    CTrn2VdkDbase db(kGameName, kLxSearchPath);
+    const std::string look = "0.0=B1 0.1=C1 14.0=H2 14.1=C2 1.0=E3 1.1=C3 16.0=17 16.1=x ";
+    const std::string noLook = "0.0= 0.1= 14.0= 14.1= 1.0= 1.1= 16.0= 16.1= ";
+    const std::string outfit = "4.0= 4.1= 4.2= 5.0=S2 5.1= 5.2= 6.0= 6.1= 6.2= 9.0= 9.1= 9.2= 2.0= 2.1= 2.2= 3.0= 3.1= 3.2= "
+                               "7.0= 7.1= 7.2= 8.0= 8.1= 8.2= 10.0= 10.1= 10.2= 11.0= 11.1= 11.2= 12.0= 12.1= 12.2= "
+                               "13.0= 13.1=w 13.2= 15.0= 15.1= 15.2= ";
+    const std::string noOutfit = "4.0= 4.1= 4.2= 5.0= 5.1= 5.2= 6.0= 6.1= 6.2= 9.0= 9.1= 9.2= 2.0= 2.1= 2.2= 3.0= 3.1= 3.2= "
+                                 "7.0= 7.1= 7.2= 8.0= 8.1= 8.2= 10.0= 10.1= 10.2= 11.0= 11.1= 11.2= 12.0= 12.1= 12.2= "
+                                 "13.0= 13.1= 13.2= 15.0= 15.1= 15.2= ";
+    const std::string globals = "17.3=1 17.4=1 17.6=D ";
+    struct Case { bool withLook, withOutfit; std::string expected; };
+    const Case cases[] = {{true, true, look + outfit + globals},
+                          {false, true, noLook + outfit + globals},
+                          {true, false, look + noOutfit + globals}};
+    for (const Case& c : cases) {
+        RecordingRules rules;
+        db.LoadLookIntoRules(rules, c.withLook, c.withOutfit);
+        EXPECT_EQ(rules.Joined(), c.expected) << c.withLook << c.withOutfit;
+    }
+    // Without a stored worn outfit only the look is pushed.
+    UserRecord bare = db.CurrentUser();
+    bare.WornOutfit.IDOutfit = 77;
+    db.UpdateUserAndReload(bare);
+    RecordingRules rules;
+    db.LoadLookIntoRules(rules, true, true);
+    EXPECT_EQ(rules.Joined(), look);
+}
+
 TEST_F(GameDbQueries, MissingColumnIsAToolkitError)
 {
     { VdbDatabase raw; raw.Open(kGame); raw.Execute("ALTER TABLE T_Princess DROP COLUMN Prefix"); }
