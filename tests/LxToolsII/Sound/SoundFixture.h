@@ -63,9 +63,9 @@ protected:
         LxPXTDatabase maker;
         ASSERT_EQ(maker.Create(path, true), 0);
         PexaDataBase* db = maker.GetDatabase(0);
-        for (const auto& [name, spec] : sounds) {
+        for (const auto& [name, form] : sounds) {
             auto* s = static_cast<PexaSound*>(db->GetOrCreateByName(kPexaSoundClassID, name));
-            wavetest::ReadInto(*s, wavetest::Wave16(std::vector<int16_t>(size_t(spec.second), spec.first)));
+            wavetest::ReadInto(*s, wavetest::Wave16(std::vector<int16_t>(size_t(form.second), form.first)));
             s->SetModified();
             s->UnlockObject();
         }
