@@ -288,19 +288,13 @@ std::vector<uint8_t> PexaFormattedStream::WriteDirectory(uint32_t directoryOffse
         PutBE32(out, 1);
         selfEntry();
     }
+    // Every free block ends where a chunk starts, so the space between the data's end and a
+    // directory placed further on never touches one: it is listed as a block of its own.
     std::vector<Span> gaps = fFree;
     if (directoryOffset > dataEnd)
         gaps.push_back(Span{dataEnd, directoryOffset - dataEnd});
-    // Keep the list merged: a gap before the directory may touch the last free block.
-    std::vector<Span> merged;
+    PutBE32(out, uint32_t(gaps.size()));
     for (const Span& g : gaps) {
-        if (!merged.empty() && merged.back().offset + merged.back().size == g.offset)
-            merged.back().size += g.size;
-        else
-            merged.push_back(g);
-    }
-    PutBE32(out, uint32_t(merged.size()));
-    for (const Span& g : merged) {
         PutBE32(out, g.offset);
         PutBE32(out, g.size);
     }

@@ -241,6 +241,15 @@ TEST_F(Scene, PickPassReportsTheElementUnderThePointer)
     near->SetFlags(near->GetFlags() | kPexaCanvasElementNoPick);
     Pass();
     EXPECT_EQ(results.elements.back(), far);
+
+    // Two opaque sprites at the same depth: the one drawn first keeps the pick, since only a
+    // strictly nearer hit replaces it.
+    Sprite* twin = AddSprite(100, 100, 50.0f, {});
+    User32Test::MovePointer(Hwnd(), 360, 270);
+    Pass();
+    ASSERT_EQ(world->GetPickRecord().hits.size(), 2u);
+    EXPECT_EQ(world->GetPickRecord().hits[1].element, twin);
+    EXPECT_EQ(results.elements.back(), far);
     const User32Test::Frame frame = User32Test::ShownFrame(Hwnd());
     EXPECT_GT(frame.serial, 0u) << "ordinary frames are still shown";
 }

@@ -379,7 +379,9 @@ TEST(PexaTexSpan, RandomSpansMatchTheModel)
             int32_t* flat[] = {&s.A, &s.R, &s.G, &s.B, &s.SR, &s.SG, &s.SB};
             for (int32_t* f : flat) {
                 const uint32_t high = rng() << 16;
-                *f = int32_t(high | (f >= &s.SR ? rng() % (rng() % 3 == 0 ? 256 : 8) : rng() % 256));
+                const uint32_t range = f >= &s.SR ? (rng() % 3 == 0 ? 256 : 8) : 256;
+                const uint32_t low = rng() % range;
+                *f = int32_t(high | low);
             }
         }
         s.z = rng() % (1u << 31);

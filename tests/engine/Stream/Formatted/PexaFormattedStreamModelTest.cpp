@@ -62,6 +62,61 @@ void CheckInvariants(PexaFormattedStream& fs, FaultyStream& file)
     }
 }
 
+uint32_t BE32(const Bytes& b, size_t at)
+{
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+
+// The directory a saved file's header points at lists itself: '0HDR'/'0HID' at the header's
+// offset, with the directory's own length as its size.
+void CheckSavedDirectory(const Bytes& file)
+{
+    ASSERT_GE(file.size(), 8u);
+    const uint32_t dir = BE32(file, 4);
+    ASSERT_GE(dir, 8u);
+    size_t at = dir;
+    auto u32 = [&] {
+        EXPECT_LE(at + 4, file.size());
+        if (at + 4 > file.size())
+            return 0u;
+        uint32_t v = BE32(file, at);
+        at += 4;
+        return v;
+    };
+    bool found = false;
+    uint32_t selfOffset = 0, selfSize = 0;
+    const uint32_t classes = u32();
+    for (uint32_t c = 0; c < classes && !::testing::Test::HasFailure(); ++c) {
+        const uint32_t cls = u32();
+        const uint32_t count = u32();
+        for (uint32_t i = 0; i < count && !::testing::Test::HasFailure(); ++i) {
+            const uint32_t id = u32();
+            const uint32_t offset = u32();
+            const uint32_t size = u32();
+            ASSERT_LT(at, file.size());
+            at += 1 + file[at] + 2;  // name and compression level
+            if (cls == PexaFourCC("0HDR") && id == PexaFourCC("0HID")) {
+                ASSERT_FALSE(found) << "the directory lists itself once";
+                found = true;
+                selfOffset = offset;
+                selfSize = size;
+            }
+        }
+    }
+    const uint32_t gaps = u32();
+    uint64_t gapEnd = 0;
+    for (uint32_t i = 0; i < gaps && !::testing::Test::HasFailure(); ++i) {
+        const uint32_t offset = u32();
+        const uint32_t size = u32();
+        EXPECT_GT(size, 0u);
+        EXPECT_GT(offset, gapEnd) << "the free list on disk is sorted and merged";
+        gapEnd = uint64_t(offset) + size;
+    }
+    ASSERT_TRUE(found) << "the directory lists itself";
+    EXPECT_EQ(selfOffset, dir) << "the directory's own entry names where it lies";
+    EXPECT_EQ(selfSize, at - dir) << "the directory's own entry gives its length";
+}
+
 void CheckModel(PexaFormattedStream& fs, const Model& model)
 {
     size_t chunks = 0;
@@ -135,6 +190,7 @@ void RunModel(uint32_t seed, int steps)
             model[key].name = name;
         } else if (op < 85) {
             fs->Save();
+            CheckSavedDirectory(file.view);
         } else if (op < 95) {
             fs.reset();
             fs = std::make_unique<PexaFormattedStream>(&file);
@@ -147,6 +203,7 @@ void RunModel(uint32_t seed, int steps)
             return;
     }
     fs.reset();
+    CheckSavedDirectory(file.disk);
     fs = std::make_unique<PexaFormattedStream>(&file);
     CheckModel(*fs, model);
     CheckInvariants(*fs, file);

@@ -551,6 +551,16 @@ TEST(PexaFormattedStreamBlocks, LargestFittingFreeBlockReceivesAMovedChunk)
     WriteAll(fs, Bytes(5, 'd'));  // 15 bytes do not fit after it
     EXPECT_EQ(fs.FindChunk(kCanv, 3)->offset, 38u);
     EXPECT_EQ(ReadChunk(fs, kCanv, 3), Bytes(15, 'd'));
+    // A gap of exactly the size needed is used: chunk 1 grows to 35 bytes, the size of the
+    // space that chunk 3 left between the end of its new place and chunk 4.
+    ASSERT_EQ(fs.GetFreeList(), (std::vector<PexaFormattedStream::Span>{{8, 20}, {53, 35}}));
+    fs.SelectChunk(kCanv, 1);
+    fs.Seek(0, 1);
+    WriteAll(fs, Bytes(25, 'b'));
+    EXPECT_EQ(fs.FindChunk(kCanv, 1)->offset, 53u);
+    EXPECT_EQ(fs.GetFreeList(), (std::vector<PexaFormattedStream::Span>{{8, 30}}));
+    EXPECT_EQ(file.view.size(), 98u);
+    EXPECT_EQ(ReadChunk(fs, kCanv, 1), Bytes(35, 'b'));
 }
 
 TEST(PexaFormattedStreamBlocks, DefragmentCompactsTheFile)

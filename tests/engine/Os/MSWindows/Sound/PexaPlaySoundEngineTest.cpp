@@ -60,14 +60,17 @@ TEST_F(PlaySoundFixture, PlaysAndQueuesWhileBusy)
 
 TEST_F(PlaySoundFixture, LoopsUntilStoppedAndSkipsQueuedSoundsWithoutData)
 {
-    auto loop = MakeSound({4, 5});
+    auto loop = MakeSound({1000, 3000}, 11025);
     auto gone = MakeSound({6, 7});
     auto next = MakeSound({8, 9});
     ASSERT_TRUE(channel_->Play(loop.get(), false, true));
     EXPECT_TRUE(channel_->IsLooping());
     ASSERT_TRUE(channel_->Play(gone.get(), true, false));
     ASSERT_TRUE(channel_->Play(next.get(), true, false));
-    SoundMixerTest::Pull(9);
+    // At half the output rate each sample lasts two frames; the frame between the last
+    // sample and the first lies between them, as the loop goes on.
+    EXPECT_EQ(Left(SoundMixerTest::Pull(5)), (std::vector<int16_t>{1000, 2000, 3000, 2000, 1000}));
+    SoundMixerTest::Pull(4);
     channel_->DoPeriodical();
     EXPECT_EQ(channel_->GetCurrentSound(), loop.get());
     channel_->Stop();
