@@ -1,0 +1,180 @@
+// The dress compositor.
+#include "game/dress/LxDolCompositor.h"
+
+#include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Stream/Database/PexaDataBase.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kFirstTextLine = 20;
+constexpr int32_t kTextLineStep = 25;
+
+// Locks a canvas's pixels for the life of the scope.
+class PixelLock {
+public:
+    PixelLock(PexaCanvas* canvas, uint16_t mode) : fCanvas(canvas) { fCanvas->Lock(mode); }
+    ~PixelLock() { fCanvas->Unlock(); }
+    PixelLock(const PixelLock&) = delete;
+    PixelLock& operator=(const PixelLock&) = delete;
+
+private:
+    PexaCanvas* fCanvas;
+};
+
+}  // namespace
+
+LxDolCompositor::LxDolCompositor() = default;
+
+LxDolCompositor::~LxDolCompositor() = default;
+
+void LxDolCompositor::Compose(PexaCanvas* target, DolDrawList& list, bool textMode)
+{
+    const float grey = textMode ? 0.5f : 0.8f;
+    const float alpha = textMode ? 0.5f : 0.0f;
+    target->FillRect(PexaFloatColor{grey, grey, grey, alpha}.ToRGB(), nullptr, 1, 0, 0xFFFFFFFFu);
+
+    PixelLock targetLock(target, 2);
+    int32_t y = kFirstTextLine;
+    for (DolDrawEntry& entry : list) {
+        if (!entry.key.empty()) {
+            if (textMode) {
+                WriteText(target, entry, y);
+            } else if (PexaCanvas* picture = LoadPicture(entry)) {
+                entry.picture = picture;
+                try {
+                    BlendLayer(picture, target, entry.tint);
+                } catch (...) {
+                    ReleasePicture(entry);
+                    throw;
+                }
+                ReleasePicture(entry);
+            }
+        }
+        y += kTextLineStep;
+    }
+}
+
+DolDrawEntry* LxDolCompositor::FindLayerAt(DolDrawList& list, int32_t x, int32_t y, PexaCanvas* composed)
+{
+    if (GetAlphaAt(composed, x, y) == 0)
+        return nullptr;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        DolDrawEntry& entry = *it;
+        if (entry.key.empty())
+            continue;
+        PexaCanvas* picture = LoadPicture(entry);
+        if (!picture)
+            continue;  // a layer without a picture shows nothing; the ones below may
+        entry.picture = picture;
+        uint8_t a = 0;
+        try {
+            a = GetAlphaAt(picture, x, y);
+        } catch (...) {
+            ReleasePicture(entry);
+            throw;
+        }
+        ReleasePicture(entry);
+        if (a != 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void LxDolCompositor::BlendLayer(PexaCanvas* picture, PexaCanvas* target, const DolRGB& tint)
+{
+    PixelLock pictureLock(picture, 1);
+    PixelLock targetLock(target, 2);
+    const uint8_t* src = picture->GetPixels();
+    uint8_t* dst = target->GetPixels();
+    if (!src || !dst)
+        return;
+    const int32_t pictureWidth = picture->GetWidth();
+    const int32_t targetWidth = target->GetWidth();
+    const int32_t width = std::min(pictureWidth, targetWidth);
+    const int32_t height = std::min(picture->GetHeight(), target->GetHeight());
+    const bool tinted = tint.red + tint.green + tint.blue != 0;
+
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* s = src + size_t(row) * size_t(pictureWidth) * 4;
+        uint8_t* d = dst + size_t(row) * size_t(targetWidth) * 4;
+        for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
+            const uint32_t a = s[3];
+            if (a == 0)
+                continue;
+            uint8_t p[4] = {s[0], s[1], s[2], s[3]};
+            if (tinted)
+                TintPixel(p, tint);
+            if (a == 255) {
+                d[0] = p[0];
+                d[1] = p[1];
+                d[2] = p[2];
+                d[3] = 255;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                d[c] = uint8_t((p[c] * a + d[c] * (255 - a)) / 255);
+            d[3] = uint8_t(std::min<uint32_t>(d[3] + a, 255));
+        }
+    }
+}
+
+void LxDolCompositor::TintPixel(uint8_t* pixel, const DolRGB& tint)
+{
+    if (tint.red + tint.green + tint.blue == 0)
+        return;
+    const int32_t t[3] = {tint.red, tint.green, tint.blue};
+    for (int c = 0; c < 3; ++c) {
+        const int32_t v = pixel[c] + t[c] - 255;
+        pixel[c] = uint8_t(v > 0 ? std::min(v, 255) : 0);
+    }
+}
+
+uint8_t LxDolCompositor::GetAlphaAt(PexaCanvas* canvas, int32_t x, int32_t y)
+{
+    if (!canvas || x < 0 || y < 0 || x >= canvas->GetWidth() || y >= canvas->GetHeight())
+        return 0;
+    PixelLock lock(canvas, 1);
+    const uint8_t* pixels = canvas->GetPixels();
+    if (!pixels)
+        return 0;
+    return pixels[(size_t(y) * size_t(canvas->GetWidth()) + size_t(x)) * 4 + 3];
+}
+
+PexaCanvas* LxDolCompositor::LoadPicture(DolDrawEntry& entry)
+{
+    PexaDBObject* object = nullptr;
+    if (entry.extraDatabase && entry.extraDatabase->ChunkExistsByName(kPexaCanvasClassID, entry.key))
+        object = entry.extraDatabase->GetOrCreateByName(kPexaCanvasClassID, entry.key);
+    else if (entry.layerList)
+        object = entry.layerList->FindByName(kPexaCanvasClassID, entry.key, entry.entryIndex);
+    if (!object)
+        return nullptr;
+    auto* canvas = dynamic_cast<PexaCanvas*>(object);
+    if (!canvas) {
+        object->PexaDBObject::Unlock();
+        return nullptr;
+    }
+    return canvas;
+}
+
+void LxDolCompositor::ReleasePicture(DolDrawEntry& entry)
+{
+    PexaCanvas* picture = entry.picture;
+    entry.picture = nullptr;
+    if (!picture)
+        return;
+    PexaDataBase* owner = picture->GetDataBase();
+    if (!owner) {
+        picture->PexaDBObject::Unlock();  // let go of by its database already: the last unlock frees it
+        return;
+    }
+    picture->PexaDBObject::Unlock();
+    // Through its database, so no stale cached object stays behind; a picture another holder
+    // keeps locked (a sprite showing it) stays loaded.
+    owner->Unload(picture, false);
+}
+
+void LxDolCompositor::WriteText(PexaCanvas*, const DolDrawEntry&, int32_t) {}
