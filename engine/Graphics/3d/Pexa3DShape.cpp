@@ -5,6 +5,7 @@
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Graphics/Core/PexaTrigTables.h"
 #include "engine/Graphics/Core/PexaVector3.h"
+#include "engine/Stream/Converter/Pexa3DShapeConverter.h"
 #include "engine/Stream/Database/PexaDBObjectRef.h"
 #include "engine/Stream/PexaStream.h"
 
@@ -13,8 +14,6 @@
 #include <utility>
 
 namespace {
-
-Pexa3DShape::ModelReader gModelReader = nullptr;
 
 constexpr uint16_t kLockRead = 1;
 constexpr uint16_t kLockWrite = 2;
@@ -173,7 +172,6 @@ Pexa3DShape::~Pexa3DShape()
 
 PexaDBObject* Pexa3DShape::Create() { return new Pexa3DShape; }
 
-void Pexa3DShape::SetModelReader(ModelReader reader) { gModelReader = reader; }
 
 uint32_t Pexa3DShape::GetClassID() const { return kPexa3DShapeClassID; }
 
@@ -962,7 +960,7 @@ void Pexa3DShape::ReadClassData(PexaStream& stream)
         stream.Seek(-4, kPexaSeekCurrent);
         bool read = false;
         try {
-            read = gModelReader && gModelReader(*this, stream);
+            read = Pexa3DShapeConverter::ReadModel(*this, stream);  // the reader its first bytes name
         } catch (...) {
             Clear();
             throw;

@@ -39,8 +39,6 @@ constexpr uint16_t kPexaShapeBatched = 1;
 class Pexa3DShape : public PexaDBObject, public PexaEngineImplementationMaster {
 public:
     using TextureLayerList = std::vector<PexaTextureLayer>;
-    // Fills a shape from model text at the stream's position; false when it reads no model.
-    using ModelReader = bool (*)(Pexa3DShape& shape, PexaStream& stream);
 
     static constexpr uint32_t kStreamTag = PexaFourCC("3DSP");
     static constexpr uint32_t kStreamVersion = 5;
@@ -54,8 +52,6 @@ public:
 
     // The class-registry creator for '3DSh'.
     static PexaDBObject* Create();
-    // What reads chunk data that is not a '3DSP' stream (null: such data is rejected).
-    static void SetModelReader(ModelReader reader);
 
     uint32_t GetClassID() const override;
     // 208 + 16 per position, normal and colour + 52 per polygon + 20 per sphere.

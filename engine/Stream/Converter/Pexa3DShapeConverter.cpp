@@ -69,8 +69,6 @@ bool Pexa3DShapeConverter::ReadModel(Pexa3DShape& shape, PexaStream& stream)
     return true;
 }
 
-void Pexa3DShapeConverter::Install() { Pexa3DShape::SetModelReader(&Pexa3DShapeConverter::ReadModel); }
-
 std::vector<uint8_t> Pexa3DShapeConverter::ReadWholeText()
 {
     const int32_t size = std::max<int32_t>(fStream.GetSize(), 0);

@@ -33,8 +33,6 @@ public:
     static Pexa3DShapeConverter* Create(PexaStream& stream, Pexa3DShape& shape);
     // Create, Parse and delete: false when no reader could be made.
     static bool ReadModel(Pexa3DShape& shape, PexaStream& stream);
-    // Makes shapes read model text through ReadModel.
-    static void Install();
 
 protected:
     // The whole stream from its position on, with one lock on the shape for the caller to

@@ -166,7 +166,8 @@ TEST(Pexa3DShapeStream, DamagedDataIsRejectedAndLeavesTheShapeEmpty)
         {"layer list below -1", set32(bytes, layerIndex, 0xFFFFFFFE), kPexaErrBadFormat},
         {"truncated", Bytes(bytes.begin(), bytes.begin() + 20), kPexaErrOutOfRange},
         {"one byte short", Bytes(bytes.begin(), bytes.end() - 1), kPexaErrBadFormat},
-        {"neither a mesh nor a model", Bytes{'x', 'y', 'z', 'w', 1, 2}, kPexaErrBadFormat},
+        // Not a mesh, so model text, read as a drawing since it names no other reader.
+        {"neither a mesh nor a drawing", Bytes{'x', 'y', 'z', 'w', 1, 2}, kPexaErrBadDXFFormat},
     };
     for (const auto& c : cases) {
         Pexa3DShape s;
@@ -188,36 +189,20 @@ TEST(Pexa3DShapeStream, DamagedDataIsRejectedAndLeavesTheShapeEmpty)
     EXPECT_EQ(back.polygons[0].corners[0].normal, 9u);
 }
 
-namespace {
-
-bool gReaderCalled = false;
-
-bool TextReader(Pexa3DShape& shape, PexaStream& stream)
+// No set-up call: data that is not the shape's own stream is model text, read by the reader
+// that its first bytes name.
+TEST(Pexa3DShapeStream, ModelTextIsReadByTheReaderItsFirstBytesName)
 {
-    gReaderCalled = true;
-    uint32_t first = 0;
-    stream >> first;  // the stream was stepped back to the start of the text
-    if (first != PexaFourCC("TEXT"))
-        return false;
-    shape.positions.push_back(P(1, 1, 1));
-    return true;
-}
-
-}  // namespace
-
-TEST(Pexa3DShapeStream, OtherDataGoesToTheModelReader)
-{
-    Pexa3DShape::SetModelReader(TextReader);
+    const std::string ase =
+        "*3DSMAX_ASCIIEXPORT\t200\n*GEOMOBJECT {\n *MESH {\n  *MESH_VERTEX_LIST {\n"
+        "   *MESH_VERTEX 0\t0\t0\t0\n   *MESH_VERTEX 1\t1\t0\t0\n   *MESH_VERTEX 2\t0\t1\t0\n  }\n"
+        "  *MESH_FACE_LIST {\n   *MESH_FACE 0:  A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 0\n  }\n }\n}\n";
     Pexa3DShape s;
     s.SetCompressionLevel(2);
-    ReadInto(s, Bytes{'T', 'E', 'X', 'T'});
-    EXPECT_TRUE(gReaderCalled);
-    EXPECT_EQ(s.positions.size(), 1u);
+    ReadInto(s, Bytes(ase.begin(), ase.end()));
+    EXPECT_EQ(s.positions.size(), 3u);
+    EXPECT_EQ(s.polygons.size(), 1u);
     EXPECT_EQ(s.GetCompressionLevel(), 6);
-    Fill(s);
-    EXPECT_EQ(ErrorCode([&] { ReadInto(s, Bytes{'N', 'O', 'P', 'E'}); }), kPexaErrBadFormat);
-    EXPECT_TRUE(s.positions.empty());
-    Pexa3DShape::SetModelReader(nullptr);
 }
 
 // Stores given bytes as its chunk.

@@ -84,8 +84,7 @@ private:
     std::string fData;
 };
 
-// A resource database in memory with shapes, materials and canvases registered and the model
-// readers installed.
+// A resource database in memory with shapes, materials and canvases registered.
 class ModelDataBase : public ::testing::Test {
 protected:
     void SetUp() override
@@ -94,7 +93,6 @@ protected:
         PexaDataBase::RegisterClass(kPexa3DShapeClassID, Pexa3DShape::Create, 0);
         PexaDataBase::RegisterClass(kPexa3DMaterialClassID, Pexa3DMaterial::Create, 0);
         PexaDataBase::RegisterClass(kPexaCanvasClassID, PexaCanvas::Create, 0);
-        Pexa3DShapeConverter::Install();
         db = std::make_unique<PexaDataBase>(&file);
     }
     void TearDown() override
@@ -104,7 +102,6 @@ protected:
         if (shape)
             shape->PexaDBObject::Unlock();
         db.reset();
-        Pexa3DShape::SetModelReader(nullptr);
         PexaDataBase::UnregisterAllClasses();
     }
 
