@@ -298,6 +298,11 @@ inline LPCSTR const IDI_WINLOGO = MAKEINTRESOURCEA(32517);
 // resources (icon 101; cursors 104 pen, 105 normal, 106 busy). Pictures are built in.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+// Our own call (Linux programs carry no resources): a cursor, or an icon, made from a picture
+// of width x height pixels 0xAARRGGBB, rows top to bottom, with its hot spot. DestroyCursor
+// or DestroyIcon frees it. None for an empty picture.
+HCURSOR CreateCursorFromPixels(int hotX, int hotY, int width, int height, const uint32_t* argb);
+HICON CreateIconFromPixels(int width, int height, const uint32_t* argb);
 BOOL DestroyCursor(HCURSOR cursor);
 BOOL DestroyIcon(HICON icon);
 HCURSOR SetCursor(HCURSOR cursor);

@@ -70,6 +70,7 @@ Picture IconPicture() {
 
 struct Cursor {
     int id = 0;
+    bool made = false;  // made from pixels by the program, freed by Destroy*
     Picture picture;
     SDL_Cursor* sdl = nullptr;
     SDL_Surface* iconSurface = nullptr;
@@ -187,8 +188,48 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     return static_cast<HICON>(Load(instance != nullptr, id));
 }
 
-BOOL DestroyCursor(HCURSOR cursor) { return FindCursor(cursor) != nullptr; }  // shared pictures stay
-BOOL DestroyIcon(HICON icon) { return FindCursor(icon) != nullptr; }
+namespace {
+
+HANDLE Make(int hotX, int hotY, int width, int height, const uint32_t* argb) {
+    if (width <= 0 || height <= 0 || argb == nullptr) return nullptr;
+    auto c = std::make_unique<Cursor>();
+    c->made = true;
+    c->picture.width = width;
+    c->picture.height = height;
+    c->picture.hotX = hotX;
+    c->picture.hotY = hotY;
+    c->picture.argb.assign(argb, argb + static_cast<size_t>(width) * height);
+    uintptr_t h = C().next += 0x10;
+    C().handles[h] = std::move(c);
+    return reinterpret_cast<HANDLE>(h);
+}
+
+BOOL Destroy(const void* handle) {
+    Cursor* c = FindCursor(handle);
+    if (c == nullptr) return FALSE;
+    if (!c->made) return TRUE;  // shared pictures stay
+    if (C().current == handle) {
+        C().current = nullptr;
+        Apply();
+    }
+    if (c->sdl != nullptr) SDL_FreeCursor(c->sdl);
+    if (c->iconSurface != nullptr) SDL_FreeSurface(c->iconSurface);
+    C().handles.erase(reinterpret_cast<uintptr_t>(handle));
+    return TRUE;
+}
+
+}  // namespace
+
+HCURSOR CreateCursorFromPixels(int hotX, int hotY, int width, int height, const uint32_t* argb) {
+    return static_cast<HCURSOR>(Make(hotX, hotY, width, height, argb));
+}
+
+HICON CreateIconFromPixels(int width, int height, const uint32_t* argb) {
+    return static_cast<HICON>(Make(width / 2, height / 2, width, height, argb));
+}
+
+BOOL DestroyCursor(HCURSOR cursor) { return Destroy(cursor); }
+BOOL DestroyIcon(HICON icon) { return Destroy(icon); }
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR prev = C().current;

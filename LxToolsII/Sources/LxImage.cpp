@@ -1,0 +1,11 @@
+#include "LxToolsII/Sources/LxImage.h"
+
+LxImage::LxImage()
+{
+    fKind = kLxElementImage;
+}
+
+LxImage::~LxImage()
+{
+    SetCanvas(nullptr);
+}
