@@ -18,11 +18,23 @@ namespace {
     throw PexaError(kPexaErrCheckStringField, 0, __FILE__, __LINE__, buffer.data());
 }
 
+// Reads a bound field; a value that does not fit the reader is a field error.
+template <typename T, typename Read> T ReadField(const VdbField& field, Read read)
+{
+    try {
+        return read(field);
+    } catch (const VdbError&) {
+        Throw44("DBERROR : Value does not fit field %s.\n", field.Name());
+    }
+}
+
 }  // namespace
 
 LxDBCursor::LxDBCursor(LxVDKDatabase* database, const std::string& sql, int32_t option, const VdbParams& params)
-    : VdbCursor(*database, sql, option, params)
+try : VdbCursor(*database, sql, option, params)
 {
+} catch (const VdbError& e) {
+    LxVDKDatabase::ThrowKitError(e, __FILE__, __LINE__);
 }
 
 LxDBCursor::~LxDBCursor() = default;
@@ -41,28 +53,35 @@ void LxDBCursor::GetLong(int32_t* out, const std::string& fieldName)
 {
     VdbLongField field(fieldName);
     BindField(field);
-    *out = field.GetLong();
+    *out = ReadField<int32_t>(field, [](const VdbField& f) { return f.GetLong(); });
 }
 
 void LxDBCursor::GetULong(uint32_t* out, const std::string& fieldName)
 {
     VdbULongField field(fieldName);
     BindField(field);
-    *out = field.GetULong();
+    *out = ReadField<uint32_t>(field, [](const VdbField& f) { return f.GetULong(); });
+}
+
+void LxDBCursor::GetRecordId(int64_t* out, const std::string& fieldName)
+{
+    VdbULongField field(fieldName);
+    BindField(field);
+    *out = ReadField<int64_t>(field, [](const VdbField& f) { return f.GetInt64(); });
 }
 
 void LxDBCursor::GetShort(int16_t* out, const std::string& fieldName)
 {
     VdbShortField field(fieldName);
     BindField(field);
-    *out = field.GetShort();
+    *out = ReadField<int16_t>(field, [](const VdbField& f) { return f.GetShort(); });
 }
 
 void LxDBCursor::GetBoolean(bool* out, const std::string& fieldName)
 {
     VdbBooleanField field(fieldName);
     BindField(field);
-    *out = field.GetBoolean();
+    *out = ReadField<bool>(field, [](const VdbField& f) { return f.GetBoolean(); });
 }
 
 void LxDBCursor::GetString(std::string& out, const std::string& fieldName)

@@ -1,5 +1,7 @@
 // An SQL cursor of a game database with typed field readers that take a field name and throw
-// PexaError code 44 when the field does not exist or has another type.
+// PexaError code 44 when the field does not exist, has another type, or holds a value that does
+// not fit the reader. A failing query throws PexaError (LxVDKDatabase::ThrowKitError). A cursor
+// that deleted records and is destroyed without Update rolls the deletions back.
 #pragma once
 
 #include "platform/vdb/Vdb.h"
@@ -18,6 +20,8 @@ public:
     // The field of that name of the current record.
     void GetLong(int32_t* out, const std::string& fieldName);
     void GetULong(uint32_t* out, const std::string& fieldName);
+    // A record id (an unsigned long field such as RecID) in its full 64 bits.
+    void GetRecordId(int64_t* out, const std::string& fieldName);
     void GetShort(int16_t* out, const std::string& fieldName);
     void GetBoolean(bool* out, const std::string& fieldName);
     void GetString(std::string& out, const std::string& fieldName);

@@ -105,10 +105,44 @@ uint32_t LxVDKDatabase::DeleteRecords(const std::string& sql, const VdbParams& p
 {
     LxDBCursor cursor(this, sql, 1, params);
     uint32_t n = cursor.RecordCount();
-    for (uint32_t i = 0; i < n; ++i) {
-        cursor.DeleteCurrent();
-        cursor.Next();
+    try {
+        for (uint32_t i = 0; i < n; ++i) {
+            cursor.DeleteCurrent();
+            cursor.Next();
+        }
+        cursor.Update();
+    } catch (const VdbError& e) {
+        ThrowKitError(e, __FILE__, __LINE__);  // the cursor's destructor rolls the deletions back
     }
-    cursor.Update();
     return n;
+}
+
+void LxVDKDatabase::RunInTransaction(const std::function<void()>& body)
+{
+    try {
+        Begin();
+    } catch (const VdbError& e) {
+        ThrowKitError(e, __FILE__, __LINE__);
+    }
+    try {
+        body();
+        Commit();
+    } catch (...) {
+        try {
+            Rollback();
+        } catch (const VdbError&) {
+            // The first error is the one to report; closing the database rolls back too.
+        }
+        try {
+            throw;
+        } catch (const VdbError& e) {
+            ThrowKitError(e, __FILE__, __LINE__);
+        }
+    }
+}
+
+void LxVDKDatabase::ThrowKitError(const VdbError& error, const char* file, int32_t line)
+{
+    throw PexaError(kPexaErrNull, error.Number(), file, line,
+                    "VDK Database error " + std::to_string(error.Number()) + ": " + error.Message());
 }

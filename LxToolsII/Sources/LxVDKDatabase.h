@@ -7,6 +7,7 @@
 #include "platform/vdb/Vdb.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class LxVDKDatabase : public VdbDatabase {
@@ -36,6 +37,15 @@ public:
     bool SetBooleanField(VdbTable* table, const std::string& fieldName, bool value);
 
     // Deletes every record the query selects and returns how many there were. The query's
-    // values are bound parameters.
+    // values are bound parameters. All of them go, or (on an error) none.
     uint32_t DeleteRecords(const std::string& sql, const VdbParams& params = {});
+
+    // Runs the writes of `body` as one transaction: committed when it returns, rolled back
+    // when it throws. Calls nest; only the outermost commit stores. A kit failure inside leaves
+    // as PexaError (see ThrowKitError); any other error passes unchanged after the rollback.
+    void RunInTransaction(const std::function<void()>& body);
+
+    // A kit failure as the wrappers report it: PexaError code 0 with the kit's error number as
+    // its system error and "VDK Database error <number>: <kit's text>".
+    [[noreturn]] static void ThrowKitError(const VdbError& error, const char* file, int32_t line);
 };

@@ -4,6 +4,7 @@
 #include "engine/Core/PexaError.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -668,17 +669,54 @@ void CTrn2VdkDbase::PutFaceImported(VdbTable* t, const FaceRecord& r)
 }
 
 // ---------------------------------------------------------------- updates
+//
+// Every writer runs as one transaction: a failure anywhere (a refused write, a full disk, a
+// value that does not fit) leaves the tables as they were and reaches the caller as PexaError.
+// Rows are found by their keys, and the record id that a query gives is the row written.
+
+namespace {
+
+// The record id of the first row of a cursor whose query names RecID.
+int64_t FirstRecordId(LxDBCursor& c)
+{
+    int64_t recId = 0;
+    c.First();
+    c.GetRecordId(&recId, "RecID");
+    return recId;
+}
+
+// Makes the row of that record id current; a row that is not there is an error, never a reason
+// to write whatever row was current before.
+void GoToRow(VdbTable* t, int64_t recId)
+{
+    if (!t->GoToRecord(recId))
+        throw PexaError(kPexaErrCantFind, 0, __FILE__, __LINE__,
+                        "DBERROR : No record " + std::to_string(recId) + " in " + t->Name() + ".\n");
+}
+
+// A new row's record id as a key of the records, which hold 32 bits: refused when it does not fit.
+int32_t KeyOfRecordId(const VdbTable* t, int64_t recId)
+{
+    if (recId <= 0 || recId > INT32_MAX)
+        throw PexaError(kPexaErrOutOfRange, 0, __FILE__, __LINE__,
+                        "DBERROR : Record id " + std::to_string(recId) + " of " + t->Name() + " does not fit a key.\n");
+    return static_cast<int32_t>(recId);
+}
+
+}  // namespace
 
 void CTrn2VdkDbase::UpdateSession(SessionRecord& session)
 {
     DropTableCursor("T_Sessions");
-    VdbTable* t = Table("T_Sessions");
-    // The table holds one row: every earlier row goes, so that the new row is the session.
-    DeleteRecords("SELECT * FROM T_Sessions");
-    t->Blank();
-    PutSessionFields(t, session);
-    t->Add();
-    t->Flush();
+    RunInTransaction([&] {
+        VdbTable* t = Table("T_Sessions");
+        // The table holds one row: every earlier row goes, so that the new row is the session.
+        DeleteRecords("SELECT * FROM T_Sessions");
+        t->Blank();
+        PutSessionFields(t, session);
+        t->Add();
+        t->Flush();
+    });
     GetSession(fSession);
     GetCurrentUser(fCurrentUser);
     GetCurrentPrincess(fCurrentPrincess);
@@ -687,23 +725,22 @@ void CTrn2VdkDbase::UpdateSession(SessionRecord& session)
 void CTrn2VdkDbase::UpdateUser(UserRecord& user)
 {
     DropTableCursor("T_Users");
-    LxDBCursor c(this, "SELECT RecID,* FROM T_Users WHERE IDUser = ?", 1, {VdbValue(user.IDUser)});
-    VdbTable* t = Table("T_Users");
-    if (user.IDUser != 0 && c.RecordCount() > 0) {
-        uint32_t recId = 0;
-        c.First();
-        c.GetULong(&recId, "RecID");
-        t->GoToRecord(recId);
-        t->Blank();
-        PutUserFields(t, user);
-        t->Update();
-    } else {
-        t->Blank();
-        user.WornOutfit.IDOutfit = 0;
-        PutUserFields(t, user);
-        t->Add();
-    }
-    t->Flush();
+    RunInTransaction([&] {
+        LxDBCursor c(this, "SELECT RecID,* FROM T_Users WHERE IDUser = ?", 1, {VdbValue(user.IDUser)});
+        VdbTable* t = Table("T_Users");
+        if (user.IDUser != 0 && c.RecordCount() > 0) {
+            GoToRow(t, FirstRecordId(c));
+            t->Blank();
+            PutUserFields(t, user);
+            t->Update();
+        } else {
+            t->Blank();
+            user.WornOutfit.IDOutfit = 0;
+            PutUserFields(t, user);
+            t->Add();
+        }
+        t->Flush();
+    });
 }
 
 void CTrn2VdkDbase::UpdateUserAndReload(UserRecord& user)
@@ -717,42 +754,49 @@ void CTrn2VdkDbase::UpdateUserAndReload(UserRecord& user)
 void CTrn2VdkDbase::UpdateOutfit(OutfitRecord& outfit)
 {
     DropTableCursor("T_Outfits");
-    VdbTable* t = Table("T_Outfits");
-    if (outfit.IDOutfit == 0) {
+    OutfitRecord written = outfit;
+    RunInTransaction([&] {
+        VdbTable* t = Table("T_Outfits");
+        if (written.IDOutfit == 0) {
+            t->Blank();
+            t->Add();
+            written.IDOutfit = KeyOfRecordId(t, t->RecordId());
+            written.RefThumb = Format("%ldOF%ld", fCurrentUser.IDUser, written.IDOutfit);
+        } else {
+            // The row that holds this outfit of the user it is written for (the writer stamps the
+            // session's user as its owner).
+            LxDBCursor c(this, "SELECT RecID FROM T_Outfits WHERE IDOutfit = ? AND IDUser = ?", 1,
+                         {VdbValue(written.IDOutfit), VdbValue(fSession.IDUser)});
+            if (c.RecordCount() == 0)
+                return;  // the outfit is gone: nothing is written
+            GoToRow(t, FirstRecordId(c));
+        }
         t->Blank();
-        t->Add();
-        outfit.IDOutfit = static_cast<int32_t>(t->RecordId());
-        outfit.RefThumb = Format("%ldOF%ld", fCurrentUser.IDUser, outfit.IDOutfit);
-        t->Blank();
-        PutOutfitFields(t, outfit);
+        PutOutfitFields(t, written);
         t->Update();
-    } else {
-        LxDBCursor c(this, "SELECT * FROM T_Outfits WHERE IDOutfit = ?", 1, {VdbValue(outfit.IDOutfit)});
-        if (c.RecordCount() == 0)
-            return;
-        if (!t->GoToRecord(static_cast<uint32_t>(outfit.IDOutfit)))
-            return;
-        t->Blank();
-        PutOutfitFields(t, outfit);
-        t->Update();
-    }
-    t->Flush();
+        t->Flush();
+    });
+    outfit = std::move(written);  // the key and the thumbnail name only once they are stored
 }
 
 void CTrn2VdkDbase::UpdatePortrait(PortraitRecord& portrait)
 {
     DropTableCursor("T_Portraits");
-    VdbTable* t = Table("T_Portraits");
-    t->Blank();
-    t->Add();
-    portrait.IDPortrait = static_cast<int32_t>(t->RecordId());
-    portrait.RefImage = Format("%ldP%ld", fCurrentUser.IDUser, portrait.IDPortrait);
-    portrait.RefImageSS = Format("%ldS%ld", fCurrentUser.IDUser, portrait.IDPortrait);
-    portrait.RefThumb = Format("%ldS%ldT", fCurrentUser.IDUser, portrait.IDPortrait);
-    t->Blank();
-    PutPortraitFields(t, portrait);
-    t->Update();
-    t->Flush();
+    PortraitRecord written = portrait;
+    RunInTransaction([&] {
+        VdbTable* t = Table("T_Portraits");
+        t->Blank();
+        t->Add();
+        written.IDPortrait = KeyOfRecordId(t, t->RecordId());
+        written.RefImage = Format("%ldP%ld", fCurrentUser.IDUser, written.IDPortrait);
+        written.RefImageSS = Format("%ldS%ld", fCurrentUser.IDUser, written.IDPortrait);
+        written.RefThumb = Format("%ldS%ldT", fCurrentUser.IDUser, written.IDPortrait);
+        t->Blank();
+        PutPortraitFields(t, written);
+        t->Update();
+        t->Flush();
+    });
+    portrait = std::move(written);
 }
 
 void CTrn2VdkDbase::UpdateCollections(std::vector<ItemRecord>& items)
@@ -760,105 +804,111 @@ void CTrn2VdkDbase::UpdateCollections(std::vector<ItemRecord>& items)
     if (items.empty())
         return;
     DropTableCursor("T_Collections");
-    VdbTable* t = Table("T_Collections");
-    for (const ItemRecord& item : items) {
-        if (!item.Collected)
-            continue;
-        LxDBCursor c(this, "SELECT RecID FROM T_Collections WHERE IDUser = ? AND IDItem = ?", 1,
-                     {VdbValue(fSession.IDUser), VdbValue(item.IDItem)});
-        if (c.RecordCount() == 0) {
-            t->Blank();
-            PutCollectionFields(t, item);
-            t->Add();
-        } else {
-            uint32_t recId = 0;
-            c.First();
-            c.GetULong(&recId, "RecID");
-            t->GoToRecord(recId);
-            t->Blank();
-            PutCollectionFields(t, item);
-            t->Update();
+    RunInTransaction([&] {
+        VdbTable* t = Table("T_Collections");
+        for (const ItemRecord& item : items) {
+            if (!item.Collected)
+                continue;
+            LxDBCursor c(this, "SELECT RecID FROM T_Collections WHERE IDUser = ? AND IDItem = ?", 1,
+                         {VdbValue(fSession.IDUser), VdbValue(item.IDItem)});
+            if (c.RecordCount() == 0) {
+                t->Blank();
+                PutCollectionFields(t, item);
+                t->Add();
+            } else {
+                GoToRow(t, FirstRecordId(c));
+                t->Blank();
+                PutCollectionFields(t, item);
+                t->Update();
+            }
         }
-    }
-    t->Flush();
+        t->Flush();
+    });
 }
 
 void CTrn2VdkDbase::UpdateStarCollages(std::vector<StarCollageRecord>& collages)
 {
     if (collages.empty())
         return;
-    DeleteUserRows("T_StarCollages", fSession.IDUser);
-    VdbTable* t = Table("T_StarCollages");
-    for (const StarCollageRecord& r : collages) {
-        t->Blank();
-        PutStarCollageFields(t, r);
-        t->Add();
-    }
-    t->Flush();
+    RunInTransaction([&] {
+        DeleteUserRows("T_StarCollages", fSession.IDUser);
+        VdbTable* t = Table("T_StarCollages");
+        for (const StarCollageRecord& r : collages) {
+            t->Blank();
+            PutStarCollageFields(t, r);
+            t->Add();
+        }
+        t->Flush();
+    });
 }
 
 void CTrn2VdkDbase::UpdateDolRef(DolRefRecord& ref)
 {
     DropTableCursor("T_DolRef");
-    LxDBCursor c(this, "SELECT RecID, IDDolRef FROM T_DolRef WHERE Ref = ? AND IDDolLayer = ?", 1,
-                 {VdbValue(ref.Ref), VdbValue(ref.IDDolLayer)});
-    VdbTable* t = Table("T_DolRef");
-    if (c.RecordCount() > 0) {
-        uint32_t recId = 0;
-        c.First();
-        c.GetULong(&recId, "RecID");
-        // The row keeps its number: items name references by it.
-        c.GetLong(&ref.IDDolRef, "IDDolRef");
-        t->GoToRecord(recId);
-        t->Blank();
-        PutDolRefFields(t, ref);
-        t->Update();
-    } else {
-        t->Blank();
-        // A number that no reference and no texture uses (they share one number space).
-        LxDBCursor top(this,
-                       "SELECT MAX(n) AS Top FROM (SELECT MAX(IDDolRef) AS n FROM T_DolRef "
-                       "UNION ALL SELECT MAX(IDDolTexture) AS n FROM T_DolTexture)",
-                       1);
-        int32_t highest = 0;
-        if (top.RecordCount() > 0) {
-            top.First();
-            const VdbField* f = top.FieldByName("Top");
-            if (f && !f->IsNull())
-                highest = f->GetLong();
+    DolRefRecord written = ref;
+    RunInTransaction([&] {
+        LxDBCursor c(this, "SELECT RecID, IDDolRef FROM T_DolRef WHERE Ref = ? AND IDDolLayer = ?", 1,
+                     {VdbValue(written.Ref), VdbValue(written.IDDolLayer)});
+        VdbTable* t = Table("T_DolRef");
+        if (c.RecordCount() > 0) {
+            int64_t recId = FirstRecordId(c);
+            // The row keeps its number: items name references by it.
+            c.GetLong(&written.IDDolRef, "IDDolRef");
+            GoToRow(t, recId);
+            t->Blank();
+            PutDolRefFields(t, written);
+            t->Update();
+        } else {
+            t->Blank();
+            // A number that no reference and no texture uses (they share one number space).
+            LxDBCursor top(this,
+                           "SELECT MAX(n) AS Top FROM (SELECT MAX(IDDolRef) AS n FROM T_DolRef "
+                           "UNION ALL SELECT MAX(IDDolTexture) AS n FROM T_DolTexture)",
+                           1);
+            int64_t highest = 0;
+            if (top.RecordCount() > 0) {
+                top.First();
+                const VdbField* f = top.FieldByName("Top");
+                if (f && !f->IsNull())
+                    highest = f->GetInt64();
+            }
+            written.IDDolRef = KeyOfRecordId(t, std::max<int64_t>(highest, 0) + 1);
+            PutDolRefFields(t, written);
+            t->Add();
         }
-        ref.IDDolRef = std::max(highest, 0) + 1;
-        PutDolRefFields(t, ref);
-        t->Add();
-    }
-    t->Flush();
+        t->Flush();
+    });
+    ref = std::move(written);
 }
 
 void CTrn2VdkDbase::UpdateDownload(DownloadRecord& download)
 {
-    DeleteDownloadRows(download);
-    VdbTable* t = Table("T_Downloads");
-    t->Blank();
-    PutDownloadFields(t, download);
-    t->Add();
-    t->Flush();
+    RunInTransaction([&] {
+        DeleteDownloadRows(download);
+        VdbTable* t = Table("T_Downloads");
+        t->Blank();
+        PutDownloadFields(t, download);
+        t->Add();
+        t->Flush();
+    });
 }
 
 void CTrn2VdkDbase::UpdateFace(FaceRecord& face)
 {
     LxVDKDatabase faces(kFacesFile, kLxSearchPath);
-    LxDBCursor c(&faces, "SELECT RecID FROM T_Faces WHERE IDFace = ?", 1, {VdbValue(face.IDFace)});
-    if (c.RecordCount() == 0)
-        return;
-    uint32_t recId = 0;
-    c.First();
-    c.GetULong(&recId, "RecID");
-    VdbTable* t = faces.FindTable("T_Faces");
-    if (!t || !t->GoToRecord(recId))
-        return;
-    faces.SetBooleanField(t, "Imported", face.Imported);
-    t->Update();
-    t->Flush();
+    faces.RunInTransaction([&] {
+        LxDBCursor c(&faces, "SELECT RecID FROM T_Faces WHERE IDFace = ?", 1, {VdbValue(face.IDFace)});
+        if (c.RecordCount() == 0)
+            return;
+        int64_t recId = FirstRecordId(c);
+        VdbTable* t = faces.FindTable("T_Faces");
+        if (!t)
+            return;
+        GoToRow(t, recId);
+        faces.SetBooleanField(t, "Imported", face.Imported);
+        t->Update();
+        t->Flush();
+    });
 }
 
 void CTrn2VdkDbase::DeleteUserRows(const std::string& table, int32_t idUser)
@@ -875,18 +925,24 @@ void CTrn2VdkDbase::DeleteDownloadRows(DownloadRecord download)
 
 void CTrn2VdkDbase::DeleteUserData(UserRecord& user)
 {
-    for (const char* table : {"T_Users", "T_Collections", "T_Portraits", "T_Outfits", "T_StarCollages"})
-        DeleteUserRows(table, user.IDUser);
+    RunInTransaction([&] {
+        for (const char* table : {"T_Users", "T_Collections", "T_Portraits", "T_Outfits", "T_StarCollages"})
+            DeleteUserRows(table, user.IDUser);
+    });
 }
 
+// An outfit or a portrait is the session user's: the same number of another user's row is
+// another outfit.
 void CTrn2VdkDbase::DeleteOutfitRow(OutfitRecord& outfit)
 {
     DropTableCursor("T_Outfits");
-    DeleteRecords("SELECT * FROM T_Outfits WHERE IDOutfit = ?", {VdbValue(outfit.IDOutfit)});
+    DeleteRecords("SELECT * FROM T_Outfits WHERE IDOutfit = ? AND IDUser = ?",
+                  {VdbValue(outfit.IDOutfit), VdbValue(fSession.IDUser)});
 }
 
 void CTrn2VdkDbase::DeletePortraitRow(PortraitRecord& portrait)
 {
     DropTableCursor("T_Portraits");
-    DeleteRecords("SELECT * FROM T_Portraits WHERE IDPortrait = ?", {VdbValue(portrait.IDPortrait)});
+    DeleteRecords("SELECT * FROM T_Portraits WHERE IDPortrait = ? AND IDUser = ?",
+                  {VdbValue(portrait.IDPortrait), VdbValue(fSession.IDUser)});
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <strings.h>
 #include <unistd.h>
 
@@ -187,19 +188,37 @@ void VdbField::SetValue(VdbValue value)
     fOwn = std::move(value);
 }
 
-int32_t VdbField::GetLong() const
+int64_t VdbField::GetInt64() const
 {
     const VdbValue& v = Value();
     if (v.kind == VdbValue::Integer)
-        return static_cast<int32_t>(v.integer);
-    if (v.kind == VdbValue::Text)
-        return static_cast<int32_t>(std::strtoll(v.text.c_str(), nullptr, 10));
+        return v.integer;
+    if (v.kind == VdbValue::Text) {
+        errno = 0;
+        long long n = std::strtoll(v.text.c_str(), nullptr, 10);
+        if (errno == ERANGE)
+            throw VdbError(kVdbErrRange, "the value of " + fName + " does not fit 64 bits");
+        return n;
+    }
     return 0;
 }
 
-uint32_t VdbField::GetULong() const { return static_cast<uint32_t>(GetLong()); }
-int16_t VdbField::GetShort() const { return static_cast<int16_t>(GetLong()); }
-bool VdbField::GetBoolean() const { return GetLong() != 0; }
+namespace {
+
+template <typename T> T Fitting(int64_t value, const std::string& name)
+{
+    if (value < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+        value > static_cast<int64_t>(std::numeric_limits<T>::max()))
+        throw VdbError(kVdbErrRange, "the value " + std::to_string(value) + " of " + name + " does not fit its reader");
+    return static_cast<T>(value);
+}
+
+}  // namespace
+
+int32_t VdbField::GetLong() const { return Fitting<int32_t>(GetInt64(), fName); }
+uint32_t VdbField::GetULong() const { return Fitting<uint32_t>(GetInt64(), fName); }
+int16_t VdbField::GetShort() const { return Fitting<int16_t>(GetInt64(), fName); }
+bool VdbField::GetBoolean() const { return GetInt64() != 0; }
 
 std::string VdbField::GetString() const
 {
@@ -268,6 +287,7 @@ void VdbDatabase::Open(const std::string& path) { Connect(path, false); }
 void VdbDatabase::Close()
 {
     fTables.clear();
+    fDepth = 0;  // closing rolls back what was not committed
     if (fDB) {
         sqlite3_close_v2(fDB);
         fDB = nullptr;
@@ -280,6 +300,42 @@ void VdbDatabase::Execute(const std::string& sql, const VdbParams& params)
     while (st.Step()) {
     }
 }
+
+// Each level is a savepoint; the outermost one is the transaction itself.
+void VdbDatabase::Begin()
+{
+    Execute("SAVEPOINT trn2");
+    ++fDepth;
+}
+
+void VdbDatabase::Commit()
+{
+    if (fDepth == 0)
+        throw VdbError(SQLITE_ERROR, "no transaction to commit (it was rolled back)");
+    Execute("RELEASE trn2");
+    --fDepth;
+}
+
+void VdbDatabase::Rollback()
+{
+    if (fDepth == 0 || !fDB)
+        return;
+    if (sqlite3_get_autocommit(fDB)) {
+        fDepth = 0;  // the engine has rolled the whole transaction back already
+        return;
+    }
+    --fDepth;
+    try {
+        Execute("ROLLBACK TO trn2");
+        Execute("RELEASE trn2");
+    } catch (const VdbError&) {
+        if (sqlite3_get_autocommit(fDB))
+            fDepth = 0;
+        throw;
+    }
+}
+
+bool VdbDatabase::InTransaction() const { return fDB && !sqlite3_get_autocommit(fDB); }
 
 void VdbDatabase::LoadTables()
 {
@@ -339,7 +395,7 @@ void VdbTable::Reload()
     fCurrent = 0;
     Statement first(fDB, "SELECT rowid FROM " + Quote(fName) + " ORDER BY rowid LIMIT 1", {});
     if (first.Step())
-        GoToRecord(static_cast<uint32_t>(sqlite3_column_int64(first.Get(), 0)));
+        GoToRecord(sqlite3_column_int64(first.Get(), 0));
     else
         Blank();
 }
@@ -375,7 +431,7 @@ void VdbTable::Add()
     std::string sql = names.empty() ? "INSERT INTO " + Quote(fName) + " DEFAULT VALUES"
                                     : "INSERT INTO " + Quote(fName) + " (" + names + ") VALUES (" + marks + ")";
     fDB.Execute(sql, params);
-    fCurrent = static_cast<uint32_t>(sqlite3_last_insert_rowid(fDB.Handle()));
+    fCurrent = sqlite3_last_insert_rowid(fDB.Handle());
     if (VdbField* id = FieldByName("RecID"))
         id->SetValue(VdbValue(fCurrent));
 }
@@ -406,7 +462,7 @@ void VdbTable::Delete()
     fCurrent = 0;
 }
 
-bool VdbTable::GoToRecord(uint32_t recId)
+bool VdbTable::GoToRecord(int64_t recId)
 {
     Statement st(fDB, "SELECT rowid, * FROM " + Quote(fName) + " WHERE rowid = ?", {VdbValue(recId)});
     if (!st.Step())
@@ -491,10 +547,12 @@ VdbCursor::VdbCursor(VdbDatabase& db, const std::string& sql, int32_t /*option*/
 
 VdbCursor::~VdbCursor()
 {
+    if (!fInTransaction)
+        return;
     try {
-        Update();
+        fDB.Rollback();
     } catch (const VdbError&) {
-        // The deletions stay as they are; nothing to report from a destructor.
+        // Nothing to report from a destructor; closing the database rolls back too.
     }
 }
 
@@ -534,8 +592,8 @@ void VdbCursor::DeleteCurrent()
         throw VdbError(kVdbErrNoRecord, "the cursor has no current record");
     if (fTable.empty() || fRecIdColumn < 0)
         throw VdbError(kVdbErrReadOnlyCursor, "the cursor's records cannot be deleted");
-    if (sqlite3_get_autocommit(fDB.Handle())) {
-        fDB.Execute("BEGIN");
+    if (!fInTransaction && !fDB.InTransaction()) {
+        fDB.Begin();
         fInTransaction = true;
     }
     const VdbValue& id = fRows[fPosition - 1][static_cast<size_t>(fRecIdColumn)];
@@ -549,6 +607,6 @@ void VdbCursor::Update()
 {
     if (!fInTransaction)
         return;
+    fDB.Commit();
     fInTransaction = false;
-    fDB.Execute("COMMIT");
 }

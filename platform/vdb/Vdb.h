@@ -5,6 +5,8 @@
 // table's rowid); field types are declared as INT32 (long), UINT32 (unsigned long), INT16
 // (short), TEXT (string) and BOOLEAN; RecID reads as unsigned long. A column without a
 // declared type (an expression) takes its type from its first value: long or string.
+// Record ids are 64-bit throughout; a reader of 32 or 16 bits refuses a value that does not
+// fit it (VdbError kVdbErrRange) and never cuts it.
 // Values reach SQL only as bound parameters. Paths are Windows paths, mapped by the kernel32
 // stand-in. Failures throw VdbError with SQLite's (extended) result code as the error number.
 #pragma once
@@ -24,6 +26,7 @@ constexpr int32_t kVdbErrNotOpen = 1001;
 constexpr int32_t kVdbErrNoRecord = 1002;
 constexpr int32_t kVdbErrReadOnlyCursor = 1003;
 constexpr int32_t kVdbErrBadName = 1004;
+constexpr int32_t kVdbErrRange = 1005;
 
 class VdbError {
 public:
@@ -71,9 +74,12 @@ public:
     void Bind(const VdbField& source);
 
     bool IsNull() const { return Value().kind == VdbValue::Null; }
+    // The value in the reader's size; one that does not fit throws kVdbErrRange.
     int32_t GetLong() const;
     uint32_t GetULong() const;
     int16_t GetShort() const;
+    // The whole value (record ids).
+    int64_t GetInt64() const;
     bool GetBoolean() const;
     // A null value reads as the empty text, a number as its decimal text.
     std::string GetString() const;
@@ -138,8 +144,8 @@ public:
     void Delete();
     // Makes the record of that id current and loads it into the buffer; false (nothing
     // changed) when there is no such record.
-    bool GoToRecord(uint32_t recId);
-    uint32_t RecordId() const { return fCurrent; }
+    bool GoToRecord(int64_t recId);
+    int64_t RecordId() const { return fCurrent; }
     uint32_t RecordCount();
     // Writes what the connection holds in its cache to the file.
     void Flush();
@@ -151,7 +157,7 @@ private:
     VdbDatabase& fDB;
     std::string fName;
     std::vector<std::unique_ptr<VdbField>> fFields;
-    uint32_t fCurrent = 0;
+    int64_t fCurrent = 0;
 };
 
 class VdbDatabase {
@@ -177,6 +183,14 @@ public:
     // Runs a statement that returns no rows.
     void Execute(const std::string& sql, const VdbParams& params = {});
 
+    // Transactions nest: the outermost Commit stores everything; Rollback undoes what was
+    // written since the matching Begin (nothing when the engine has already rolled the whole
+    // transaction back after a failure such as a full disk).
+    void Begin();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
     sqlite3* Handle() const;
     [[noreturn]] void Fail(int32_t code) const;
 
@@ -185,6 +199,7 @@ private:
     void LoadTables();
     sqlite3* fDB = nullptr;
     std::vector<std::unique_ptr<VdbTable>> fTables;
+    int fDepth = 0;  // open Begin calls
 };
 
 // An SQL cursor: the query runs at creation over its bound parameters and its records are
@@ -195,7 +210,7 @@ public:
     VdbCursor(VdbDatabase& db, const std::string& sql, int32_t option, const VdbParams& params = {});
     VdbCursor(const VdbCursor&) = delete;
     VdbCursor& operator=(const VdbCursor&) = delete;
-    // Stores deletions not yet stored.
+    // Rolls back deletions not stored with Update.
     virtual ~VdbCursor();
 
     uint32_t RecordCount() const { return static_cast<uint32_t>(fRows.size()); }
@@ -215,7 +230,8 @@ public:
     // that followed (or the last) becomes current. Needs a query of one table that returns
     // RecID (SELECT * does).
     void DeleteCurrent();
-    // Stores the changes made through the cursor.
+    // Stores the changes made through the cursor (inside a caller's transaction they are
+    // stored when that transaction commits).
     void Update();
 
 private:

@@ -232,4 +232,35 @@ TEST_F(VDKDatabaseTest, DeleteRecordsRemovesEveryMatch)
     EXPECT_EQ(users->RecordCount(), 0u);
 }
 
+// Deletions that were never stored go back when the cursor goes; a failing query, a value too
+// large for its reader and a failing transaction all reach the caller as PexaError.
+TEST_F(VDKDatabaseTest, UnstoredDeletionsRollBackAndKitErrorsArePexaErrors)
+{
+    LxVDKDatabase db("V:\\Data\\General\\Test.vdb", kLxFullPath);
+    {
+        LxDBCursor doomed(&db, "SELECT * FROM T_Users", 1);
+        doomed.DeleteCurrent();
+        doomed.DeleteCurrent();
+    }
+    EXPECT_EQ(LxDBCursor(&db, "SELECT * FROM T_Users", 1).RecordCount(), 3u);
+
+    db.Execute("UPDATE T_Users SET IDUser = 4294967296 WHERE IDUser = 7");
+    LxDBCursor big(&db, "SELECT IDUser, Slot FROM T_Users WHERE Slot = 12", 1);
+    int32_t cut = 0;
+    EXPECT_EQ(Message([&] { big.GetLong(&cut, "IDUser"); }), "44:DBERROR : Value does not fit field IDUser.\n");
+    EXPECT_EQ(cut, 0);
+    EXPECT_EQ(Message([&] { LxDBCursor(&db, "SELECT * FROM T_Nothing", 1); }).substr(0, 23), "0:VDK Database error 1:");
+
+    // A transaction that throws leaves nothing of what it wrote, the deletions of DeleteRecords included.
+    VdbTable* users = db.FindTable("T_Users");
+    EXPECT_THROW(db.RunInTransaction([&] {
+        db.DeleteRecords("SELECT * FROM T_Users", {});
+        users->Blank();
+        users->Add();
+        db.Execute("INSERT INTO T_Nothing DEFAULT VALUES");
+    }),
+                 PexaError);
+    EXPECT_EQ(users->RecordCount(), 3u);
+}
+
 }  // namespace

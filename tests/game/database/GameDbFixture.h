@@ -110,7 +110,7 @@ protected:
     void TearDown() override { Kernel32Test::ClearDriveRoots(); }
 
     // Adds rows to a table of a database file; returns the record id of the last.
-    static uint32_t Insert(const char* file, const std::string& table, const std::vector<Row>& rows)
+    static int64_t Insert(const char* file, const std::string& table, const std::vector<Row>& rows)
     {
         VdbDatabase db;
         db.Open(file);
@@ -119,7 +119,7 @@ protected:
             if (db.Table(i)->Name() == table)
                 t = db.Table(i);
         EXPECT_NE(t, nullptr) << table;
-        uint32_t id = 0;
+        int64_t id = 0;
         for (const Row& row : rows) {
             t->Blank();
             for (const auto& [column, value] : row)
@@ -129,7 +129,7 @@ protected:
         }
         return id;
     }
-    static uint32_t Insert(const std::string& table, const std::vector<Row>& rows) { return Insert(kGame, table, rows); }
+    static int64_t Insert(const std::string& table, const std::vector<Row>& rows) { return Insert(kGame, table, rows); }
 
     // The named columns of every row of a query, each row as "a|b|c" (no value reads as empty).
     static std::vector<std::string> Dump(const char* file, const std::string& sql, std::initializer_list<const char*> columns)
