@@ -1,5 +1,7 @@
 #include "LxToolsII/Sources/LxFileTypePng.h"
 
+#include "LxToolsII/Sources/LxReplaceFile.h"
+
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "platform/win32/Kernel32.h"
@@ -313,16 +315,6 @@ HANDLE CreateBeside(const std::string& path, std::string& temporary)
     return INVALID_HANDLE_VALUE;
 }
 
-// Puts the finished temporary file in place of the target.
-bool ReplaceWith(const std::string& temporary, const std::string& path)
-{
-    std::string from;
-    std::string to;
-    if (!Kernel32MapPath(temporary.c_str(), from) || !Kernel32MapPath(path.c_str(), to))
-        return false;
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
 int32_t WritePng(PexaCanvas* canvas, const std::string& path)
 {
     if (!canvas)
@@ -371,7 +363,7 @@ int32_t WritePng(PexaCanvas* canvas, const std::string& path)
         DeleteFileA(temporary.c_str());
         return kLxPngWriteLibraryError;
     }
-    if (!ReplaceWith(temporary, path)) {
+    if (!LxReplaceFile(temporary, path)) {
         DeleteFileA(temporary.c_str());
         return kLxPngCannotCreate;
     }

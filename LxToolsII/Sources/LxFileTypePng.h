@@ -3,8 +3,9 @@
 // Read gives every picture as 8-bit red, green, blue, alpha: 16-bit samples keep their high
 // byte, palettes and grey are expanded to RGB, a tRNS chunk becomes alpha and pictures without
 // alpha are opaque. Write stores the canvas as 8-bit RGBA without row filtering; it writes a
-// temporary file beside the target and renames it over the target only once the whole file is
-// written, so a failed write leaves any old file as it was and no partial file behind.
+// temporary file beside the target and, once the whole file is written and flushed to the disk,
+// renames it over the target (LxReplaceFile), so a failed write or a crash leaves any old file
+// as it was and no partial file behind.
 #pragma once
 
 #include "LxToolsII/Sources/LxFileType.h"

@@ -1,6 +1,8 @@
 // The resource-database list.
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 
+#include "LxToolsII/Sources/LxReplaceFile.h"
+
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Sound/PexaSound.h"
@@ -8,7 +10,9 @@
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/Database/PexaDataBase.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -84,39 +88,52 @@ void LxPXTDatabase::Load(LxPXTEntry& entry)
     }
 }
 
+// The new database is made whole in a file of its own beside the target and only then put in
+// the target's place, so that a failure on the way (or a crash) leaves an old file as it was.
 int32_t LxPXTDatabase::Create(const std::string& fileName, bool stayOpen)
 {
-    auto entry = std::make_unique<LxPXTEntry>();
-    entry->fileName = LxLocationTable::MakePath(fileName, kLxFullPath);
-    entry->openMode = kPexaFileReadWrite;
-    entry->memoryBudget = kLxPXTBudget;
-    try {
-        {
-            PexaWinFilePath path(entry->fileName, 0, 0);
-            PexaWinFileStream old;
-            old.SetPath(path);
-            if (old.Exists())
-                old.Delete();
+    const std::string target = LxLocationTable::MakePath(fileName, kLxFullPath);
+    static uint32_t counter = 0;
+    const std::string temporary = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    auto removeTemporary = [&] {
+        PexaWinFileStream leftover;
+        leftover.SetPath(PexaWinFilePath(temporary, 0, 0));
+        try {
+            if (leftover.Exists())
+                leftover.Delete();
+        } catch (const PexaError&) {
+            // Nothing more to do about a temporary file that will not go.
         }
-        PexaDataBase::SetMemoryBudget(static_cast<uint32_t>(entry->memoryBudget));
+    };
+    try {
+        PexaDataBase::SetMemoryBudget(static_cast<uint32_t>(kLxPXTBudget));
         PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
         PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
-        entry->stream = std::make_unique<PexaWinFileStream>();
-        PexaWinFilePath path(entry->fileName, 0, 0);
-        entry->stream->SetPath(path);
-        entry->stream->Open(kPexaFileReadWrite, true, false);
-        entry->database = std::make_unique<PexaDataBase>(entry->stream.get());
-        if (!stayOpen) {
-            entry->database.reset();  // writes the empty database
-            entry->stream->Close();
-            entry.reset();
-            return -1;
+        {
+            PexaWinFileStream stream;
+            stream.SetPath(PexaWinFilePath(temporary, 0, 0));
+            stream.Open(kPexaFileReadWrite, true, false);
+            {
+                PexaDataBase empty(&stream);
+                empty.GetStream().Save();  // throws when the empty database cannot be written
+            }
+            stream.Close();  // throws when the last bytes cannot be written
         }
+        if (!LxReplaceFile(temporary, target))
+            PEXA_THROW_OS(kPexaErrOSError, errno);
+        if (!stayOpen)
+            return -1;
+        auto entry = std::make_unique<LxPXTEntry>();
+        entry->fileName = target;
+        entry->openMode = kPexaFileReadWrite;
+        entry->memoryBudget = kLxPXTBudget;
+        Load(*entry);
+        return Store(std::move(entry));
     } catch (PexaError& e) {
+        removeTemporary();
         e.message = FormatName("Enable to create PXT Database %s", fileName);
         throw;
     }
-    return Store(std::move(entry));
 }
 
 template <typename Exists, typename Get>

@@ -40,7 +40,9 @@ public:
     // loadNow the file is loaded first, and a failure there adds nothing.
     virtual int32_t Open(const std::string& fileName, LxLocationId location, bool loadNow, bool keep,
                          int32_t openMode, int32_t memoryBudget);
-    // Makes an empty resource database file of that (full) name, replacing an old one. Unless
+    // Makes an empty resource database file of that (full) name, replacing an old one: the new
+    // file is written whole and flushed beside the old one, then renamed over it, so a failure
+    // leaves the old file as it was. Unless
     // stayOpen, the new database is closed again and -1 returned; with stayOpen it stays open as
     // an entry of the list, whose index is returned.
     virtual int32_t Create(const std::string& fileName, bool stayOpen);

@@ -1,5 +1,6 @@
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "TempFolder.h"
+#include "tests/LxToolsII/SyncRecorder.h"
 
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
@@ -8,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -174,6 +178,49 @@ TEST_F(PXTDatabaseTest, CreateReplacesAnOldFile)
     EXPECT_EQ(list.GetCount(), 0u);
     list.Open("R:\\Data\\A.pxt", kLxFullPath, true, false, 1, kLxPXTBudget);
     EXPECT_EQ(list.FindByName(kPexaCanvasClassID, "shared", -1), nullptr);  // empty now
+}
+
+// A new database is made whole before it takes the old one's place: a failure on the way (here
+// the file-size limit refuses its first bytes) leaves the old file; a success flushes the new
+// file before the rename and the folder after it.
+TEST_F(PXTDatabaseTest, CreateReplacesTheOldFileOnlyWhenTheNewOneIsWhole)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        LxPXTDatabase().Create("R:\\Data\\A.pxt", false);
+    } catch (const PexaError& e) {
+        threw = e.message == "Enable to create PXT Database R:\\Data\\A.pxt";
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(threw);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path() + "/data"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.pxt", "B.pxt"})) << "no temporary file left";
+    {
+        LxPXTDatabase list;
+        list.Open("R:\\Data\\A.pxt", kLxFullPath, true, false, 1, kLxPXTBudget);
+        PexaDBObject* kept = list.FindByName(kPexaCanvasClassID, "onlyA", 0);
+        EXPECT_EQ(Width(kept), 10);
+        if (kept)
+            kept->Unlock();
+    }
+
+    SyncRecorder recorder;
+    LxPXTDatabase list;
+    EXPECT_EQ(list.Create("R:\\Data\\A.pxt", true), 0);
+    EXPECT_EQ(list.FindByName(kPexaCanvasClassID, "onlyA", 0), nullptr);  // a new, empty database
+    const std::string posix = folder.Path() + "/data/A.pxt";
+    EXPECT_TRUE(recorder.SyncedBeforeRenameTo(posix));
+    EXPECT_TRUE(recorder.FolderSyncedAfterRenameTo(posix, folder.Path() + "/data"));
 }
 
 }  // namespace

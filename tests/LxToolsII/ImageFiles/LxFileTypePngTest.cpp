@@ -1,4 +1,5 @@
 #include "LxToolsII/Sources/LxFileTypePng.h"
+#include "tests/LxToolsII/SyncRecorder.h"
 
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 
@@ -546,6 +547,19 @@ TEST_F(PngFiles, WriteFailingHalfwayLeavesTheOldFile)
     EXPECT_EQ(Load(dir / "old.png"), old);
     EXPECT_EQ(Entries(), std::vector<std::string>{"old.png"});
     EXPECT_EQ(canvas.GetLockCount(), 0);
+}
+
+// The finished file reaches the disk before it replaces the old one, and its folder after.
+TEST_F(PngFiles, WriteFlushesTheFileBeforeItReplacesTheOldOne)
+{
+    Save(dir / "old.png", {'o', 'l', 'd'});
+    PexaCanvas canvas;
+    SetPixels(canvas, 3, 2, Noise(24, 7));
+    SyncRecorder recorder;
+    LxFileTypePng type;
+    ASSERT_EQ(type.Write(&canvas, (dir / "old.png").string()), kLxPngOK);
+    EXPECT_TRUE(recorder.SyncedBeforeRenameTo((dir / "old.png").string()));
+    EXPECT_TRUE(recorder.FolderSyncedAfterRenameTo((dir / "old.png").string(), dir.string()));
 }
 
 }  // namespace
