@@ -298,6 +298,7 @@ TEST_F(CanvasElement, PixelHitTable)
         {true, -0.1f, 0.6f, true},   // trunc(-0.4) is column 0; row 1: (0, 1) is opaque
         {true, 1.1f, 1.2f, false},   // wraps to (0, 0)
         {true, -0.3f, 0.9f, false},  // trunc(-1.2) = -1 wraps to column 3, row 1
+        {true, -0.3f, 0.1f, true},   // ... and on row 0, where (3, 0) is opaque
         {true, NAN, 0.5f, false},    // no position
     };
     for (const Case& c : cases) {

@@ -242,6 +242,16 @@ TEST_F(Scene, PickPassReportsTheElementUnderThePointer)
     Pass();
     EXPECT_EQ(results.elements.back(), far);
 
+    // The world's pick request takes the pointer relative to the layer's rectangle too.
+    near->SetFlags(near->GetFlags() & ~uint32_t(kPexaCanvasElementNoPick));
+    layer->SetAnchors(0, 0, 0, 0);
+    layer->SetRectangle(PexaRect{160, 120, 480, 360});
+    User32Test::MovePointer(Hwnd(), 325, 240);
+    Pass();
+    EXPECT_EQ(results.elements.back(), near);
+    EXPECT_NEAR(world->GetPickRecord().result.u, 0.75f, 1e-4f);
+    near->SetFlags(near->GetFlags() | kPexaCanvasElementNoPick);
+
     // Two opaque sprites at the same depth: the one drawn first keeps the pick, since only a
     // strictly nearer hit replaces it.
     Sprite* twin = AddSprite(100, 100, 50.0f, {});
@@ -297,6 +307,31 @@ TEST_F(Scene, MouseButtonsInsideAreRoutedAndMoveTheFocus)
     User32Test::PressButton(Hwnd(), 500, 400, 1, true);
     Pass();
     EXPECT_EQ(recorder.layerMessages.size(), before);
+    User32Test::PressButton(Hwnd(), 500, 400, 1, false);
+    Pass();
+
+    // A layer away from the window's corner: the pointer is taken relative to its rectangle,
+    // whose right and bottom edges lie outside it.
+    layer->SetRectangle(PexaRect{160, 120, 480, 360});
+    User32Test::PressButton(Hwnd(), 325, 240, 1, true);
+    Pass();
+    ASSERT_EQ(recorder.layerMessages.size(), before + 1);
+    EXPECT_EQ(recorder.layerMessages.back(), (std::pair<PexaMessageID, PexaElement*>{PexaMsgLayerMouseDown, near}));
+    EXPECT_NEAR(near->lastU, 0.75f, 1e-4f);
+    User32Test::PressButton(Hwnd(), 325, 240, 1, false);
+    Pass();
+    const struct {
+        int x, y;
+        bool inside;
+    } edges[] = {{160, 120, true}, {479, 359, true}, {480, 300, false}, {300, 360, false}, {159, 300, false}};
+    for (const auto& e : edges) {
+        const size_t count = recorder.layerMessages.size();
+        User32Test::PressButton(Hwnd(), e.x, e.y, 1, true);
+        Pass();
+        EXPECT_EQ(recorder.layerMessages.size(), count + (e.inside ? 1 : 0)) << e.x << " " << e.y;
+        User32Test::PressButton(Hwnd(), e.x, e.y, 1, false);
+        Pass();
+    }
 }
 
 TEST_F(Scene, SnapshotHoldsTheLastFrame)

@@ -155,6 +155,9 @@ TEST_F(World, AveragedStepsFollowTheRunningMean)
     Pass(25);
     EXPECT_EQ(log.steps.size(), before + 1);
     EXPECT_EQ(log.steps.back().second, 55.0f);
+    Pass(500);  // a stall of 500 ms takes the mean of the values collected so far, 30 and 55
+    EXPECT_EQ(world.GetStepLength(), 42u);
+    EXPECT_EQ(log.steps.back().second, 500.0f);
 }
 
 TEST_F(World, PauseNestsAndResumesWithoutALongStep)
