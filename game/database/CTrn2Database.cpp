@@ -1,5 +1,330 @@
-// The game database as the screens use it.
+// The game database as the screens use it, and the store of user pictures.
 #include "game/database/CTrn2Database.h"
+
+#include "LxToolsII/Sources/CPlanarImage.h"
+#include "LxToolsII/Sources/LxFileTypePng.h"
+#include "LxToolsII/Sources/LxLocations.h"
+#include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "engine/Core/PexaError.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Os/MSWindows/Stream/PexaWinFilePath.h"
+#include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
+#include "engine/Stream/Database/PexaDataBase.h"
+#include "engine/World/PexaCanvasElement.h"
+#include "game/dress/CTrn2DolEngine.h"
+
+#include <cctype>
+#include <cstdio>
+#include <regex>
+
+namespace {
+
+constexpr uint16_t kImportCompression = 9;
+const char kEmailSuffix[] = "_Email";
+const char kFaceFileFormat[] = "Data\\UserFaces\\%s.png";
+
+PexaCanvas* AsCanvas(PexaDBObject* object)
+{
+    auto* canvas = dynamic_cast<PexaCanvas*>(object);
+    if (object && !canvas) {
+        object->Unlock();
+        PEXA_THROW(kPexaErrBadFormat);
+    }
+    return canvas;
+}
+
+// Reads the PNG file into a fresh canvas; false (and the canvas left as the reader left it)
+// when the file is not a PNG that reads whole.
+bool ReadPng(const std::string& path, PexaCanvas& into)
+{
+    LxFileTypePng png;
+    PexaCanvas* target = &into;
+    return png.Read(path, &target) == kLxPngOK;
+}
+
+// The white runs at both ends of every row become transparent; everything else opaque.
+void MakeWhiteBordersTransparent(PexaCanvas* canvas)
+{
+    canvas->Lock(2);
+    uint8_t* pixels = canvas->GetPixels();
+    const int32_t width = canvas->GetWidth();
+    const int32_t height = canvas->GetHeight();
+    if (pixels) {
+        auto white = [](const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; };
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* row = pixels + size_t(y) * size_t(width) * 4;
+            for (int32_t x = 0; x < width; ++x)
+                row[x * 4 + 3] = 255;
+            for (int32_t x = 0; x < width && white(row + x * 4); ++x)
+                row[x * 4 + 3] = 0;
+            for (int32_t x = width - 1; x >= 0 && white(row + x * 4); --x)
+                row[x * 4 + 3] = 0;
+        }
+    }
+    canvas->Unlock();
+}
+
+std::string Format(const char* format, const std::string& text)
+{
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, text.c_str());
+    return buffer;
+}
+
+}  // namespace
 
 // Nothing is written here: screens save before they drop the object.
 CTrn2Database::~CTrn2Database() = default;
+
+// ---------------------------------------------------------------- picture store
+
+void CTrn2Database::StoreCanvas(PexaCanvas* canvas, PexaDataBase* database, bool unload)
+{
+    canvas->SetModified();
+    canvas->Save();
+    canvas->PexaDBObject::Unlock();
+    database->SaveAll();
+    database->GetStream().Flush();
+    if (unload)
+        database->Unload(canvas, true);
+}
+
+void CTrn2Database::Reduce(PexaCanvas* canvas, int32_t width, int32_t height)
+{
+    CPlanarImage image(canvas);
+    image.Zoom(CubicFilter, 2.0, width, height);
+}
+
+PexaCanvas* CTrn2Database::GetCanvas(const std::string& name, PexaDataBase* database)
+{
+    PexaCanvas* canvas = AsCanvas(database->GetOrCreateByName(kPexaCanvasClassID, name));
+    canvas->SetModified();
+    canvas->Save();
+    database->SaveAll();
+    database->GetStream().Flush();
+    return canvas;
+}
+
+void CTrn2Database::DeleteCanvas(PexaDataBase* database, const std::string& name)
+{
+    // Only an existing chunk is looked up: asking for a missing one would make it.
+    if (database->ChunkExistsByName(kPexaCanvasClassID, name)) {
+        PexaDBObject* object = database->GetOrCreateByName(kPexaCanvasClassID, name);
+        if (object) {
+            const int32_t id = object->GetChunk() ? object->GetChunk()->id : 0;
+            object->Unlock();
+            database->DeleteObject(kPexaCanvasClassID, id);
+        }
+    }
+    database->SaveAll();
+    database->GetStream().Flush();
+    database->PurgeUnlocked(0);
+}
+
+void CTrn2Database::ImportPngCanvas(PexaDataBase* database, const std::string& name, const std::string& path)
+{
+    PexaCanvas picture;
+    if (!ReadPng(path, picture))
+        return;
+    PexaCanvas* canvas = AsCanvas(database->GetOrCreateByName(kPexaCanvasClassID, name));
+    canvas->SetCompressionLevel(kImportCompression);
+    canvas->SetName(name);
+    canvas->SetSize(picture.GetWidth(), picture.GetHeight(), &picture);
+    canvas->SetModified();
+    canvas->PexaDBObject::Unlock();
+    database->Unload(canvas, true);
+    database->SaveAll();
+    database->GetStream().Flush();
+}
+
+bool CTrn2Database::LoadPngCanvas(const std::string& name, const std::string& path, PexaDataBase* database,
+                                  bool deleteFile, bool whiteTransparent)
+{
+    if (name.empty() || !database)
+        return false;
+    PexaWinFileStream file;
+    try {
+        file.SetPath(PexaWinFilePath(path, 0, 0));
+        file.Open(kPexaFileRead, false, false);
+        file.Close();
+    } catch (const PexaError&) {
+        return false;  // no such picture: skipped
+    }
+
+    PexaCanvas picture;
+    const bool read = ReadPng(path, picture);
+    if (deleteFile)
+        file.Delete();
+    else
+        file.Close();
+    if (!read)
+        return false;
+
+    PexaCanvas* canvas = GetCanvas(name, database);
+    canvas->SetSize(picture.GetWidth(), picture.GetHeight(), &picture);
+    if (whiteTransparent)
+        MakeWhiteBordersTransparent(canvas);
+    StoreCanvas(canvas, database, true);
+    return true;
+}
+
+bool CTrn2Database::IsAcceptableFaceName(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxFaceNameLength)
+        return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '_' && c != '-')
+            return false;
+    // The names the game gives its own pictures of users.
+    static const std::regex own("[0-9]+(P|P_Email|OF[0-9]+|P[0-9]+|S[0-9]+(50|75|100|T))");
+    return !std::regex_match(name, own);
+}
+
+bool CTrn2Database::ImportFace(FaceRecord& face, LxPXTDatabase& list)
+{
+    if (face.Imported)
+        return false;
+    const std::pair<const std::string*, bool> pictures[] = {
+        {&face.Export6Front, false}, {&face.Export6Left, false}, {&face.Export6Right, false},
+        {&face.Export9Front, false}, {&face.Export9Left, false}, {&face.Export9Right, false},
+        {&face.ExportThumbail, true},
+    };
+    for (const auto& [name, thumbnail] : pictures)
+        if (!IsAcceptableFaceName(*name))
+            return false;
+    PexaDataBase* database = list.GetDatabase(0);
+    bool all = database != nullptr;
+    for (const auto& [name, thumbnail] : pictures) {
+        const std::string path = LxLocationTable::MakePath(Format(kFaceFileFormat, *name), kLxSearchPath);
+        if (!LoadPngCanvas(*name, path, database, false, thumbnail))
+            all = false;
+    }
+    if (all) {
+        face.Imported = true;
+        UpdateFace(face);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- saves and deletes with pictures
+
+void CTrn2Database::SaveUserModel(CTrn2DolEngine* engine, PexaDataBase* database, bool withLook, bool withOutfit)
+{
+    UserRecord user = fCurrentUser;
+    if (withLook && engine)
+        engine->GetLook(user.Look);
+    user.RefImage = std::to_string(user.IDUser) + "P";
+
+    OutfitRecord outfit;
+    outfit.IDOutfit = user.WornOutfit.IDOutfit > 0 ? user.WornOutfit.IDOutfit : 0;
+    if (withOutfit && engine) {
+        engine->GetOutfit(outfit);
+        SaveOutfit(outfit, nullptr, nullptr);
+        user.WornOutfit.IDOutfit = outfit.IDOutfit;
+    }
+
+    if (database && engine) {
+        PexaCanvas* model = GetCanvas(user.RefImage, database);
+        try {
+            engine->DrawModel(model, kDolFull, kDolFront, database);
+            PexaCanvas* email = GetCanvas(user.RefImage + kEmailSuffix, database);
+            email->SetSize(model->GetWidth(), model->GetHeight(), nullptr);
+            email->FillRect(PexaFloatColor{1.0f, 1.0f, 1.0f, 1.0f}.ToRGB(), nullptr, 1, 0, 0xFFFFFFFFu);
+            email->DrawStretched(model, PexaRect{0, 0, email->GetWidth(), email->GetHeight()}, 6, 7, 0xFFFFFFFFu);
+            StoreCanvas(email, database, true);
+            Reduce(model, kModelWidth, kModelHeight);
+        } catch (...) {
+            model->PexaDBObject::Unlock();
+            throw;
+        }
+        StoreCanvas(model, database, false);
+    }
+    SaveUser(user);
+}
+
+void CTrn2Database::SaveOutfit(OutfitRecord& outfit, PexaDataBase* database, CTrn2DolEngine* engine)
+{
+    UpdateOutfit(outfit);
+    if (!database || !engine)
+        return;
+    PexaCanvas* thumb = GetCanvas(outfit.RefThumb, database);
+    try {
+        thumb->SetModified();
+        engine->DrawModel(thumb, kDolOutfit, kDolFront, database);
+        Reduce(thumb, kOutfitThumbWidth, kOutfitThumbHeight);
+    } catch (...) {
+        thumb->PexaDBObject::Unlock();
+        throw;
+    }
+    StoreCanvas(thumb, database, true);
+}
+
+void CTrn2Database::SavePortrait(PortraitRecord& portrait, PexaDataBase* database, PexaCanvasElement* element)
+{
+    UpdatePortrait(portrait);
+    if (!database || !element || !element->GetCanvas())
+        return;
+    PexaCanvas* source = element->GetCanvas();
+    const std::pair<double, std::string> scales[] = {
+        {0.14, portrait.RefThumb},
+        {0.5, portrait.RefImageSS + "50"},
+        {0.75, portrait.RefImageSS + "75"},
+        {0.85, portrait.RefImage},
+        {1.0, portrait.RefImageSS + "100"},
+    };
+    for (const auto& [scale, name] : scales) {
+        PexaCanvas* canvas = GetCanvas(name, database);
+        try {
+            canvas->SetModified();
+            canvas->SetSize(source->GetWidth(), source->GetHeight(), source);
+            if (scale != 1.0)
+                Reduce(canvas, int32_t(CTrn2DolEngine::kModelWidth * scale), int32_t(CTrn2DolEngine::kModelHeight * scale));
+        } catch (...) {
+            canvas->PexaDBObject::Unlock();
+            throw;
+        }
+        StoreCanvas(canvas, database, true);
+    }
+}
+
+void CTrn2Database::DeleteUser(UserRecord& user, PexaDataBase* database)
+{
+    std::vector<PortraitRecord> portraits;
+    std::vector<OutfitRecord> outfits;
+    {
+        LxDBCursor c(this, "SELECT * FROM T_Portraits WHERE IDUser = ?", 1, {VdbValue(user.IDUser)});
+        c.First();
+        for (uint32_t i = 0; i < c.RecordCount(); ++i, c.Next())
+            GetPortraitFields(c, portraits.emplace_back());
+    }
+    {
+        LxDBCursor c(this, "SELECT * FROM T_Outfits WHERE IDUser = ? AND IDOutfit <> ?", 1,
+                     {VdbValue(user.IDUser), VdbValue(user.WornOutfit.IDOutfit)});
+        c.First();
+        for (uint32_t i = 0; i < c.RecordCount(); ++i, c.Next())
+            GetOutfitFields(c, outfits.emplace_back());
+    }
+    DeleteUserData(user);
+    if (!database)
+        return;
+    DeleteCanvas(database, user.RefImage);
+    for (const PortraitRecord& p : portraits)
+        for (const std::string& name : {p.RefImage, p.RefImageSS + "50", p.RefImageSS + "75", p.RefImageSS + "100", p.RefThumb})
+            DeleteCanvas(database, name);
+    for (const OutfitRecord& o : outfits)
+        DeleteCanvas(database, o.RefThumb);
+}
+
+void CTrn2Database::DeleteOutfit(OutfitRecord& outfit, PexaDataBase* database)
+{
+    DeleteOutfitRow(outfit);
+    DeleteCanvas(database, outfit.RefThumb);
+}
+
+void CTrn2Database::DeletePortrait(PortraitRecord& portrait, PexaDataBase* database)
+{
+    DeletePortraitRow(portrait);
+    for (const std::string& name : {portrait.RefImage, portrait.RefImageSS + "50", portrait.RefImageSS + "75",
+                                    portrait.RefImageSS + "100", portrait.RefThumb})
+        DeleteCanvas(database, name);
+}
