@@ -386,6 +386,13 @@ BOOL DeleteObject(HGDIOBJ object) {
     return TRUE;
 }
 
+bool trn2gdi::BitmapPixels(HBITMAP bitmap, Pixels& out) {
+    Object* o = FindObject(ToObject(bitmap));
+    if (o == nullptr || o->kind != Object::kBitmap || o->bitmap.stock) return false;
+    out = o->bitmap.pixels;
+    return true;
+}
+
 int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
     Object* o = FindObject(object);
     if (o == nullptr || o->kind != Object::kBitmap || out == nullptr || size < static_cast<int>(sizeof(BITMAP))) return 0;
@@ -492,6 +499,9 @@ int GetDeviceCaps(HDC h, int index) {
     case VERTRES: return hgt;
     case BITSPIXEL: return bpp;
     case PLANES: return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return dc->kind == DeviceContext::kTarget && dc->target ? dc->target->PixelsPerInch(index == LOGPIXELSY) : 96;
     default: return 0;
     }
 }

@@ -92,5 +92,8 @@ constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
 constexpr int BITSPIXEL = 12;
 constexpr int PLANES = 14;
-// The display's (or a memory context's bitmap's) width, height and depth.
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+// The display's (or a memory context's bitmap's) width, height and depth, and pixels per inch
+// (96 but for a printer's context).
 int GetDeviceCaps(HDC dc, int index);

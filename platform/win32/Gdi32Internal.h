@@ -27,12 +27,18 @@ public:
     virtual bool Acquire(Pixels& out) = 0;
     // Called after a drawing call changed `changed` (in the target's pixels).
     virtual void Commit(const RECT& changed) = 0;
+    // Pixels per inch across and down (GetDeviceCaps LOGPIXELSX and LOGPIXELSY).
+    virtual int32_t PixelsPerInch(bool vertical) const { (void)vertical; return 96; }
 };
 
 // A context drawing into the target; DeleteDC (or ReleaseDC) frees it.
 HDC CreateTargetDC(std::shared_ptr<Target> target);
 // The target of a context made by CreateTargetDC, or none.
 std::shared_ptr<Target> TargetOf(HDC dc);
+
+// The pixels of a DIB section (rows top to bottom, a negative pitch for a bottom-up DIB);
+// false for anything else.
+bool BitmapPixels(HBITMAP bitmap, Pixels& out);
 
 // Masks of the usual formats.
 inline void SetFormat(Pixels& p, int32_t bpp, bool rgb565 = false) {

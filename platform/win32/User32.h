@@ -223,7 +223,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 // A device context on the window's client area; what is drawn into it is shown when the
-// drawing call ends.
+// drawing call ends. For no window: a context on the whole screen.
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);

@@ -681,6 +681,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 }
 
 HDC GetDC(HWND hwnd) {
+    if (hwnd == nullptr) return CreateDCA("DISPLAY", nullptr, nullptr, nullptr);  // the whole screen
     if (Find(hwnd) == nullptr) return nullptr;
     return trn2gdi::CreateTargetDC(std::make_shared<WindowTarget>(hwnd));
 }
