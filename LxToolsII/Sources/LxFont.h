@@ -5,7 +5,10 @@
 
 #include "engine/Graphics/Core/PexaCanvasFont.h"
 
+#include <cstdint>
 #include <string>
+
+class PexaCanvas;
 
 class LxFont : public PexaCanvasFont {
 public:
@@ -20,3 +23,8 @@ public:
 private:
     std::string fName;
 };
+
+// Draws the text on the canvas with its top-left at (x, y), blended with the two factors.
+// Returns the x where a following text would start; nothing is drawn without a font.
+int32_t LxDrawText(PexaCanvas* canvas, const std::string& text, int32_t x, int32_t y, LxFont* font,
+                   int32_t srcFactor, int32_t dstFactor);

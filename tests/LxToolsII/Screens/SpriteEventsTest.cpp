@@ -3,6 +3,7 @@
 // clock, and the messages each sprite broadcasts.
 #include "tests/support/LxScreenHarness.h"
 
+#include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxKeyboardEvents.h"
 #include "LxToolsII/Sources/LxMessages.h"
 #include "LxToolsII/Sources/LxMouseEvents.h"
@@ -242,4 +243,101 @@ TEST_F(SpriteEvents, KeysBecomeToolkitMessagesUnlessATargetTakesThem)
     TypeKey(SDLK_a);
     EXPECT_TRUE(log.keys.empty()) << "a focused field takes the keys";
     PexaWinEventSource::GetCurrent()->SetKeyTarget(nullptr);
+}
+
+namespace {
+
+// A button at (0, 0) with four pictures of their own colours; the pointer starts away from it.
+struct ButtonCase {
+    const char* name;
+    bool toggle, checked, disabled;
+    std::vector<std::pair<Step, int32_t>> steps;  // a step and the state shown after it
+    std::vector<PexaMessageID> messages;
+};
+
+}  // namespace
+
+TEST_F(SpriteEvents, ButtonPicturesFollowThePointer)
+{
+    const uint32_t colours[4] = {0x202020, 0x808080, 0xF0F0F0, 0xF00000};
+    const ButtonCase cases[] = {
+        {"plain click", false, false, false,
+         {{Go(0, 0), 2}, {Down(), 1}, {Up(), 2}, {Go(0, 150), 0}},
+         {3000, 3020, 3040, 3030, 3010}},
+        {"plain press, leave, release outside", false, false, false,
+         {{Go(0, 0), 2}, {Down(), 1}, {Go(0, 150), 0}, {Up(), 0}},
+         {3000, 3020, 3010}},
+        {"toggle: two clicks leave it as it was", true, false, false,
+         {{Go(0, 0), 2}, {Down(), 1}, {Up(), 1}, {Go(0, 150), 1}, {Go(0, 0), 1}, {Down(), 0}, {Up(), 0}},
+         {3000, 3020, 3040, 3030, 3010, 3000, 3020, 3040, 3030}},
+        {"checked plain button keeps its picture on enter and leave", false, true, false,
+         {{Go(0, 0), 1}, {Go(0, 150), 1}},
+         {3000, 3010}},
+        {"disabled: every message, the disabled picture", false, false, true,
+         {{Go(0, 0), 3}, {Down(), 3}, {Up(), 3}, {Go(0, 150), 3}},
+         {3000, 3020, 3040, 3030, 3010}},
+    };
+    for (const ButtonCase& c : cases) {
+        LxMessageLog log;
+        auto* button = new LxButton;
+        button->SetAlignment(kPexaAlignCentre, kPexaAlignCentre);
+        for (int32_t state = 0; state < 4; ++state) {
+            canvases.push_back(SolidCanvas(40, 40, colours[state]));
+            button->SetStateCanvas(canvases.back(), state);
+        }
+        button->SetToggle(c.toggle);
+        button->SetChecked(c.checked);
+        button->SetDisabled(c.disabled);
+        app->GetWorld()->AddElement(button);
+        button->AddListener(&log);
+        MoveTo(0, 150);
+        for (const auto& [step, state] : c.steps) {
+            if (step.kind == Step::Move)
+                MoveTo(step.x, step.y);
+            else if (step.kind == Step::Press)
+                Press(step.button);
+            else
+                Release(step.button);
+            EXPECT_EQ(button->GetState(), state) << c.name << ", step " << (&step - &c.steps[0].first);
+            EXPECT_EQ(button->GetCanvas(), button->GetStateCanvas(state)) << c.name;
+        }
+        EXPECT_EQ(log.IdsFor(button), c.messages) << c.name;
+        delete button;
+    }
+}
+
+TEST_F(SpriteEvents, ButtonStateCanvasesAndRefresh)
+{
+    LxMessageLog log;
+    auto* button = new LxButton;
+    button->SetAlignment(kPexaAlignCentre, kPexaAlignCentre);
+    PexaCanvas* up = SolidCanvas(40, 40, 0x00F000);
+    PexaCanvas* roll = SolidCanvas(40, 40, 0x0000F8);
+    PexaCanvas* other = SolidCanvas(40, 40, 0xF00000);
+    canvases.insert(canvases.end(), {up, roll, other});
+    button->SetStateCanvas(up, kLxButtonUp);
+    EXPECT_EQ(button->GetCanvas(), up);
+    EXPECT_EQ(up->PexaDBObject::GetLockCount(), 2) << "kept for the state and shown";
+    app->GetWorld()->AddElement(button);
+
+    MoveTo(0, 0);
+    EXPECT_EQ(button->GetState(), kLxButtonRollOver);
+    EXPECT_EQ(button->GetCanvas(), up) << "a state without a picture shows the up picture";
+    button->SetStateCanvas(roll, kLxButtonRollOver);
+    EXPECT_EQ(button->GetCanvas(), roll) << "the current state's new picture shows at once";
+    Pass();
+    EXPECT_EQ(Rgb(Frame(), 0, 0), 0x0000F8u);
+
+    button->SetChecked(true);
+    EXPECT_EQ(button->GetState(), kLxButtonDown);
+    button->SetChecked(false);
+    EXPECT_EQ(button->GetState(), kLxButtonRollOver) << "Refresh on the hovered, unchecked button";
+
+    button->SetStateCanvas(other, kLxButtonDisabled);
+    EXPECT_EQ(other->PexaDBObject::GetLockCount(), 1);
+    button->SetStateCanvas(up, kLxButtonDisabled);
+    EXPECT_EQ(other->PexaDBObject::GetLockCount(), 0) << "a replaced picture is released even when it was not shown";
+    delete button;
+    EXPECT_EQ(up->PexaDBObject::GetLockCount(), 0);
+    EXPECT_EQ(roll->PexaDBObject::GetLockCount(), 0);
 }
