@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/directx/D3D7.h"
+#include "platform/directx/DDrawInternal.h"
 #include "platform/directx/DDraw_test.h"
 #include "platform/win32/Gdi32.h"
 #include "platform/win32/Gdi32Internal.h"
@@ -124,9 +125,13 @@ public:
     HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** out) override {
         if (caps == nullptr || out == nullptr) return DDERR_INVALIDPARAMS;
         *out = nullptr;
-        if ((caps->dwCaps & DDSCAPS_BACKBUFFER) == 0 || back_ == nullptr) return DDERR_NOTFOUND;
-        back_->AddRef();
-        *out = back_;
+        Surface* found = nullptr;
+        if (caps->dwCaps & DDSCAPS_BACKBUFFER) found = back_;
+        else if (caps->dwCaps & DDSCAPS_ZBUFFER) found = zbuffer_;
+        else if (caps->dwCaps & DDSCAPS_MIPMAP) found = mip_;
+        if (found == nullptr) return DDERR_NOTFOUND;
+        found->AddRef();
+        *out = found;
         return DD_OK;
     }
 
@@ -151,7 +156,7 @@ public:
         }
         GetSurfaceDesc(desc);
         desc->dwFlags |= DDSD_LPSURFACE;
-        desc->lpSurface = memory_->data() + static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * (format_.bpp / 8);
+        desc->lpSurface = Bits() + static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * (format_.bpp / 8);
         locked_ = true;
         return DD_OK;
     }
@@ -174,23 +179,19 @@ public:
         desc->dwHeight = height_;
         desc->lPitch = static_cast<LONG>(pitch_);
         desc->ddsCaps.dwCaps = caps_;
+        desc->ddsCaps.dwCaps2 = caps2_;
         if (back_ != nullptr) {
             desc->dwFlags |= DDSD_BACKBUFFERCOUNT;
             desc->dwBackBufferCount = 1;
         }
-        desc->ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-        desc->ddpfPixelFormat.dwFlags = DDPF_RGB;
-        desc->ddpfPixelFormat.dwRGBBitCount = static_cast<DWORD>(format_.bpp);
-        desc->ddpfPixelFormat.dwRBitMask = format_.rmask;
-        desc->ddpfPixelFormat.dwGBitMask = format_.gmask;
-        desc->ddpfPixelFormat.dwBBitMask = format_.bmask;
+        desc->ddpfPixelFormat = pf_;
         return DD_OK;
     }
 
     // Pixels for device contexts and blits.
     trn2gdi::Pixels Pixels() const {
         trn2gdi::Pixels p = format_;
-        p.bits = memory_->data();
+        p.bits = Bits();
         p.width = static_cast<int32_t>(width_);
         p.height = static_cast<int32_t>(height_);
         p.pitch = static_cast<int32_t>(pitch_);
@@ -198,6 +199,41 @@ public:
     }
 
     void Attach(Surface* back) { back_ = back; back_->front_ = this; }
+    // The next smaller mip level (one reference held).
+    void AttachLevel(Surface* level) { mip_ = level; }
+    // The caller's memory instead of the surface's own (a system-memory wrapper).
+    void UseMemory(uint8_t* bits, uint32_t pitch) {
+        external_ = bits;
+        pitch_ = pitch;
+        memory_.reset();
+    }
+    void SetPixelFormat(const DDPIXELFORMAT& pf) { pf_ = pf; }
+    void SetCaps2(DWORD caps2) { caps2_ = caps2; }
+    uint8_t* Bits() const { return external_ != nullptr ? external_ : memory_->data(); }
+    const DDPIXELFORMAT& PixelFormat() const { return pf_; }
+    DWORD Caps() const { return caps_; }
+    uint64_t Version() const { return version_; }
+    Surface* ZBuffer() const { return zbuffer_; }
+    uint32_t Width() const { return width_; }
+    uint32_t Height() const { return height_; }
+    uint32_t Pitch() const { return pitch_; }
+
+    HRESULT AddAttachedSurface(IDirectDrawSurface7* iface) override {
+        auto* z = static_cast<Surface*>(iface);
+        if (z == nullptr || z == this) return DDERR_INVALIDPARAMS;
+        if ((z->caps_ & DDSCAPS_ZBUFFER) == 0 || (caps_ & DDSCAPS_ZBUFFER) != 0) return DDERR_CANNOTATTACHSURFACE;
+        if (z->width_ != width_ || z->height_ != height_) return DDERR_CANNOTATTACHSURFACE;
+        if (zbuffer_ != nullptr) return DDERR_SURFACEALREADYATTACHED;
+        z->AddRef();
+        zbuffer_ = z;
+        return DD_OK;
+    }
+    HRESULT SetClipper(IDirectDrawClipper* clipper) override {
+        if (clipper != nullptr) clipper->AddRef();
+        if (clipper_ != nullptr) clipper_->Release();
+        clipper_ = clipper;
+        return DD_OK;
+    }
     void SetLost(bool lost) { lost_ = lost; }
     bool Lost() const { return lost_; }
     bool Busy() const { return locked_ || dc_ != nullptr; }
@@ -216,6 +252,13 @@ private:
     trn2gdi::Pixels format_;
     DWORD caps_;
     std::shared_ptr<std::vector<uint8_t>> memory_;
+    uint8_t* external_ = nullptr;  // the caller's memory, when the surface wraps it
+    DDPIXELFORMAT pf_{};
+    DWORD caps2_ = 0;
+    uint64_t version_ = 1;          // moves on whenever the pixels may have changed
+    Surface* zbuffer_ = nullptr;    // attached z-buffer (one reference held)
+    Surface* mip_ = nullptr;        // next mip level (one reference held)
+    IDirectDrawClipper* clipper_ = nullptr;
     Surface* back_ = nullptr;   // primary: its back buffer (one reference held)
     Surface* front_ = nullptr;  // back buffer: its primary (not held)
     bool lost_ = false;
@@ -239,18 +282,13 @@ private:
     Surface* surface_;
 };
 
-// ---- Direct3D (no devices) ----
+// ---- clippers ----
 
-class Direct3D final : public IDirect3D7 {
+class Clipper final : public IDirectDrawClipper {
 public:
-    explicit Direct3D(IUnknown* dd) : dd_(dd) { dd_->AddRef(); }
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (out == nullptr) return DDERR_INVALIDPARAMS;
-        *out = nullptr;
-        if (!(iid == IID_IDirect3D7)) return E_NOINTERFACE;
-        AddRef();
-        *out = this;
-        return DD_OK;
+    HRESULT QueryInterface(REFIID, void** out) override {
+        if (out != nullptr) *out = nullptr;
+        return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
@@ -258,14 +296,20 @@ public:
         if (left == 0) delete this;
         return left;
     }
-    HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, LPVOID) override {
-        return callback != nullptr ? DD_OK : DDERR_INVALIDPARAMS;
+    HRESULT SetHWnd(DWORD, HWND hwnd) override {
+        if (hwnd != nullptr && !IsWindow(hwnd)) return DDERR_INVALIDPARAMS;
+        hwnd_ = hwnd;
+        return DD_OK;
+    }
+    HRESULT GetHWnd(HWND* out) override {
+        if (out == nullptr) return DDERR_INVALIDPARAMS;
+        *out = hwnd_;
+        return hwnd_ != nullptr ? DD_OK : DDERR_NOCLIPLIST;
     }
 
 private:
-    ~Direct3D() override { dd_->Release(); }
     std::atomic<ULONG> refs_{1};
-    IUnknown* dd_;
+    HWND hwnd_ = nullptr;
 };
 
 // ---- the DirectDraw object ----
@@ -283,8 +327,8 @@ public:
             return DD_OK;
         }
         if (iid == IID_IDirect3D7) {
-            *out = static_cast<IDirect3D7*>(new Direct3D(this));
-            return DD_OK;
+            *out = trn2ddraw::CreateDirect3D(this);
+            return *out != nullptr ? DD_OK : E_NOINTERFACE;
         }
         return E_NOINTERFACE;
     }
@@ -406,6 +450,17 @@ public:
         if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT)) return DDERR_INVALIDPARAMS;
         if (desc->dwWidth == 0 || desc->dwHeight == 0 || desc->dwWidth > 8192 || desc->dwHeight > 8192) return DDERR_INVALIDPARAMS;
         trn2gdi::Pixels fmt;
+        if (caps & DDSCAPS_ZBUFFER) {
+            const DDPIXELFORMAT& pf = desc->ddpfPixelFormat;
+            if ((desc->dwFlags & DDSD_PIXELFORMAT) == 0 || (pf.dwFlags & DDPF_ZBUFFER) == 0) return DDERR_INVALIDPIXELFORMAT;
+            const DWORD depth = pf.dwZBufferBitDepth;
+            if (depth != 16 && depth != 24 && depth != 32) return DDERR_INVALIDPIXELFORMAT;
+            trn2gdi::SetFormat(fmt, depth == 16 ? 16 : 32);
+            auto* z = new Surface(this, Surface::kOffscreen, desc->dwWidth, desc->dwHeight, fmt, caps);
+            z->SetPixelFormat(pf);
+            *out = z;
+            return DD_OK;
+        }
         if (desc->dwFlags & DDSD_PIXELFORMAT) {
             const DDPIXELFORMAT& pf = desc->ddpfPixelFormat;
             if ((pf.dwFlags & DDPF_RGB) == 0 || (pf.dwRGBBitCount != 16 && pf.dwRGBBitCount != 32)) return DDERR_INVALIDPIXELFORMAT;
@@ -417,7 +472,52 @@ public:
         } else {
             trn2gdi::SetFormat(fmt, static_cast<int32_t>(CurrentMode().bpp));
         }
-        *out = new Surface(this, Surface::kOffscreen, desc->dwWidth, desc->dwHeight, fmt, caps | DDSCAPS_OFFSCREENPLAIN);
+        DDPIXELFORMAT pf{};
+        if (desc->dwFlags & DDSD_PIXELFORMAT) {
+            pf = desc->ddpfPixelFormat;
+            pf.dwSize = sizeof pf;
+            if ((pf.dwFlags & DDPF_ALPHAPIXELS) == 0) pf.dwRGBAlphaBitMask = 0;
+        }
+        const bool texture = (caps & DDSCAPS_TEXTURE) != 0;
+        const DWORD kind = texture ? 0 : DDSCAPS_OFFSCREENPLAIN;
+        if (desc->dwFlags & DDSD_LPSURFACE) {
+            const uint32_t row = desc->dwWidth * static_cast<uint32_t>(fmt.bpp / 8);
+            if (desc->lpSurface == nullptr || (desc->dwFlags & DDSD_PITCH) == 0 || desc->lPitch < static_cast<LONG>(row))
+                return DDERR_INVALIDPARAMS;
+            auto* wrapper = new Surface(this, Surface::kOffscreen, desc->dwWidth, desc->dwHeight, fmt, caps | kind);
+            wrapper->UseMemory(static_cast<uint8_t*>(desc->lpSurface), static_cast<uint32_t>(desc->lPitch));
+            if (desc->dwFlags & DDSD_PIXELFORMAT) wrapper->SetPixelFormat(pf);
+            *out = wrapper;
+            return DD_OK;
+        }
+        // A mip-map chain: every level half the size of the one before, down to 1 x 1.
+        uint32_t levels = 1;
+        if (texture && (caps & DDSCAPS_MIPMAP) && (caps & DDSCAPS_COMPLEX)) {
+            uint32_t full = 1;
+            for (uint32_t w = desc->dwWidth, h = desc->dwHeight; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+                ++full;
+            levels = (desc->dwFlags & DDSD_MIPMAPCOUNT) && desc->dwMipMapCount > 0 ? std::min(full, desc->dwMipMapCount) : full;
+        }
+        Surface* top = nullptr;
+        Surface* previous = nullptr;
+        uint32_t w = desc->dwWidth, h = desc->dwHeight;
+        for (uint32_t level = 0; level < levels; ++level) {
+            auto* surface = new Surface(this, Surface::kOffscreen, w, h, fmt, caps | kind);
+            if (desc->dwFlags & DDSD_PIXELFORMAT) surface->SetPixelFormat(pf);
+            surface->SetCaps2(desc->ddsCaps.dwCaps2);
+            if (previous != nullptr) previous->AttachLevel(surface);
+            else top = surface;
+            previous = surface;
+            w = std::max(1u, w / 2);
+            h = std::max(1u, h / 2);
+        }
+        *out = top;
+        return DD_OK;
+    }
+
+    HRESULT CreateClipper(DWORD, IDirectDrawClipper** out, IUnknown* outer) override {
+        if (out == nullptr || outer != nullptr) return DDERR_INVALIDPARAMS;
+        *out = new Clipper();
         return DD_OK;
     }
 
@@ -467,6 +567,12 @@ Surface::Surface(DirectDraw* owner, Kind kind, uint32_t width, uint32_t height, 
     : owner_(owner), kind_(kind), width_(width), height_(height), format_(format), caps_(caps) {
     pitch_ = (width_ * static_cast<uint32_t>(format_.bpp / 8) + 3) & ~3u;
     memory_ = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(pitch_) * height_, 0);
+    pf_.dwSize = sizeof pf_;
+    pf_.dwFlags = DDPF_RGB;
+    pf_.dwRGBBitCount = static_cast<DWORD>(format_.bpp);
+    pf_.dwRBitMask = format_.rmask;
+    pf_.dwGBitMask = format_.gmask;
+    pf_.dwBBitMask = format_.bmask;
     owner_->AddRef();  // a surface keeps its DirectDraw object
     D().surfaces.push_back(this);
 }
@@ -480,6 +586,9 @@ Surface::~Surface() {
         back_->front_ = nullptr;
         back_->Release();
     }
+    if (zbuffer_ != nullptr) zbuffer_->Release();
+    if (mip_ != nullptr) mip_->Release();
+    if (clipper_ != nullptr) clipper_->Release();
     if (front_ != nullptr) front_->back_ = nullptr;
     auto& v = D().surfaces;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -490,6 +599,7 @@ Surface::~Surface() {
 }
 
 void Surface::Changed() {
+    ++version_;
     if (owner_ == nullptr || !owner_->Exclusive() || lost_) return;
     if (kind_ == kPrimary) {
         const trn2gdi::Pixels p = Pixels();
@@ -504,6 +614,7 @@ HRESULT Surface::Flip(IDirectDrawSurface7* target, DWORD flags) {
     if (Busy() || back_->Busy()) return DDERR_SURFACEBUSY;
     if ((flags & DDFLIP_WAIT) == 0 && StillDrawing()) return DDERR_WASSTILLDRAWING;
     std::swap(memory_, back_->memory_);
+    ++back_->version_;
     Changed();
     return DD_OK;
 }
@@ -517,6 +628,7 @@ HRESULT Surface::Restore() {
         return DDERR_WRONGMODE;
     lost_ = false;
     if (back_ != nullptr) back_->lost_ = false;
+    for (Surface* level = mip_; level != nullptr; level = level->mip_) level->lost_ = false;
     return DD_OK;
 }
 
@@ -635,3 +747,27 @@ void CurrentMode(uint32_t& width, uint32_t& height, uint32_t& bpp) {
 void Reset() { D().sw = Switches{}; }
 
 }  // namespace DDrawTest
+
+namespace trn2ddraw {
+
+bool Describe(IDirectDrawSurface7* iface, SurfaceInfo& out) {
+    auto* s = static_cast<Surface*>(iface);
+    if (s == nullptr) return false;
+    const trn2gdi::Pixels p = s->Pixels();
+    out.bits = p.bits;
+    out.width = s->Width();
+    out.height = s->Height();
+    out.pitch = s->Pitch();
+    out.format = s->PixelFormat();
+    out.caps = s->Caps();
+    out.lost = s->Lost();
+    out.version = s->Version();
+    out.zbuffer = s->ZBuffer();
+    return true;
+}
+
+void Written(IDirectDrawSurface7* iface) {
+    if (auto* s = static_cast<Surface*>(iface)) s->Changed();
+}
+
+}  // namespace trn2ddraw

@@ -70,22 +70,42 @@ constexpr HRESULT DDERR_NOTLOCKED = MakeDDResult(584);
 constexpr HRESULT DDERR_WRONGMODE = MakeDDResult(587);
 constexpr HRESULT DDERR_DCALREADYCREATED = MakeDDResult(620);
 constexpr HRESULT DDERR_NODC = MakeDDResult(621);
+constexpr HRESULT DDERR_CANNOTATTACHSURFACE = MakeDDResult(110);
+constexpr HRESULT DDERR_SURFACEALREADYATTACHED = MakeDDResult(420);
+constexpr HRESULT DDERR_NOCLIPLIST = MakeDDResult(205);
 static_assert(DDERR_SURFACELOST == static_cast<HRESULT>(0x887601C2u));
 static_assert(DDERR_WASSTILLDRAWING == static_cast<HRESULT>(0x8876021Cu));
 
 // ---- records ----
+// For a z-buffer format (DDPF_ZBUFFER) the bit count is the z depth and the red mask the z mask.
 struct DDPIXELFORMAT {
     DWORD dwSize;
     DWORD dwFlags;
     DWORD dwFourCC;
-    DWORD dwRGBBitCount;
-    DWORD dwRBitMask;
+    union {
+        DWORD dwRGBBitCount;
+        DWORD dwZBufferBitDepth;
+    };
+    union {
+        DWORD dwRBitMask;
+        DWORD dwZBitMask;
+    };
     DWORD dwGBitMask;
     DWORD dwBBitMask;
     DWORD dwRGBAlphaBitMask;
 };
 constexpr DWORD DDPF_ALPHAPIXELS = 0x00000001;
+constexpr DWORD DDPF_FOURCC = 0x00000004;
 constexpr DWORD DDPF_RGB = 0x00000040;
+constexpr DWORD DDPF_ZBUFFER = 0x00000400;
+constexpr DWORD DDPF_LUMINANCE = 0x00020000;
+constexpr DWORD DDPF_BUMPLUMINANCE = 0x00040000;
+constexpr DWORD DDPF_BUMPDUDV = 0x00080000;
+// Bit depths in capability records.
+constexpr DWORD DDBD_8 = 0x00000800;
+constexpr DWORD DDBD_16 = 0x00000400;
+constexpr DWORD DDBD_24 = 0x00000200;
+constexpr DWORD DDBD_32 = 0x00000100;
 
 struct DDSCAPS2 {
     DWORD dwCaps;
@@ -103,6 +123,9 @@ constexpr DWORD DDSCAPS_SYSTEMMEMORY = 0x00000800;
 constexpr DWORD DDSCAPS_TEXTURE = 0x00001000;
 constexpr DWORD DDSCAPS_3DDEVICE = 0x00002000;
 constexpr DWORD DDSCAPS_VIDEOMEMORY = 0x00004000;
+constexpr DWORD DDSCAPS_ZBUFFER = 0x00020000;
+constexpr DWORD DDSCAPS_MIPMAP = 0x00400000;
+constexpr DWORD DDSCAPS2_TEXTUREMANAGE = 0x00000010;
 
 struct DDCOLORKEY {
     DWORD dwColorSpaceLowValue;
@@ -117,7 +140,10 @@ struct DDSURFACEDESC2 {
     DWORD dwWidth;
     LONG lPitch;
     DWORD dwBackBufferCount;
-    DWORD dwRefreshRate;
+    union {
+        DWORD dwRefreshRate;
+        DWORD dwMipMapCount;
+    };
     DWORD dwAlphaBitDepth;
     DWORD dwReserved;
     LPVOID lpSurface;
@@ -136,6 +162,8 @@ constexpr DWORD DDSD_PITCH = 0x00000008;
 constexpr DWORD DDSD_BACKBUFFERCOUNT = 0x00000020;
 constexpr DWORD DDSD_LPSURFACE = 0x00000800;
 constexpr DWORD DDSD_PIXELFORMAT = 0x00001000;
+constexpr DWORD DDSD_MIPMAPCOUNT = 0x00020000;
+constexpr DWORD DDSD_TEXTURESTAGE = 0x00100000;
 constexpr DWORD DDSD_REFRESHRATE = 0x00040000;
 
 // Device capabilities. dwSize must be sizeof(DDCAPS).
@@ -166,6 +194,7 @@ constexpr DWORD DDSCL_EXCLUSIVE = 0x00000010;
 constexpr DWORD DDLOCK_WAIT = 0x00000001;
 constexpr DWORD DDLOCK_READONLY = 0x00000010;
 constexpr DWORD DDLOCK_WRITEONLY = 0x00000020;
+constexpr DWORD DDLOCK_DISCARDCONTENTS = 0x00002000;
 constexpr DWORD DDBLT_COLORFILL = 0x00000400;
 constexpr DWORD DDBLT_DDFX = 0x00000800;
 constexpr DWORD DDBLT_WAIT = 0x01000000;
@@ -181,8 +210,16 @@ using LPDDENUMCALLBACKA = BOOL (*)(GUID* guid, LPSTR description, LPSTR name, LP
 using LPDDENUMCALLBACKEXA = BOOL (*)(GUID* guid, LPSTR description, LPSTR name, LPVOID context, HMONITOR monitor);
 using LPDDENUMMODESCALLBACK2 = HRESULT (*)(DDSURFACEDESC2* mode, LPVOID context);
 
+// A clipper: which window a primary surface's blits are kept inside (recorded; blits onto the
+// primary already land in its window only).
+struct IDirectDrawClipper : IUnknown {
+    virtual HRESULT SetHWnd(DWORD flags, HWND hwnd) = 0;
+    virtual HRESULT GetHWnd(HWND* out) = 0;
+};
+
 struct IDirectDrawSurface7 : IUnknown {
-    // Caps DDSCAPS_BACKBUFFER: the back buffer of a flipping primary surface.
+    // Caps DDSCAPS_BACKBUFFER: the back buffer of a flipping primary surface; DDSCAPS_ZBUFFER:
+    // the attached z-buffer; DDSCAPS_MIPMAP: the next smaller level of a mip-map chain.
     virtual HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** out) = 0;
     // Shows the back buffer: front and back exchange their pixels. The target must be none.
     virtual HRESULT Flip(IDirectDrawSurface7* target, DWORD flags) = 0;
@@ -197,6 +234,9 @@ struct IDirectDrawSurface7 : IUnknown {
     // fill with fx->dwFillColor. Rectangles none mean whole surfaces.
     virtual HRESULT Blt(RECT* destRect, IDirectDrawSurface7* src, RECT* srcRect, DWORD flags, DDBLTFX* fx) = 0;
     virtual HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) = 0;
+    // Attaches a z-buffer surface (one reference held until this surface goes).
+    virtual HRESULT AddAttachedSurface(IDirectDrawSurface7* surface) = 0;
+    virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;
 };
 
 struct IDirectDraw7 : IUnknown {
@@ -207,7 +247,12 @@ struct IDirectDraw7 : IUnknown {
     // Needs the exclusive level; the mode must be one of the listed modes (refresh 0 or 60).
     virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refreshRate, DWORD flags) = 0;
     virtual HRESULT RestoreDisplayMode() = 0;
+    // Primary surfaces, plain offscreen surfaces, z-buffers (DDSCAPS_ZBUFFER with a DDPF_ZBUFFER
+    // format of 16, 24 or 32 bits), textures (DDSCAPS_TEXTURE; with DDSCAPS_MIPMAP |
+    // DDSCAPS_COMPLEX a chain of levels down to 1 x 1, or DDSD_MIPMAPCOUNT levels), and
+    // system-memory surfaces over the caller's memory (DDSD_LPSURFACE with DDSD_PITCH).
     virtual HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, IUnknown* outer) = 0;
+    virtual HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** out, IUnknown* outer) = 0;
 };
 
 // guid none: the primary display. iid must be IID_IDirectDraw7.

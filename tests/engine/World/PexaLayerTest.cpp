@@ -106,7 +106,7 @@ protected:
         for (const PexaVideoMode& m : card->modes)
             if (m.width == 640 && m.height == 480 && m.depth == 16)
                 engine->SetVideoMode(&m);
-        const PexaRendererDef def = engine->GetRendererDefs().back();
+        const PexaRendererDef def = engine->GetRendererDefs().front();  // the software renderer
         engine->LinkRenderer(&def, 0);
 
         world = new PexaWorld;
@@ -205,7 +205,7 @@ TEST_F(Scene, PortsFollowTheWindowsRenderTargets)
     EXPECT_EQ(layer->GetPorts().front()->GetViewportRect(), layer->GetRectangle());
     engine->UnlinkRenderer();  // the target goes, and its port with it
     EXPECT_TRUE(layer->GetPorts().empty());
-    const PexaRendererDef def = engine->GetRendererDefs().back();
+    const PexaRendererDef def = engine->GetRendererDefs().front();  // the software renderer
     engine->LinkRenderer(&def, 0);  // -508: the layer makes a port for the new target
     EXPECT_EQ(layer->GetPorts().size(), 1u);
 }

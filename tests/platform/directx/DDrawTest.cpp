@@ -120,7 +120,7 @@ TEST_F(DDraw, ListsThePrimaryDisplayAndItsModes) {
     ASSERT_EQ(dd->GetCaps(&driver, &emulation), DD_OK);
     EXPECT_EQ(driver.dwCaps & (DDCAPS_BLT | DDCAPS_3D), DDCAPS_BLT);
 
-    // The display starts in the desktop's own mode; Direct3D is there but lists no device.
+    // The display starts in the desktop's own mode; Direct3D is there with its two devices.
     DDSURFACEDESC2 now{};
     now.dwSize = sizeof now;
     ASSERT_EQ(dd->GetDisplayMode(&now), DD_OK);
@@ -129,7 +129,7 @@ TEST_F(DDraw, ListsThePrimaryDisplayAndItsModes) {
     ASSERT_EQ(dd->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d)), DD_OK);
     int devices = 0;
     EXPECT_EQ(d3d->EnumDevices([](LPSTR, LPSTR, D3DDEVICEDESC7*, LPVOID c) -> HRESULT { ++*static_cast<int*>(c); return 1; }, &devices), DD_OK);
-    EXPECT_EQ(devices, 0);
+    EXPECT_EQ(devices, 2);
     d3d->Release();
 }
 

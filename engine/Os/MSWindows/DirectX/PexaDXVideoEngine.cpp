@@ -30,8 +30,6 @@ void Release(T*& p)
     }
 }
 
-constexpr DWORD DDBD_8 = 0x800, DDBD_16 = 0x400, DDBD_24 = 0x200, DDBD_32 = 0x100;
-
 }  // namespace
 
 PexaDXVideoEngine::PexaDXVideoEngine(PexaEngineOwner* owner)

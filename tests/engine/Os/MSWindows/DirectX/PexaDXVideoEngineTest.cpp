@@ -161,7 +161,7 @@ TEST_F(DXVideo, SoftwareRendererTargetsTheWindowAndFlipsEveryPass)
         engine.SetVideoMode(FindMode(card, 640, 480, 16));
         Messages layer;
         window->AddListener(&layer);
-        const PexaRendererDef def = engine.GetRendererDefs().back();  // the last of kind 5
+        const PexaRendererDef def = engine.GetRendererDefs().front();  // the software renderer, always first
         ASSERT_EQ(def.kind, kPexaRendererSoftware);
         engine.LinkRenderer(&def, 0);
         ASSERT_NE(engine.GetLinkedRenderer(), nullptr);

@@ -36,7 +36,7 @@ extern char** environ;
 // The message bus library and SDL's X11 driver keep a few blocks for the whole process (the
 // driver is not shut down: shutting it down unloads the X libraries, whose blocks could then not
 // be told apart). Every other test program checks SDL's use for leaks with its dummy driver.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2\nleak:libOSMesa.so\nleak:libLLVM\nleak:libgallium\n"; }
 
 namespace {
 
