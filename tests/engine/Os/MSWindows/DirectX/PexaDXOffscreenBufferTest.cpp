@@ -81,6 +81,8 @@ struct FakeSurface : IDirectDrawSurface7 {
     HRESULT Unlock(RECT*) override { return E_NOTIMPL; }
     HRESULT Blt(RECT*, IDirectDrawSurface7*, RECT*, DWORD, DDBLTFX*) override { return E_NOTIMPL; }
     HRESULT GetSurfaceDesc(DDSURFACEDESC2*) override { return E_NOTIMPL; }
+    HRESULT AddAttachedSurface(IDirectDrawSurface7*) override { return E_NOTIMPL; }
+    HRESULT SetClipper(IDirectDrawClipper*) override { return E_NOTIMPL; }
 };
 
 struct FakeScreen : PexaDXScreen {
