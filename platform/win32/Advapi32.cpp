@@ -1,5 +1,6 @@
 // The registry stand-in (see Advapi32.h).
 #include "platform/win32/Advapi32.h"
+#include "platform/win32/Kernel32Paths.h"
 #include "platform/win32/Advapi32_test.h"
 
 #include <cstdlib>
@@ -84,6 +85,8 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
     }
     if (value.empty())
         value = XdgDesktop();
+    // The desktop is handed out as a POSIX folder: the kernel32 stand-in maps paths beneath it.
+    Kernel32AddFolderRoot(value);
     DWORD needed = static_cast<DWORD>(value.size() + 1);
     if (type)
         *type = REG_SZ;

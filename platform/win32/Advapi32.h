@@ -1,7 +1,7 @@
 // Our advapi32 stand-in: reading the registry, which holds one key,
 // "Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders" under the current user,
 // with one value, "Desktop": the XDG desktop folder (XDG_DESKTOP_DIR of user-dirs.dirs, else
-// $HOME/Desktop), as a POSIX path, which the kernel32 stand-in takes as it is.
+// $HOME/Desktop), as a POSIX path, which the kernel32 stand-in then takes as a folder root.
 #pragma once
 
 #include "platform/win32/Win32Types.h"

@@ -2,12 +2,16 @@
 // calls, running on POSIX. GetLastError carries the errno value of the failed POSIX call
 // (ENOENT for a missing file, and so on). The tick clock lives in Kernel32Time.h.
 //
-// Paths: '\' becomes '/'; "X:" at the start maps to the root configured for drive X
-// (Kernel32_test.h, or the environment variable TRN2_DRIVE_X); a path starting with a
-// separator is an absolute POSIX path; any other path is relative to the current folder.
-// "." and ".." are resolved by their text, as Windows does, and ".." never climbs above a
-// root. Each component that does not exist under its exact name is looked up without regard
-// to case, so "DATA\General" finds the folder data/General.
+// Paths: '\' becomes '/'. Every path lies beneath a root: "X:" at the start maps to the root
+// configured for drive X (Kernel32_test.h, or the environment variable TRN2_DRIVE_X); a path
+// that starts with a separator ("\x", "\\server\share") and begins with a folder root (the
+// program's own folder, the desktop; Kernel32Paths.h) is beneath that folder, any other such
+// path beneath the root of the current drive, C:; any other path is beneath the current
+// folder. "." and ".." are resolved by their text, as Windows does, and ".." never climbs
+// above a root. Each component that does not exist under its exact name is looked up without
+// regard to case, so "DATA\General" finds the folder data/General. Files are opened with every
+// component resolved beneath the root: a symbolic link that leads outside it fails with
+// EACCES.
 #pragma once
 
 #include "platform/win32/Win32Types.h"

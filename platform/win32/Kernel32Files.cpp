@@ -58,15 +58,15 @@ BOOL Fail(int error)
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
 {
-    std::string path;
-    if (!Kernel32MapPath(fileName, path)) {
+    Kernel32Path path;
+    if (!Kernel32SplitPath(fileName, path)) {
         SetLastError(ENOENT);
         return INVALID_HANDLE_VALUE;
     }
     bool canRead = (access & GENERIC_READ) != 0;
     bool canWrite = (access & GENERIC_WRITE) != 0;
 
-    int flags = O_CLOEXEC;
+    int flags = 0;
     bool truncates = false;
     switch (disposition) {
     case CREATE_NEW:
@@ -96,7 +96,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, 
     else
         flags |= O_RDONLY;
 
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = Kernel32OpenBeneath(path, flags, 0666);
     if (fd < 0) {
         SetLastError(static_cast<DWORD>(errno));
         return INVALID_HANDLE_VALUE;
@@ -278,25 +278,45 @@ BOOL CloseHandle(HANDLE handle)
 
 DWORD GetFileAttributesA(LPCSTR fileName)
 {
-    std::string path;
-    if (!Kernel32MapPath(fileName, path)) {
+    Kernel32Path path;
+    if (!Kernel32SplitPath(fileName, path)) {
         SetLastError(ENOENT);
         return INVALID_FILE_ATTRIBUTES;
     }
+    int fd = Kernel32OpenBeneath(path, O_PATH);
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
         SetLastError(static_cast<DWORD>(errno));
+        if (fd >= 0)
+            ::close(fd);
         return INVALID_FILE_ATTRIBUTES;
     }
+    ::close(fd);
     return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 BOOL DeleteFileA(LPCSTR fileName)
 {
-    std::string path;
-    if (!Kernel32MapPath(fileName, path))
+    Kernel32Path path;
+    if (!Kernel32SplitPath(fileName, path))
         return Fail(ENOENT);
-    if (::unlink(path.c_str()) != 0)
+    // The folder is opened beneath the root and the name removed from it; a symbolic link
+    // named last is removed itself, never what it points to.
+    std::string& beneath = path.beneath;
+    while (!beneath.empty() && beneath.back() == '/')
+        beneath.pop_back();
+    if (beneath.empty())
+        return Fail(EACCES);  // the root itself
+    const size_t slash = beneath.rfind('/');
+    const std::string name = slash == std::string::npos ? beneath : beneath.substr(slash + 1);
+    beneath.resize(slash == std::string::npos ? 0 : slash);
+    int folder = Kernel32OpenBeneath(path, O_PATH | O_DIRECTORY);
+    if (folder < 0)
         return Fail(errno);
+    const int result = ::unlinkat(folder, name.c_str(), 0);
+    const int error = errno;
+    ::close(folder);
+    if (result != 0)
+        return Fail(error);
     return TRUE;
 }

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,12 +26,40 @@ namespace {
 struct PathSettings {
     std::mutex mutex;
     std::map<char, std::string> driveRoots;
+    std::vector<std::string> folderRoots;
     std::string windowsDirectory = "C:\\WINDOWS";
 };
+
+// The drive that a rooted path without a drive ("\x", "\\server\share") is on.
+constexpr char kCurrentDrive = 'C';
+
+std::string WithoutTrailingSeparators(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+std::string ProgramFolder()
+{
+    char path[4096];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    std::string folder(path, size_t(n));
+    folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+    return folder;
+}
 
 PathSettings& Settings()
 {
     static PathSettings settings;
+    static const bool programAdded = [] {
+        if (std::string program = ProgramFolder(); program.size() > 1)
+            settings.folderRoots.push_back(program);
+        return true;
+    }();
+    (void)programAdded;
     return settings;
 }
 
@@ -40,16 +71,30 @@ bool DriveRoot(char letter, std::string& root)
         std::lock_guard lock(s.mutex);
         auto it = s.driveRoots.find(letter);
         if (it != s.driveRoots.end()) {
-            root = it->second;
-            return true;
+            root = WithoutTrailingSeparators(it->second);
+            return !root.empty();
         }
     }
     const char name[] = {'T', 'R', 'N', '2', '_', 'D', 'R', 'I', 'V', 'E', '_', letter, '\0'};
     if (const char* env = std::getenv(name); env && *env) {
-        root = env;
+        root = WithoutTrailingSeparators(env);
         return true;
     }
     return false;
+}
+
+// The longest folder root that `path` (with '/' separators) begins with, or an empty text.
+std::string FolderRootOf(const std::string& path)
+{
+    PathSettings& s = Settings();
+    std::lock_guard lock(s.mutex);
+    std::string best;
+    for (const std::string& root : s.folderRoots) {
+        if (root.size() > best.size() && path.compare(0, root.size(), root) == 0 &&
+            (path.size() == root.size() || path[root.size()] == '/'))
+            best = root;
+    }
+    return best;
 }
 
 bool Exists(const std::string& path)
@@ -74,70 +119,194 @@ std::string FindCaseInsensitive(const std::string& folder, const std::string& na
     return best;
 }
 
+// Where openat2 is not offered: one component at a time, refusing every symbolic link.
+int OpenByComponents(int rootFd, const std::string& beneath, int flags, mode_t mode)
+{
+    int dir = ::openat(rootFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    std::vector<std::string> parts;
+    for (size_t i = 0; i <= beneath.size();) {
+        size_t j = std::min(beneath.find('/', i), beneath.size());
+        if (j > i)
+            parts.push_back(beneath.substr(i, j - i));
+        i = j + 1;
+    }
+    if (parts.empty())
+        parts.push_back(".");
+    for (size_t k = 0; k < parts.size(); ++k) {
+        struct stat st;
+        if (::fstatat(dir, parts[k].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            ::close(dir);
+            errno = EXDEV;
+            return -1;
+        }
+        const bool last = k + 1 == parts.size();
+        int next = last ? ::openat(dir, parts[k].c_str(), flags | O_NOFOLLOW, mode)
+                        : ::openat(dir, parts[k].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(dir);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        dir = next;
+    }
+    return dir;
+}
+
+// Kernel32OpenBeneath with the kernel's own answer (EXDEV) for a path that leaves its root.
+int OpenBeneathRaw(const Kernel32Path& path, int flags, mode_t mode = 0)
+{
+    int rootFd = AT_FDCWD;
+    if (!path.root.empty()) {
+        rootFd = ::open(path.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd < 0)
+            return -1;
+    }
+    const std::string beneath = path.beneath.empty() ? "." : path.beneath;
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd = -1;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        fd = ::syscall(SYS_openat2, rootFd, beneath.c_str(), &how, sizeof how);
+        if (fd >= 0 || errno != EAGAIN)
+            break;  // EAGAIN: a rename raced with the walk, which is safe to retry
+    }
+    if (fd < 0 && errno == ENOSYS)
+        fd = OpenByComponents(rootFd, beneath, flags | O_CLOEXEC, mode);
+    const int error = errno;
+    if (rootFd != AT_FDCWD)
+        ::close(rootFd);
+    errno = error;
+    return static_cast<int>(fd);
+}
+
 }  // namespace
 
-bool Kernel32MapPath(const char* windowsPath, std::string& posixPath)
+std::string Kernel32Path::Posix() const
+{
+    if (root.empty())
+        return beneath.empty() ? "." : beneath;
+    return root.back() == '/' ? root + beneath : root + "/" + beneath;
+}
+
+bool Kernel32SplitPath(const char* windowsPath, Kernel32Path& out)
 {
     std::string path = windowsPath ? windowsPath : "";
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     std::replace(path.begin(), path.end(), '\\', '/');
 
-    std::string base;
+    // Every path is beneath a root: a drive's for "X:", a folder root or else the current
+    // drive's for a path that starts with a separator, the current folder for any other.
+    std::string root;
     size_t rest = 0;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-        if (!DriveRoot(path[0], base)) {
+        if (!DriveRoot(path[0], root)) {
             errno = ENOENT;
             return false;
         }
-        while (base.size() > 1 && base.back() == '/')
-            base.pop_back();
         rest = 2;
-    } else if (!path.empty() && path[0] == '/') {
-        base = "/";
+    } else if (path[0] == '/') {
+        root = FolderRootOf(path);
+        rest = root.size();
+        if (root.empty() && !DriveRoot(kCurrentDrive, root)) {
+            errno = ENOENT;
+            return false;
+        }
     }
 
     // Components are taken as Windows takes them, by their text: "." names the folder itself,
-    // ".." takes the component before it away and leaves a root (a drive's or "/") where it is.
-    // Only a relative path keeps its leading "..".
+    // ".." takes the component before it away and leaves the root where it is.
     std::vector<std::string> components;
     for (size_t i = rest; i <= path.size();) {
-        size_t j = path.find('/', i);
-        if (j == std::string::npos)
-            j = path.size();
+        size_t j = std::min(path.find('/', i), path.size());
         std::string component = path.substr(i, j - i);
         i = j + 1;
         if (component.empty() || component == ".")
             continue;
         if (component == "..") {
-            if (!components.empty() && components.back() != "..") {
+            if (!components.empty())
                 components.pop_back();
-                continue;
-            }
-            if (!base.empty())
-                continue;
+            continue;
         }
         components.push_back(std::move(component));
     }
 
-    std::string result = base;
+    // Each component that does not exist as spelled is looked up without regard to case.
+    std::string folder = root;
+    std::string beneath;
     bool resolving = true;
     for (const std::string& component : components) {
-        std::string folder = result;
-        if (!result.empty() && result.back() != '/')
-            result += '/';
-        std::string candidate = result + component;
-        if (resolving && component != ".." && !Exists(candidate)) {
-            std::string match = FindCaseInsensitive(folder, component);
+        std::string name = component;
+        const std::string at = folder.empty() ? "" : folder.back() == '/' ? folder : folder + "/";
+        if (resolving && !Exists(at + name)) {
+            std::string match = FindCaseInsensitive(folder, name);
             if (!match.empty())
-                candidate = result + match;
+                name = match;
             else
                 resolving = false;  // nothing below a missing component exists either
         }
-        result = candidate;
+        folder = at + name;
+        beneath += beneath.empty() ? name : "/" + name;
     }
-    if (path.size() > rest && path.back() == '/' && !result.empty() && result.back() != '/')
-        result += '/';
-    posixPath = result;
+    if (path.back() == '/' && !beneath.empty())
+        beneath += '/';
+    out.root = std::move(root);
+    out.beneath = std::move(beneath);
     return true;
+}
+
+int Kernel32OpenBeneath(const Kernel32Path& path, int flags, mode_t mode)
+{
+    int fd = OpenBeneathRaw(path, flags, mode);
+    if (fd < 0 && errno == EXDEV)
+        errno = EACCES;
+    return fd;
+}
+
+bool Kernel32MapPath(const char* windowsPath, std::string& posixPath)
+{
+    Kernel32Path path;
+    if (!Kernel32SplitPath(windowsPath, path))
+        return false;
+    // What exists of the path, down to its deepest existing folder, must lie beneath the root.
+    Kernel32Path probe = path;
+    for (;;) {
+        int fd = OpenBeneathRaw(probe, O_PATH);
+        if (fd >= 0) {
+            ::close(fd);
+            break;
+        }
+        if (errno == EXDEV || errno == ELOOP) {
+            errno = EACCES;
+            return false;
+        }
+        if ((errno != ENOENT && errno != ENOTDIR) || probe.beneath.empty())
+            break;
+        std::string& b = probe.beneath;
+        while (!b.empty() && b.back() == '/')
+            b.pop_back();
+        b.resize(b.rfind('/') == std::string::npos ? 0 : b.rfind('/'));
+    }
+    posixPath = path.Posix();
+    return true;
+}
+
+void Kernel32AddFolderRoot(const std::string& posixFolder)
+{
+    std::string folder = WithoutTrailingSeparators(posixFolder);
+    if (folder.size() < 2 || folder[0] != '/')
+        return;  // only an absolute folder below the machine's root
+    PathSettings& s = Settings();
+    std::lock_guard lock(s.mutex);
+    if (std::find(s.folderRoots.begin(), s.folderRoots.end(), folder) == s.folderRoots.end())
+        s.folderRoots.push_back(folder);
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)

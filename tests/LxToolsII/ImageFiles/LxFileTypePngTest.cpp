@@ -2,6 +2,7 @@
 #include "tests/LxToolsII/SyncRecorder.h"
 
 #include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "platform/win32/Kernel32Paths.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -74,6 +75,7 @@ protected:
         char pattern[] = "/tmp/trn2-pngXXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
+        Kernel32AddFolderRoot(dir.string());  // its POSIX paths are taken beneath it
     }
     void TearDown() override { fs::remove_all(dir); }
 

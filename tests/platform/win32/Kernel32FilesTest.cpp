@@ -71,7 +71,75 @@ TEST_F(Kernel32Files, PathMapping)
     errno = 0;
     EXPECT_FALSE(Kernel32MapPath("R:\\nowhere", out));
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(Mapped((root + "\\DATA\\General").c_str()), root + "/Data/General") << "absolute POSIX paths";
+    // A folder root: an absolute path that begins with it stays beneath it.
+    Kernel32AddFolderRoot(root + "/Data");
+    EXPECT_EQ(Mapped((root + "\\Data\\GENERAL").c_str()), root + "/Data/General");
+    EXPECT_EQ(Mapped((root + "/Data/General/../../../data2").c_str()), root + "/Data/data2");
+}
+
+// Names that come from data cannot leave their root: not by a rooted path, not by "..", not
+// by a symbolic link.
+TEST_F(Kernel32Files, EveryPathStaysBeneathItsRoot)
+{
+    Touch("Data/inside.txt", "in");
+    const std::string outside = root + "-outside";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/secret.txt") << "secret";
+    fs::create_directory_symlink(outside, root + "/Data/away");          // leads out
+    fs::create_symlink("/etc/passwd", root + "/Data/passwd");             // absolute, out
+    fs::create_symlink("../Data/inside.txt", root + "/Data/same.txt");    // stays in
+    fs::create_symlink(outside + "/new.txt", root + "/Data/dangling");    // would create outside
+
+    // Without a root for the current drive, a rooted path names nothing.
+    std::string out;
+    for (const char* rooted : {"\\etc\\passwd", "/etc/passwd", "\\\\server\\share\\x"}) {
+        errno = 0;
+        EXPECT_FALSE(Kernel32MapPath(rooted, out)) << rooted;
+        EXPECT_EQ(errno, ENOENT) << rooted;
+        EXPECT_EQ(GetFileAttributesA(rooted), INVALID_FILE_ATTRIBUTES) << rooted;
+    }
+    // With one, it is beneath it, as a path on that drive.
+    Kernel32Test::SetDriveRoot('C', root);
+    EXPECT_EQ(Mapped("\\etc\\passwd"), root + "/etc/passwd");
+    EXPECT_EQ(Mapped("\\\\server\\share\\Data"), root + "/server/share/Data");
+    EXPECT_EQ(Mapped("\\..\\..\\DATA\\inside.txt"), root + "/Data/inside.txt");
+
+    // The program's folder is a root of its own.
+    const std::string program = fs::read_symlink("/proc/self/exe").parent_path().string();
+    EXPECT_EQ(Mapped((program + "\\..\\..\\x").c_str()), program + "/x");
+
+    auto read = [](const char* path) {
+        HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return std::string("error ") + std::to_string(GetLastError());
+        char buffer[16] = {};
+        DWORD n = 0;
+        ReadFile(h, buffer, sizeof buffer, &n, nullptr);
+        CloseHandle(h);
+        return std::string(buffer, n);
+    };
+    const std::string refused = "error " + std::to_string(EACCES);
+    EXPECT_EQ(read("Q:\\data\\SAME.txt"), "in");
+    EXPECT_EQ(read("Q:\\Data\\away\\secret.txt"), refused);
+    EXPECT_EQ(read("Q:\\Data\\passwd"), refused);
+    EXPECT_EQ(GetFileAttributesA("Q:\\Data\\away"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EACCES));
+    HANDLE h = CreateFileA("Q:\\Data\\dangling", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(fs::exists(outside + "/new.txt"));
+    EXPECT_FALSE(DeleteFileA("Q:\\Data\\away\\secret.txt"));
+    EXPECT_TRUE(fs::exists(outside + "/secret.txt"));
+    EXPECT_TRUE(DeleteFileA("Q:\\Data\\away")) << "a link named last is removed itself";
+    EXPECT_TRUE(fs::exists(outside + "/secret.txt"));
+
+    // The mapped text is refused as well where what exists of it leads out.
+    for (const char* escaping : {"Q:\\Data\\passwd", "Q:\\Data\\dangling", "Q:\\DATA\\PASSWD\\x"}) {
+        errno = 0;
+        EXPECT_FALSE(Kernel32MapPath(escaping, out)) << escaping;
+        EXPECT_EQ(errno, EACCES) << escaping;
+    }
+    EXPECT_EQ(Mapped("Q:\\Data\\same.txt"), root + "/Data/same.txt");
+    fs::remove_all(outside);
 }
 
 TEST_F(Kernel32Files, ReadWriteSeekAndShortReads)

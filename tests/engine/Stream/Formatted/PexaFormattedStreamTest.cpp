@@ -3,6 +3,7 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/PexaMemoryStream.h"
+#include "platform/win32/Kernel32Paths.h"
 #include "platform/win32/Kernel32Time.h"
 #include "platform/win32/Kernel32Time_test.h"
 #include "tests/engine/Stream/Formatted/FaultyStream.h"
@@ -130,6 +131,7 @@ TEST(PexaFormattedStreamLayout, TwoCanvasChunksMatchGolden)
 TEST(PexaFormattedStreamLayout, TwoCanvasChunksThroughTheFileStream)
 {
     std::string path = ::testing::TempDir() + "/two_canv_" + std::to_string(::getpid()) + ".pxt";
+    Kernel32AddFolderRoot(::testing::TempDir());  // its POSIX path is taken beneath it
     {
         PexaWinFileStream file;
         file.SetPath(PexaWinFilePath(path, 0, 0));
