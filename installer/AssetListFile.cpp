@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -37,31 +37,48 @@ std::span<const CSewingDownload::KeyField> CAssetListFile::ListKeys()
     return kListKeys;
 }
 
+namespace {
+
+PexaWinFilePath ListPath(const std::string& dressesFolder)
+{
+    return PexaWinFilePath(dressesFolder + CAssetListFile::kFileName, 0, 0);
+}
+
+} // namespace
+
 bool CAssetListFile::ReadAssetList()
 {
     fText.clear();
     PexaWinFileStream file;
-    file.SetPath(PexaWinFilePath(fDressesFolder + kFileName, 0, 0));
+    file.SetPath(ListPath(fDressesFolder));
     if (!file.Exists())
         return false;
+    std::string text;
+    bool tooLong = false;
     try {
         file.Open(kPexaFileRead, false, false);
-        int32_t size = std::min(file.GetSize(), kMaxListBytes);
-        std::string text(size_t(std::max(size, int32_t(0))), '\0');
-        if (!text.empty())
-            file.Read(text.data(), int32_t(text.size()));
+        const int32_t size = file.GetSize();
+        tooLong = size < 0 || size > kMaxListBytes;
+        if (!tooLong && size > 0) {
+            text.assign(size_t(size), '\0');
+            file.Read(text.data(), size);
+        }
+        // The size is the low 32 bits of the file's: a byte past it means a longer file.
+        char more = 0;
+        try {
+            tooLong = tooLong || file.Read(&more, 1) == 1;
+        } catch (const PexaError&) {
+        }
         file.Close();
-        fText = std::move(text);
     } catch (const PexaError&) {
-        fText.clear();
         return false;
     }
-    try {
-        file.Delete();
-    } catch (const PexaError&) {
-        // The list was read: the installation goes on, and the list stays for the next run.
-        std::fprintf(stderr, "cannot delete %s%s\n", fDressesFolder.c_str(), kFileName);
+    if (tooLong) {
+        text.clear();
+        throw PexaError(kPexaErrOutOfRange, 0, __FILE__, __LINE__,
+                        fDressesFolder + kFileName + " is longer than " + std::to_string(kMaxListBytes) + " bytes");
     }
+    fText = std::move(text);
     return true;
 }
 
@@ -74,6 +91,9 @@ void CAssetListFile::ParseAssetRecords()
 {
     CSewingDownload::ParseResult result = CSewingDownload::ParseRecords(fText, kListKeys);
     fText.clear();
+    if (result.truncated)
+        throw PexaError(kPexaErrOutOfRange, 0, __FILE__, __LINE__,
+                        fDressesFolder + kFileName + " lists more than " + std::to_string(kMaxRecords) + " dresses");
     fRejected += result.rejected;
     for (auto& record : result.records)
         fRecords.push_back(std::move(record));
@@ -98,4 +118,11 @@ void CAssetListFile::BuildImageList()
 void CAssetListFile::AddNumberedImageName(const std::string& name, int32_t n)
 {
     fImageNames.push_back(name + std::to_string(n));
+}
+
+void CAssetListFile::DeleteAssetList()
+{
+    PexaWinFileStream file;
+    file.SetPath(ListPath(fDressesFolder));
+    file.Delete();
 }

@@ -21,6 +21,15 @@ void RemoveAll(std::string& text, char c)
     text.erase(std::remove(text.begin(), text.end(), c), text.end());
 }
 
+bool NamesNothing(const DownloadRecord& r)
+{
+    for (const std::string* name : {&r.Body1, &r.Body2, &r.Body3, &r.Body4, &r.Body5, &r.Body6,
+                                    &r.PreviewFile, &r.ThumFile})
+        if (!name->empty())
+            return false;
+    return true;
+}
+
 bool RecordIsSafe(const DownloadRecord& r)
 {
     for (const std::string* name : {&r.Body1, &r.Body2, &r.Body3, &r.Body4, &r.Body5, &r.Body6,
@@ -100,8 +109,14 @@ void CSewingDownload::StripCarriageReturns(std::string& text)
 
 bool CSewingDownload::IsSafeFileName(std::string_view name)
 {
-    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
+    if (name.empty())
+        return true;  // names nothing
+    if (name.size() > size_t(kMaxNameLength) || name == "." || name == "..")
+        return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            return false;  // control characters and bytes of no fixed spelling
+    return name.find_first_of("/\\:") == std::string_view::npos && name.find("..") == std::string_view::npos;
 }
 
 CSewingDownload::ParseResult CSewingDownload::ParseRecords(std::string_view text, std::span<const KeyField> keys)
@@ -125,10 +140,10 @@ CSewingDownload::ParseResult CSewingDownload::ParseRecords(std::string_view text
                 break;
             ParseKeyValue(*record, line, keys);
         }
-        if (RecordIsSafe(*record))
-            result.records.push_back(std::move(record));
-        else
+        if (!RecordIsSafe(*record))
             ++result.rejected;
+        else if (!NamesNothing(*record))
+            result.records.push_back(std::move(record));
         if (text.empty())
             break;
     }

@@ -53,13 +53,17 @@ public:
     static void StripSpaces(std::string& text);
     static void StripCarriageReturns(std::string& text);
 
-    // A name from the list is used as a file name inside one folder (and on the server): it may
-    // hold no '/', '\', ':' (drive letter or stream), ".." or NUL. The empty name is allowed.
+    // The longest name a file may have.
+    static constexpr int32_t kMaxNameLength = 255;
+
+    // A name from the list is used as a file name inside one folder (and on the server): 1 to 255
+    // printable ASCII bytes, never "." or "..", with no '/', '\', ':' (drive letter or stream) and
+    // no "..". The empty name names nothing and is allowed.
     static bool IsSafeFileName(std::string_view name);
 
     // The record loop over a text whose carriage returns are already gone. The list must open
     // with a section line and an empty line ends it; a text of one line yields nothing. A section
-    // naming a file unsafely is dropped and counted.
+    // naming a file unsafely is dropped and counted; a section that names nothing is dropped.
     static ParseResult ParseRecords(std::string_view text, std::span<const KeyField> keys);
     // The web page: carriage returns removed, then the record loop with the page's keys.
     static ParseResult ParsePage(std::string text);

@@ -1,5 +1,7 @@
 #include "installer/AssetListFile.h"
 
+#include "engine/Core/PexaError.h"
+#include "platform/win32/Kernel32_test.h"
 #include "tests/LxToolsII/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -71,13 +73,18 @@ TEST(AssetListFile, ListsGiveTheirRecords)
          {{"ab", "x", "", "", "", "", "t.png", ""}}},
         {"first line not a section", "body01=a\n[d]\nbody01=b\n", {}},
         {"a single line", "[d]", {}},
-        {"last section line opens no record; two in a row give an empty one", "[a]\n[b]\nbody01=b\n[c]",
-         {{"", "", "", "", "", "", "", ""}, {"b", "", "", "", "", "", "", ""}}},
+        {"last section line opens no record; a section naming nothing is dropped", "[a]\n[b]\nbody01=b\n[c]",
+         {{"b", "", "", "", "", "", "", ""}}},
         {"blank line ends the list", "[a]\nbody01=a\n\n[b]\nbody01=b\n", {{"a", "", "", "", "", "", "", ""}}},
         {"names reaching outside the folder drop their dress",
          "[a]\nbody01=..\\..\\LxData\n[b]\nthumbn=C:\\t.png\n[c]\nbody06=/etc/x\n[d]\nbody01=ok\n",
          {{"ok", "", "", "", "", "", "", ""}},
          3},
+        {"names that are no file names drop their dress",
+         "[a]\nbody01=.\n[b]\nthumbn=..\n[c]\nbody02=a\x01\n[d]\nbody03=" + std::string(256, 'n') +
+             "\n[e]\nbody01=ok\n",
+         {{"ok", "", "", "", "", "", "", ""}},
+         4},
     };
     for (const Case& c : cases) {
         Parsed p = Parse(c.text);
@@ -89,41 +96,95 @@ TEST(AssetListFile, ListsGiveTheirRecords)
 
 TEST(AssetListFile, EmptyAndShortNamesStillGiveTheirPictureNames)
 {
-    Parsed p = Parse("[d]\nthumbn=th\n[e]\nthumbn=\n");
+    Parsed p = Parse("[d]\nthumbn=th\n[e]\nthumbn=\nbody06=x\n");
     ASSERT_EQ(p.images.size(), 50u);
     EXPECT_EQ(p.images[0], "1");
     EXPECT_EQ(p.images[23], "4");
     EXPECT_EQ(p.images[24], "th");
+    EXPECT_EQ(p.images[30], "x1");
     EXPECT_EQ(p.images[49], "");
 }
 
-TEST(AssetListFile, ReadingConsumesTheList)
-{
+class AssetListFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.Path().empty());
+        Kernel32Test::SetDriveRoot('I', folder.Path());
+    }
+    void TearDown() override { Kernel32Test::ClearDriveRoots(); }
+    bool ListExists(const std::string& sub = "") const
+    {
+        return std::filesystem::exists(folder.Path() + "/" + sub + "DATA/General/Dresses/assets.txt");
+    }
+
     TempFolder folder;
-    ASSERT_FALSE(folder.Path().empty());
-    std::string dresses = folder.Path() + "/";
-    std::string longLine = "[d]\nbody01=" + std::string(1000, 'x') + "\r\nthumbn=t.png";
-    folder.Write("assets.txt", longLine);
+    const std::string dresses = "I:\\DATA\\General\\Dresses\\";
+};
+
+TEST_F(AssetListFiles, ReadingKeepsTheListUntilItIsDeleted)
+{
+    std::string longLine = "[d]\nbody01=" + std::string(255, 'x') + "\r\nthumbn=t.png";
+    folder.Write("DATA/General/Dresses/assets.txt", longLine);
 
     CAssetListFile list(dresses);
     ASSERT_TRUE(list.ReadAssetList());
     EXPECT_EQ(list.Text(), longLine);
-    EXPECT_FALSE(std::filesystem::exists(dresses + "assets.txt"));
     list.StripCarriageReturns();
     list.ParseAssetRecords();
     ASSERT_EQ(list.Records().size(), 1u);
-    EXPECT_EQ(list.Records()[0]->Body1, std::string(1000, 'x'));
+    EXPECT_EQ(list.Records()[0]->Body1, std::string(255, 'x'));
     EXPECT_EQ(list.Records()[0]->ThumFile, "t.png");
+    EXPECT_TRUE(ListExists()) << "the list stays until its dresses are installed";
+    list.DeleteAssetList();
+    EXPECT_FALSE(ListExists());
+    EXPECT_THROW(list.DeleteAssetList(), PexaError);
 
     CAssetListFile again(dresses);
     again.Text() = "left over";
     EXPECT_FALSE(again.ReadAssetList());
     EXPECT_EQ(again.Text(), "");
 
-    folder.Write("empty/assets.txt", "");
-    CAssetListFile empty(dresses + "empty/");
+    folder.Write("empty/DATA/General/Dresses/assets.txt", "");
+    CAssetListFile empty("I:\\empty\\DATA\\General\\Dresses\\");
     EXPECT_TRUE(empty.ReadAssetList());
     EXPECT_EQ(empty.Text(), "");
     empty.ParseAssetRecords();
     EXPECT_TRUE(empty.Records().empty());
+}
+
+// A list over a limit is refused whole, and stays for another try: no dress is cut or left out.
+TEST_F(AssetListFiles, ListsOverALimitAreErrorsThatKeepTheFile)
+{
+    const std::string dress = "[d]\nbody01=NYD1\nthumbn=NYD_th.png\n";
+    std::string atLimit = "[d]\nbody01=" + std::string(CAssetListFile::kMaxListBytes - 11 - 4, 'a') + "\nx=1";
+    ASSERT_EQ(atLimit.size(), size_t(CAssetListFile::kMaxListBytes));
+    folder.Write("DATA/General/Dresses/assets.txt", atLimit);
+    CAssetListFile whole(dresses);
+    ASSERT_TRUE(whole.ReadAssetList());
+    EXPECT_EQ(whole.Text().size(), atLimit.size());
+
+    folder.Write("DATA/General/Dresses/assets.txt", atLimit + "\n");
+    CAssetListFile tooLong(dresses);
+    EXPECT_THROW(tooLong.ReadAssetList(), PexaError);
+    EXPECT_EQ(tooLong.Text(), "");
+    EXPECT_TRUE(ListExists());
+
+    std::string many;
+    for (int32_t i = 0; i < CAssetListFile::kMaxRecords; ++i)
+        many += dress;
+    CAssetListFile full(dresses);
+    full.Text() = many;
+    full.ParseAssetRecords();
+    EXPECT_EQ(full.Records().size(), size_t(CAssetListFile::kMaxRecords));
+
+    folder.Write("DATA/General/Dresses/assets.txt", many + dress);
+    CAssetListFile tooMany(dresses);
+    ASSERT_TRUE(tooMany.ReadAssetList());
+    tooMany.StripCarriageReturns();
+    EXPECT_THROW(tooMany.ParseAssetRecords(), PexaError);
+    EXPECT_TRUE(tooMany.Records().empty());
+    tooMany.BuildImageList();
+    EXPECT_TRUE(tooMany.ImageNames().empty());
+    EXPECT_TRUE(ListExists());
 }

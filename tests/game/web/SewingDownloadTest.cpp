@@ -40,17 +40,17 @@ TEST(SewingDownload, PagesGiveTheirRecords)
         {"all six bodies, later value wins",
          "[a]\nbody01=x\nbody02=b\nbody03=c\nbody04=d\nbody05=e\nbody06=f\nbody01=a\n",
          {{"", "", "a", "b", "c", "d", "e", "f"}}},
-        {"key is matched with its case", "[a]\nprevIW=x.png\n", {{"", "", "", "", "", "", "", ""}}},
+        {"key is matched with its case", "[a]\nprevIW=x.png\nbody01=b\n", {{"", "", "b", "", "", "", "", ""}}},
         {"key is the first six characters, no '=' gives empty", "[a]\npreviwXYZ=x.png\nthumbn\n",
          {{"x.png", "", "", "", "", "", "", ""}}},
-        {"only the first '=' separates, blanks go, tabs stay", "[a]\nbody01=a = b\nbody02= \tc \n",
-         {{"", "", "a=b", "\tc", "", "", "", ""}}},
+        {"only the first '=' separates, blanks go", "[a]\nbody01=a = b\nbody02= c \n",
+         {{"", "", "a=b", "c", "", "", "", ""}}},
         {"unknown keys and short lines are ignored", "[a]\nhello=x\nbody\n=y\nbody01=z\n",
          {{"", "", "z", "", "", "", "", ""}}},
         {"blank line ends the list", "[a]\nbody01=x\n\n[b]\nbody01=y\n", {{"", "", "x", "", "", "", "", ""}}},
         {"section brackets in any order", "]x[\nbody01=x\n", {{"", "", "x", "", "", "", "", ""}}},
-        {"two section lines in a row give an empty record", "[a]\n[b]\nbody01=y\n",
-         {{"", "", "", "", "", "", "", ""}, {"", "", "y", "", "", "", "", ""}}},
+        {"a section that names nothing is dropped", "[a]\n[b]\nbody01=y\n[c]\nbody01=\nthumbn= \n[d]\nbody02=z\n",
+         {{"", "", "y", "", "", "", "", ""}, {"", "", "", "z", "", "", "", ""}}},
         {"last section line opens no record", "[a]\nbody01=x\n[b]", {{"", "", "x", "", "", "", "", ""}}},
         {"page not starting with a section", "<html>\n[a]\nbody01=x\n", {}},
         {"one line without line end", "[a]", {}},
@@ -60,6 +60,11 @@ TEST(SewingDownload, PagesGiveTheirRecords)
          "[a]\nbody01=../x\n[b]\nthumbn=..\\t.png\n[c]\npreviw=C:x.png\n[d]\nbody02=a/b\n[e]\nbody03=ok\n",
          {{"", "", "", "", "ok", "", "", ""}},
          4},
+        {"names that are no file names drop their section",
+         "[a]\nbody01=.\n[b]\nbody02=a\tb\n[c]\nthumbn=t\x7f.png\n[d]\nbody03=caf\xe9\n[e]\nbody04=" +
+             std::string(256, 'n') + "\n[f]\nbody05=" + std::string(255, 'n') + "\n",
+         {{"", "", "", "", "", "", std::string(255, 'n'), ""}},
+         5},
     };
     for (const PageCase& c : cases) {
         CSewingDownload::ParseResult result = CSewingDownload::ParsePage(c.page);
@@ -73,8 +78,8 @@ TEST(SewingDownload, LongLinesAndManySections)
 {
     std::string longName(100000, 'n');
     CSewingDownload::ParseResult one = CSewingDownload::ParsePage("[a]\nbody01=" + longName + "\n");
-    ASSERT_EQ(one.records.size(), 1u);
-    EXPECT_EQ(one.records[0]->Body1, longName);
+    EXPECT_TRUE(one.records.empty());
+    EXPECT_EQ(one.rejected, 1);
 
     std::string page;
     for (int32_t i = 0; i < CSewingDownload::kMaxRecords + 10; ++i)
@@ -105,7 +110,7 @@ TEST(SewingDownload, LineRoutines)
     EXPECT_FALSE(r.Imported);
     EXPECT_TRUE(r.WarnSTDownload);
 
-    for (const char* bad : {"a/b", "a\\b", "C:x", "..", "a..b", "/etc"})
+    for (const char* bad : {"a/b", "a\\b", "C:x", "..", ".", "a..b", "/etc", "a\nb", "\x1b[0m", "\xff"})
         EXPECT_FALSE(CSewingDownload::IsSafeFileName(bad)) << bad;
     EXPECT_FALSE(CSewingDownload::IsSafeFileName(std::string("a\0b", 3)));
     for (const char* good : {"", "d01_th.png", "D01A", ".png"})
