@@ -170,8 +170,8 @@ MoaError TonwellCScript_IMoaMmXScript::ModifyMemberOfCast(const MoaMmCallInfo* p
   values->StringToSymbol("image", &imageSym);
   values->StringToSymbol("winDIB", &dibSym);
   MoaDrMediaInfo media{};
-  pObj->pDrUtils->NewMediaInfo(imageSym, dibSym, nullptr, 0, nullptr, &media);
-  err = src->GetMedia(&media);
+  err = pObj->pDrUtils->NewMediaInfo(imageSym, dibSym, nullptr, 0, nullptr, &media);
+  if (err == kMoaErr_NoErr) err = src->GetMedia(&media);
   ReleaseAndEmpty(src);
   if (err != kMoaErr_NoErr) return err;
 
@@ -201,23 +201,27 @@ MoaError TonwellCScript_IMoaMmXScript::ModifyMemberOfCast(const MoaMmCallInfo* p
   }
   hostmem::GlobalUnlock(media.mediaData);
 
-  // Destination member: only a member the cast holds is written.
+  // Destination member: only a member the cast holds is written, and a write the host refuses
+  // is reported with the host's code.
   int32_t destIndex = 0;
   err = indexOf(&args[3], name, byName, memberLookup(&destIndex));
   if (err != kMoaErr_NoErr) return err;
   MoaMmSymbol bitmapSym = 0;
   values->StringToSymbol("BITMAP", &bitmapSym);
-  cast->CreateCastMem(destIndex, bitmapSym);
+  err = cast->CreateCastMem(destIndex, bitmapSym);
+  if (err != kMoaErr_NoErr) return err;
   IMoaDrCastMem* dest = nullptr;
-  cast->GetCastMem(destIndex, &dest);
-  if (dest != nullptr) {
-    dest->SetMedia(&media);
-    if (byName) {
-      MoaMmSymbol nameSym = 0;
-      values->StringToSymbol("name", &nameSym);
-      dest->SetPropA(nameSym, &args[3]);
-    }
+  err = cast->GetCastMem(destIndex, &dest);
+  if (err != kMoaErr_NoErr || dest == nullptr) {
     ReleaseAndEmpty(dest);
+    return err != kMoaErr_NoErr ? err : kMoaErr_NoInterface;
   }
-  return kMoaErr_NoErr;
+  err = dest->SetMedia(&media);
+  if (err == kMoaErr_NoErr && byName) {
+    MoaMmSymbol nameSym = 0;
+    values->StringToSymbol("name", &nameSym);
+    err = dest->SetPropA(nameSym, &args[3]);
+  }
+  ReleaseAndEmpty(dest);
+  return err;
 }

@@ -262,6 +262,32 @@ TEST_F(FaceTintMethods, FailedLookupsAndConversionsWriteNothing) {
   }
 }
 
+// A destination the host did not write is a failure, never a success.
+TEST_F(FaceTintMethods, DestinationWritesThatFailAreReported) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool byName;
+    MoaError expected;
+  } cases[] = {
+      {"member not created", [&] { cast->createFailsWith = kErrWrongType; }, false, kErrWrongType},
+      {"created member not there", [&] { cast->createMakesNothing = true; }, false, kErrNotFound},
+      {"picture refused", [&] { cast->newMembersFailSetMedia = true; }, false, kErrFailed},
+      {"name refused", [&] { cast->newMembersFailSetProp = true; }, true, kErrFailed},
+  };
+  const std::vector<uint8_t> source = DibOf(facetintref::RandomPicture(20, 6, 27));
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cast->createFailsWith.reset();
+    cast->createMakesNothing = cast->newMembersFailSetMedia = cast->newMembersFailSetProp = false;
+    cast->AddMember(1, "src", source);
+    cast->AddMember(3, "dest", {});
+    c.arrange();
+    const MoaMmValue dest = c.byName ? host.values.Text("dest") : host.values.Int(3);
+    EXPECT_EQ(Run(kBody, host.values.Int(2), host.values.Int(1), dest, {1, 2, 3, 1}), c.expected);
+  }
+}
+
 TEST_F(FaceTintMethods, PicturesTheRoutinesCannotReadAreLeftAsTheyAre) {
   const Picture picture = facetintref::RandomPicture(24, 12, 25);
   const std::vector<uint8_t> good = DibOf(picture);

@@ -113,6 +113,7 @@ MoaError HostMember::GetMedia(MoaDrMediaInfo* info) {
 
 MoaError HostMember::SetMedia(const MoaDrMediaInfo* info) {
   log_.calls.push_back("SetMedia");
+  if (failSetMedia) return kErrFailed;
   auto* p = static_cast<const uint8_t*>(hostmem::GlobalLock(info->mediaData));
   if (p == nullptr) return kErrFailed;
   dib.assign(p, p + hostmem::GlobalSize(info->mediaData));
@@ -123,6 +124,7 @@ MoaError HostMember::SetMedia(const MoaDrMediaInfo* info) {
 MoaError HostMember::SetPropA(MoaMmSymbol property, const MoaMmValue* value) {
   const std::string prop = values_.SymbolName(property);
   log_.calls.push_back("SetPropA " + prop + "=" + values_.TextOf(*value));
+  if (failSetProp) return kErrFailed;
   if (strcasecmp(prop.c_str(), "name") != 0) return kErrNotFound;
   name = values_.TextOf(*value);
   return 0;
@@ -178,8 +180,16 @@ MoaError HostCast::GetCastMem(int32_t index, IMoaDrCastMem** member) {
 MoaError HostCast::CreateCastMem(int32_t index, MoaMmSymbol typeSymbol) {
   const std::string type = values_.SymbolName(typeSymbol);
   log_.calls.push_back("CreateCastMem " + std::to_string(index) + " " + type);
+  if (createFailsWith) return *createFailsWith;
+  if (createMakesNothing) {
+    if (members_.count(index)) retired.push_back(std::move(members_[index]));
+    members_.erase(index);
+    return 0;
+  }
   HostMember& m = AddMember(index, "", {});
   m.type = type;
+  m.failSetMedia = newMembersFailSetMedia;
+  m.failSetProp = newMembersFailSetProp;
   return 0;
 }
 

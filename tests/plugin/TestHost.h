@@ -85,6 +85,8 @@ class HostMember final : public Counted<IMoaDrCastMem> {
   std::string name;
   std::vector<uint8_t> dib;
   bool failGetMedia = false;
+  bool failSetMedia = false;
+  bool failSetProp = false;
 
  private:
   HostValues& values_;
@@ -104,6 +106,12 @@ class HostCast final : public Counted<IMoaDrCast> {
   MoaError CreateCastMem(int32_t index, MoaMmSymbol type) override;
 
   std::string name;
+  // Failures of CreateCastMem: a code it returns, or success that makes no member; and
+  // members it makes that refuse their media or their name.
+  std::optional<MoaError> createFailsWith;
+  bool createMakesNothing = false;
+  bool newMembersFailSetMedia = false;
+  bool newMembersFailSetProp = false;
   // Members replaced by CreateCastMem stay alive so that counts can still be read.
   std::vector<std::unique_ptr<HostMember>> retired;
 
