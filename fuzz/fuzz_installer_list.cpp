@@ -1,0 +1,77 @@
+// Reads arbitrary bytes as the installer's assets.txt: read from its file, parsed, and turned
+// into picture names. The list is kept (it goes only once its dresses are installed), every
+// dress gives its 25 names, and every name's picture file lies in the dresses folder.
+#include "engine/Core/PexaError.h"
+#include "installer/AssetListFile.h"
+#include "platform/win32/Kernel32Paths.h"
+#include "platform/win32/Kernel32_test.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDresses = "D:\\DATA\\General\\Dresses\\";
+
+// The dresses folder, the game folder's DATA\General\Dresses on drive D:.
+const std::string& DressesFolder()
+{
+    static const std::string folder = [] {
+        const fs::path shm = "/dev/shm";
+        std::string pattern = ((fs::is_directory(shm) ? shm : fs::temp_directory_path()) / "trn2-fuzz-list-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        Kernel32Test::SetDriveRoot('D', pattern);
+        fs::create_directories(pattern + "/DATA/General/Dresses");
+        return pattern + "/DATA/General/Dresses/";
+    }();
+    return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string& folder = DressesFolder();
+    if (size > size_t(CAssetListFile::kMaxListBytes))
+        return 0;
+    {
+        std::ofstream out(folder + "assets.txt", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    CAssetListFile list(kDresses);
+    if (!list.ReadAssetList() || list.Text().size() != size)
+        std::abort();
+    list.StripCarriageReturns();
+    try {
+        list.ParseAssetRecords();
+    } catch (const PexaError&) {
+        if (!list.Records().empty())
+            std::abort();
+    }
+    list.BuildImageList();
+    if (list.ImageNames().size() != list.Records().size() * size_t(CAssetListFile::kNamesPerRecord))
+        std::abort();
+    for (const std::string& name : list.ImageNames()) {
+        std::string posix;
+        const std::string file = std::string(kDresses) + name + ".png";
+        if (!Kernel32MapPath(file.c_str(), posix) || posix.compare(0, folder.size(), folder) != 0 ||
+            posix.find('/', folder.size()) != std::string::npos) {
+            std::fprintf(stderr, "picture %s maps to %s\n", file.c_str(), posix.c_str());
+            std::abort();
+        }
+    }
+    if (!fs::exists(folder + "assets.txt"))
+        std::abort();
+    list.DeleteAssetList();
+    return 0;
+}
