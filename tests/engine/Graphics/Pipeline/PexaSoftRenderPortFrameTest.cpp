@@ -173,6 +173,10 @@ TEST_F(SoftRenderPort, BufferFollowsViewportWindowAndDisplay)
         {{-10, 0, 100, 100}, 0, 0, 640, 480, {-10, 0, 100, 100}},
         {{0, 0, 64, 48}, 700, 0, 640, 480, {0, 0, 0, 0}},   // window right of the display
         {{0, 0, 64, 48}, -640, 0, 640, 480, {0, 0, 0, 0}},  // window ends where the display starts
+        {{0, 0, 64, 48}, 640, 0, 640, 480, {0, 0, 0, 0}},   // starts where the display ends
+        {{0, 0, 64, 48}, 0, -480, 640, 480, {0, 0, 0, 0}},  // ends at the display's top
+        {{0, 0, 64, 48}, 0, 480, 640, 480, {0, 0, 0, 0}},   // starts at its bottom
+        {{0, 0, 64, 48}, 0, -479, 640, 480, {0, 0, 64, 48}},  // one row on the display is enough
         {{50, 50, 50, 90}, 0, 0, 640, 480, {0, 0, 0, 0}},   // empty
         {{0, 0, 64, 48}, 10, 10, 32, 16, {0, 0, 32, 16}},   // cut to the window
         {{INT32_MIN, 0, 64, 48}, 0, 0, 640, 480, {0, 0, 0, 0}},  // wider than 32 bits hold

@@ -396,6 +396,10 @@ TEST_F(DrawFixture, CanvasBlitOrTexturedQuads)
         {"half turn", white, [](PexaMatrix& m) { m.SetRotationZ(8192); }, kPexaFillSolid, -0.5f, 1.0f, false, 1},
         {"mirrored", white, [](PexaMatrix& m) { m.m[0] = -1; m.kind = kPexaMatrixScaleTranslation; },
          kPexaFillSolid, -0.5f, 1.0f, false, 1},
+        {"upside down", white, [](PexaMatrix& m) { m.m[5] = -1; m.kind = kPexaMatrixScaleTranslation; },
+         kPexaFillSolid, -0.5f, 1.0f, false, 1},
+        // Its right edge on the view's left edge still overlaps the view.
+        {"touching the view's left edge", white, [](PexaMatrix&) {}, kPexaFillSolid, -1.5f, 0.5f, true, 1},
         // Wholly left of the view: no blit; the quad is clipped away.
         {"left of the view", white, [](PexaMatrix&) {}, kPexaFillSolid, -5.0f, 1.0f, false, 0},
     };
