@@ -49,22 +49,26 @@ TEST_F(Viewport, ClearsAndDepthStateByFlags)
 {
     struct Case {
         uint32_t flags;
-        bool rects;
+        int rects;  // 1 a z-clear rectangle, 2 a colour-clear rectangle
         std::string calls;
     } cases[] = {
-        {0x4, false, "SetProjectionMatrix, SetZWrite 0, SetZTest 0, SetZFunc 2, LockFillMode 0, SetAmbientLight"},
-        {0x7, false, "SetProjectionMatrix, SetZWrite 1, Clear, SetZWrite 0, SetZTest 0, SetZFunc 2, LockFillMode 0, SetAmbientLight"},
-        {0x1F, true, "SetProjectionMatrix, ClearColour, SetZWrite 1, ClearZBuffer, SetZWrite 1, SetZTest 1, SetZFunc 2, "
-                     "LockFillMode 0, SetAmbientLight"},
-        {0x6, false, "SetProjectionMatrix, ClearColour, SetZWrite 0, SetZTest 0, SetZFunc 2, LockFillMode 0, SetAmbientLight"},
-        {0x3, false, ""},  // the pass is not enabled
+        {0x4, 0, "SetProjectionMatrix, SetZWrite 0, SetZTest 0, SetZFunc 2, LockFillMode 0, SetAmbientLight"},
+        {0x7, 0, "SetProjectionMatrix, SetZWrite 1, Clear, SetZWrite 0, SetZTest 0, SetZFunc 2, LockFillMode 0, SetAmbientLight"},
+        {0x1F, 1, "SetProjectionMatrix, ClearColour, SetZWrite 1, ClearZBuffer, SetZWrite 1, SetZTest 1, SetZFunc 2, "
+                  "LockFillMode 0, SetAmbientLight"},
+        {0x1F, 2, "SetProjectionMatrix, ClearColour, SetZWrite 1, ClearZBuffer, SetZWrite 1, SetZTest 1, SetZFunc 2, "
+                  "LockFillMode 0, SetAmbientLight"},
+        {0x6, 0, "SetProjectionMatrix, ClearColour, SetZWrite 0, SetZTest 0, SetZFunc 2, LockFillMode 0, SetAmbientLight"},
+        {0x3, 0, ""},  // the pass is not enabled
     };
     for (const Case& c : cases) {
         viewport->firstPassFlags = c.flags;
         viewport->zClearRect.reset();
         viewport->colourClearRect.reset();
-        if (c.rects)
+        if (c.rects == 1)
             viewport->zClearRect = PexaRect{1, 2, 3, 4};
+        if (c.rects == 2)
+            viewport->colourClearRect = PexaRect{1, 2, 3, 4};
         pipeline.calls.clear();
         viewport->Draw(&pipeline, rect, PexaMatrix());
         EXPECT_EQ(Prologue(pipeline), c.calls) << c.flags;
