@@ -1,0 +1,76 @@
+#include "tools/sampledata/lib/SampleDataBuilder.h"
+
+#include "tools/sampledata/lib/SampleDataError.h"
+#include "tools/sampledata/lib/SampleDescriptionReader.h"
+#include "tools/sampledata/lib/SampleFontPainter.h"
+#include "tools/sampledata/lib/SamplePainter.h"
+#include "tools/sampledata/lib/SampleResourceWriter.h"
+#include "tools/sampledata/lib/SampleScreenWriter.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+std::string SampleDataBuilder::OutputPath(const std::string& gameDir, const std::string& gamePath)
+{
+    std::string relative = gamePath;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return (fs::path(gameDir) / relative).string();
+}
+
+std::string SampleDataBuilder::DescriptionDir()
+{
+    return TRN2_SAMPLEDATA_MODULES;
+}
+
+std::vector<std::string> SampleDataBuilder::Write(const SampleDataSet& set, const std::string& gameDir)
+{
+    std::vector<std::string> written;
+    auto prepare = [&](const std::string& gamePath, const std::string& where) {
+        const std::string path = OutputPath(gameDir, gamePath);
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        if (ec)
+            throw SampleDataError(where, "cannot make the folder of " + path + ": " + ec.message());
+        written.push_back(gamePath);
+        return path;
+    };
+    for (const SampleScreenFile& file : set.screens)
+        SampleScreenWriter::Write(file, prepare(file.path, file.where));
+    for (const SampleResourceFile& file : set.resources)
+        SampleResourceWriter::WriteDatabase(file, prepare(file.path, file.where));
+    for (const SampleLoosePicture& file : set.pictures)
+        SampleResourceWriter::WritePNG(file.picture.width, file.picture.height, SamplePainter::Paint(file.picture),
+                                       prepare(file.path, file.picture.where), file.picture.where);
+    for (const SampleFontPicture& font : set.fonts)
+        SampleResourceWriter::WritePNG(font.cellWidth, font.cellHeight * 256, SampleFontPainter::Paint(font),
+                                       prepare(font.path, font.where), font.where);
+    return written;
+}
+
+std::vector<std::string> SampleDataBuilder::BuildSampleData(const std::string& descriptionDir, const std::string& gameDir)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(descriptionDir, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".toml")
+            files.push_back(entry.path().string());
+    if (ec)
+        throw SampleDataError(descriptionDir, "cannot list the description folder: " + ec.message());
+    if (files.empty())
+        throw SampleDataError(descriptionDir, "the folder holds no description (*.toml)");
+    std::sort(files.begin(), files.end());
+    SampleDataSet set;
+    for (const std::string& file : files)
+        SampleDescriptionReader::ReadFile(file, set);
+    SampleDescriptionReader::CheckReferences(set);
+    return Write(set, gameDir);
+}
+
+std::vector<std::string> SampleDataBuilder::BuildModule(const std::string& descriptionFile, const std::string& gameDir)
+{
+    SampleDataSet set;
+    SampleDescriptionReader::ReadFile(descriptionFile, set);
+    return Write(set, gameDir);
+}

@@ -1,0 +1,177 @@
+#include "tools/sampledata/lib/SampleShapes.h"
+
+#include "tools/sampledata/lib/SamplePainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The shape's box, kept inside the picture by half the outline's width.
+struct Box {
+    double x0, y0, x1, y1;
+    double Width() const { return x1 - x0; }
+    double Height() const { return y1 - y0; }
+    double CentreX() const { return (x0 + x1) / 2; }
+    double CentreY() const { return (y0 + y1) / 2; }
+};
+
+Box Inside(const SamplePicture& p)
+{
+    const double inset = p.outlineWidth > 0 ? p.outlineWidth / 2 : 0;
+    return {inset, inset, p.width - inset, p.height - inset};
+}
+
+void Rect(cairo_t* cr, const SamplePicture& p)
+{
+    const Box b = Inside(p);
+    cairo_rectangle(cr, b.x0, b.y0, b.Width(), b.Height());
+    SamplePainter::FillAndOutline(cr, p);
+}
+
+void Rounded(cairo_t* cr, const SamplePicture& p)
+{
+    const Box b = Inside(p);
+    const double r = std::min(b.Width(), b.Height()) / 4;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, b.x1 - r, b.y0 + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, b.x1 - r, b.y1 - r, r, 0, M_PI / 2);
+    cairo_arc(cr, b.x0 + r, b.y1 - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, b.x0 + r, b.y0 + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    SamplePainter::FillAndOutline(cr, p);
+}
+
+void Ellipse(cairo_t* cr, const SamplePicture& p)
+{
+    const Box b = Inside(p);
+    cairo_save(cr);
+    cairo_translate(cr, b.CentreX(), b.CentreY());
+    cairo_scale(cr, b.Width() / 2, b.Height() / 2);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    SamplePainter::FillAndOutline(cr, p);
+}
+
+void Diamond(cairo_t* cr, const SamplePicture& p)
+{
+    const Box b = Inside(p);
+    cairo_move_to(cr, b.CentreX(), b.y0);
+    cairo_line_to(cr, b.x1, b.CentreY());
+    cairo_line_to(cr, b.CentreX(), b.y1);
+    cairo_line_to(cr, b.x0, b.CentreY());
+    cairo_close_path(cr);
+    SamplePainter::FillAndOutline(cr, p);
+}
+
+void Star(cairo_t* cr, const SamplePicture& p)
+{
+    const Box b = Inside(p);
+    const double outer = std::min(b.Width(), b.Height()) / 2;
+    const double inner = outer * 0.45;
+    for (int i = 0; i < 10; ++i) {
+        const double angle = -M_PI / 2 + i * M_PI / 5;
+        const double r = i % 2 ? inner : outer;
+        const double x = b.CentreX() + r * std::cos(angle);
+        const double y = b.CentreY() + r * std::sin(angle);
+        i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+    SamplePainter::FillAndOutline(cr, p);
+}
+
+void None(cairo_t*, const SamplePicture&) {}
+
+// The standard pointer: an arrow whose tip is the top-left pixel (the hot spot 0, 0).
+void Arrow(cairo_t* cr, const SamplePicture& p)
+{
+    const double s = std::min(p.width, p.height) / 32.0;
+    const double points[][2] = {{0.5, 0.5}, {0.5, 23}, {6, 17.5}, {10, 27}, {14, 25.5}, {10, 16.5}, {17.5, 16.5}};
+    for (size_t i = 0; i < std::size(points); ++i)
+        i == 0 ? cairo_move_to(cr, points[i][0] * s, points[i][1] * s) : cairo_line_to(cr, points[i][0] * s, points[i][1] * s);
+    cairo_close_path(cr);
+    SamplePainter::FillAndOutline(cr, p);
+}
+
+// The busy pointer: an hourglass around the picture's centre (the hot spot 16, 16).
+void Hourglass(cairo_t* cr, const SamplePicture& p)
+{
+    const double s = std::min(p.width, p.height) / 32.0;
+    cairo_scale(cr, s, s);
+    cairo_move_to(cr, 7, 3);
+    cairo_line_to(cr, 25, 3);
+    cairo_line_to(cr, 25, 6);
+    cairo_line_to(cr, 18, 16);
+    cairo_line_to(cr, 25, 26);
+    cairo_line_to(cr, 25, 29);
+    cairo_line_to(cr, 7, 29);
+    cairo_line_to(cr, 7, 26);
+    cairo_line_to(cr, 14, 16);
+    cairo_line_to(cr, 7, 6);
+    cairo_close_path(cr);
+    SamplePainter::FillAndOutline(cr, p);
+    // Sand in the lower bulb, in the outline's colour.
+    cairo_move_to(cr, 16, 21);
+    cairo_line_to(cr, 22, 27);
+    cairo_line_to(cr, 10, 27);
+    cairo_close_path(cr);
+    SamplePainter::SetColour(cr, p.outline);
+    cairo_fill(cr);
+}
+
+// The drawing pointer: a pencil whose point is the top-left pixel (the hot spot 0, 0).
+void Pen(cairo_t* cr, const SamplePicture& p)
+{
+    const double s = std::min(p.width, p.height) / 32.0;
+    cairo_scale(cr, s, s);
+    // The body, from the point towards the lower right.
+    cairo_move_to(cr, 0.5, 0.5);
+    cairo_line_to(cr, 9, 4);
+    cairo_line_to(cr, 30, 25);
+    cairo_line_to(cr, 25, 30);
+    cairo_line_to(cr, 4, 9);
+    cairo_close_path(cr);
+    SamplePainter::FillAndOutline(cr, p);
+    // The lead at the point.
+    cairo_move_to(cr, 0.5, 0.5);
+    cairo_line_to(cr, 4.5, 2.2);
+    cairo_line_to(cr, 2.2, 4.5);
+    cairo_close_path(cr);
+    SamplePainter::SetColour(cr, p.outline);
+    cairo_fill(cr);
+}
+
+// The game's icon: a crown with three points and a band.
+void Crown(cairo_t* cr, const SamplePicture& p)
+{
+    const double s = std::min(p.width, p.height) / 32.0;
+    cairo_scale(cr, s, s);
+    cairo_move_to(cr, 3, 26);
+    cairo_line_to(cr, 3, 9);
+    cairo_line_to(cr, 10, 16);
+    cairo_line_to(cr, 16, 5);
+    cairo_line_to(cr, 22, 16);
+    cairo_line_to(cr, 29, 9);
+    cairo_line_to(cr, 29, 26);
+    cairo_close_path(cr);
+    SamplePainter::FillAndOutline(cr, p);
+    cairo_rectangle(cr, 3, 22, 26, 4);
+    SamplePainter::SetColour(cr, p.outline);
+    cairo_fill(cr);
+}
+
+}  // namespace
+
+void SampleShapes::RegisterAll()
+{
+    SamplePainter::Register("rect", &Rect);
+    SamplePainter::Register("rounded", &Rounded);
+    SamplePainter::Register("ellipse", &Ellipse);
+    SamplePainter::Register("diamond", &Diamond);
+    SamplePainter::Register("star", &Star);
+    SamplePainter::Register("none", &None);
+    SamplePainter::Register("arrow", &Arrow);
+    SamplePainter::Register("hourglass", &Hourglass);
+    SamplePainter::Register("pen", &Pen);
+    SamplePainter::Register("crown", &Crown);
+}
