@@ -7,6 +7,8 @@
 #include "tools/sampledata/lib/SampleResourceWriter.h"
 #include "tools/sampledata/lib/SampleScreenWriter.h"
 
+#include "platform/win32/Kernel32Paths.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -27,6 +29,13 @@ std::string SampleDataBuilder::DescriptionDir()
 std::vector<std::string> SampleDataBuilder::Write(const SampleDataSet& set, const std::string& gameDir)
 {
     std::vector<std::string> written;
+    // The writers open files by the stand-in's paths: the game folder is a root of its own,
+    // so that its POSIX paths are taken beneath it.
+    std::error_code made;
+    fs::create_directories(gameDir, made);
+    if (made)
+        throw SampleDataError(gameDir, "cannot make the game folder: " + made.message());
+    Kernel32AddFolderRoot(fs::absolute(gameDir).lexically_normal().string());
     auto prepare = [&](const std::string& gamePath, const std::string& where) {
         const std::string path = OutputPath(gameDir, gamePath);
         std::error_code ec;
