@@ -1,0 +1,313 @@
+// The screen builder over a screen database and resource databases made here: which rows make
+// which elements, how they look, where their pictures come from, and what a damaged or
+// hostile database does.
+#include "tests/support/LxScreenData.h"
+#include "tests/support/LxScreenHarness.h"
+
+#include "LxToolsII/Sources/LxAnimation.h"
+#include "LxToolsII/Sources/LxAnimationFrame.h"
+#include "LxToolsII/Sources/LxButton.h"
+#include "LxToolsII/Sources/LxDBInterface.h"
+#include "LxToolsII/Sources/LxDlgCallback.h"
+#include "LxToolsII/Sources/LxDlgUnknown.h"
+#include "LxToolsII/Sources/LxVDKDatabase.h"
+#include "engine/Core/PexaError.h"
+#include "engine/World/Anim/PexaAnimDef.h"
+#include "engine/World/PexaWorld.h"
+#include "platform/win32/Kernel32_test.h"
+#include "tests/LxToolsII/TempFolder.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class ScreenBuilder : public LxScreenHarness {
+protected:
+    static void SetUpTestSuite() { LxVDKDatabase::StartKit(); }
+    static void TearDownTestSuite() { LxVDKDatabase::StopKit(); }
+
+    void SetUp() override
+    {
+        LxScreenHarness::SetUp();
+        Kernel32Test::SetDriveRoot('D', folder.Path());
+        folder.Write("Data/Test/.keep");
+        {
+            LxScreenData data("D:\\Data\\Test\\TestGI.vdb");
+            Describe(data);
+        }
+        LxScreenData::MakeResources("D:\\Data\\Test\\TestGI.pxt",
+                                    {{"PIC_RED", {40, 30, 0xF80000}},
+                                     {"BTN_UP", {32, 32, 0x00F800}},
+                                     {"BTN_DOWN", {32, 32, 0x0000F8}},
+                                     {"FRAME_A", {10, 10, 0xF8F800}},
+                                     {"FRAME_B", {12, 12, 0x00F8F8}}});
+        LxScreenData::MakeResources("D:\\Data\\Test\\TestSFX.pxt", {{"ONLY_HERE", {8, 8, 0xF800F8}}},
+                                    {{"SND_CLICK", std::vector<int16_t>(2205, 100)}});
+        screens = std::make_unique<LxVDKDatabase>("D:\\Data\\Test\\TestGI.vdb", kLxFullPath);
+        ASSERT_EQ(list.Open("D:\\Data\\Test\\TestGI.pxt", kLxFullPath, true, false, 1, kLxPXTBudget), 0);
+        ASSERT_EQ(list.Open("D:\\Data\\Test\\TestSFX.pxt", kLxFullPath, true, false, 1, kLxPXTBudget), 1);
+        builder.SetScreenDatabase(screens.get());
+        builder.SetResourceList(&list);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        app->ResetWorld();
+        list.CloseAll(true);
+        screens.reset();
+        LxScreenHarness::TearDown();
+        Kernel32Test::ClearDriveRoots();
+    }
+
+    // The screens every case reads.
+    virtual void Describe(LxScreenData& d)
+    {
+        const uint32_t test = d.AddScreen("TEST_SCREEN");
+        d.AddSprite(test, 0, "PIC_RED", 7001, -200, 100, 10);
+        d.AddSprite(test, 2, "BTN_PLAY", 7002, 0, -100, 5);
+        d.AddSprite(test, 1, "ANIM_WAVE", 7003, 100, 50, 0);
+        d.AddSprite(test, 5, "SKIPPED_KIND", 7004, 0, 0, 0);
+        d.AddSprite(test, 0, "NO_SUCH_PICTURE", 7005, 0, 0, 0);
+        d.AddSprite(test, 2, "BTN_UP_ONLY", 7006, 150, -150, 0);
+        d.AddSprite(test, 0, "ONLY_HERE", 7007, 0, 0, 0);
+        const uint32_t other = d.AddScreen("OTHER");
+        d.AddSprite(other, 0, "BTN_UP", 1, 0, 0, 0);
+        const uint32_t odd = d.AddScreen("ODD_KINDS");
+        d.AddSprite(odd, 5, "A", 1, 0, 0, 0);
+        d.AddSprite(odd, 9, "B", 1, 0, 0, 0);
+        d.AddSprite(odd, -1, "C", 1, 0, 0, 0);
+        d.AddScreen("EMPTY");
+        d.AddButton("BTN_PLAY", "BTN_UP", "BTN_DOWN", "", "NO_SUCH_PICTURE");
+        d.AddButton("BTN_UP_ONLY", "BTN_UP");
+        const uint32_t wave = d.AddAnimation("ANIM_WAVE", false);
+        // Rows out of Frame order: the row order places the frames.
+        d.AddFrame(wave, {0, 9, "FRAME_A", 0, 0, 10, false, "SND_CLICK", "first"});
+        d.AddFrame(wave, {0, 1, "FRAME_B", 3, -4, 0, true, "", ""});
+        d.AddFrame(wave, {2, 0, "FRAME_A", 0, 0, 25, false, "", "far"});
+        d.AddAnimation("ANIM_NO_FRAMES", true);
+    }
+
+    TempFolder folder;
+    std::unique_ptr<LxVDKDatabase> screens;
+    LxPXTDatabase list;
+    LxDBInterface builder;
+    std::unique_ptr<LxDlgUnknown> dialog = std::make_unique<LxDlgUnknown>();
+};
+
+std::string ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const PexaError& e) {
+        return e.message.empty() ? std::string(e.Text()) : e.message;
+    }
+    return "no error";
+}
+
+}  // namespace
+
+TEST_F(ScreenBuilder, BuildsOneElementPerRowOfTheKindsItKnows)
+{
+    ASSERT_TRUE(builder.BuildScreen(dialog.get(), "TEST_SCREEN", -1));
+    EXPECT_EQ(dialog->GetElementName(), "TEST_SCREEN");
+    std::vector<std::string> names;
+    for (PexaElement* e : dialog->GetChildren())
+        names.push_back(dynamic_cast<LxSprite*>(e)->GetElementName());
+    EXPECT_EQ(names, (std::vector<std::string>{"PIC_RED", "BTN_PLAY", "ANIM_WAVE", LxSprite::kUnnamed, "BTN_UP_ONLY",
+                                               "ONLY_HERE"}))
+        << "rows in RecID order; kind 5 makes nothing; a failed set-up keeps the default name";
+
+    LxImage* image = dialog->FindImage("PIC_RED");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetElementKind(), kLxElementImage);
+    EXPECT_EQ(image->GetMessageNumber(), 7001);
+    EXPECT_FLOAT_EQ(image->GetPosition().x, -200.0f);
+    EXPECT_FLOAT_EQ(image->GetPosition().y, 100.0f);
+    EXPECT_FLOAT_EQ(image->GetPosition().z, -10.0f) << "PosZ 10 gives z -10";
+    EXPECT_EQ(image->GetFlags() & 0x300u, 0x300u);
+    EXPECT_EQ(image->GetBlendSource(), 6);
+    EXPECT_EQ(image->GetBlendDestination(), 7);
+    EXPECT_EQ(image->GetHorizontalAlignment(), kPexaAlignStart);
+    EXPECT_EQ(image->GetVerticalAlignment(), kPexaAlignStart);
+    EXPECT_FLOAT_EQ(image->GetWidth(), 40.0f);
+    EXPECT_FLOAT_EQ(image->GetHeight(), 30.0f);
+
+    auto* missing = dynamic_cast<LxImage*>(dialog->FindChild(LxSprite::kUnnamed));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->GetCanvas(), nullptr) << "shows nothing";
+    EXPECT_EQ(missing->GetMessageNumber(), 7005) << "but is placed and numbered";
+
+    LxAnimation* anim = dialog->FindAnimation("ANIM_WAVE");
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->GetFlags() & 0x300u, 0u) << "an animation gets no flag bits";
+    EXPECT_EQ(anim->GetBlendSource(), 6);
+}
+
+TEST_F(ScreenBuilder, ScreensWithoutARowOrWithoutKnownKinds)
+{
+    dialog->SetElementName("UNTOUCHED");
+    EXPECT_FALSE(builder.BuildScreen(dialog.get(), "NO_SUCH_SCREEN", -1));
+    EXPECT_FALSE(builder.BuildScreen(dialog.get(), "", -1));
+    EXPECT_EQ(dialog->GetElementName(), "UNTOUCHED");
+    EXPECT_EQ(dialog->CountChildren(), 0);
+    EXPECT_TRUE(builder.BuildScreen(dialog.get(), "ODD_KINDS", -1));
+    EXPECT_EQ(dialog->GetElementName(), "ODD_KINDS");
+    EXPECT_EQ(dialog->CountChildren(), 0);
+    EXPECT_TRUE(builder.BuildScreen(dialog.get(), "EMPTY", -1));
+    EXPECT_EQ(dialog->CountChildren(), 0);
+}
+
+TEST_F(ScreenBuilder, NamesReachTheDatabaseOnlyAsValues)
+{
+    // Spliced into the query, each of these would select a screen.
+    const char* hostile[] = {"ScreenName", "'x' OR 1=1", "x OR 1=1", "TEST_SCREEN OR 1=1", "\"TEST_SCREEN\"",
+                             "TEST_SCREEN; DROP TABLE Sprites", "test_screen"};
+    for (const char* name : hostile) {
+        EXPECT_FALSE(builder.BuildScreen(dialog.get(), name, -1)) << name;
+        EXPECT_EQ(dialog->CountChildren(), 0) << name;
+    }
+    LxButton button;
+    EXPECT_FALSE(builder.SetupButton(&button, "ElementName", -1));
+    LxAnimation anim;
+    EXPECT_FALSE(builder.SetupAnimation(&anim, "ElementName", -1));
+    EXPECT_TRUE(builder.BuildScreen(dialog.get(), "TEST_SCREEN", -1)) << "the tables are all still there";
+}
+
+TEST_F(ScreenBuilder, ButtonStatesFallBackOnTheUpPicture)
+{
+    ASSERT_TRUE(builder.BuildScreen(dialog.get(), "TEST_SCREEN", -1));
+    LxButton* play = dialog->FindButton("BTN_PLAY");
+    ASSERT_NE(play, nullptr);
+    PexaCanvas* up = play->GetStateCanvas(kLxButtonUp);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(play->GetCanvas(), up);
+    EXPECT_NE(play->GetStateCanvas(kLxButtonDown), nullptr);
+    EXPECT_NE(play->GetStateCanvas(kLxButtonDown), up);
+    EXPECT_EQ(play->GetStateCanvas(kLxButtonRollOver), up) << "an empty column: the up picture";
+    EXPECT_EQ(play->GetStateCanvas(kLxButtonDisabled), nullptr) << "a picture that does not exist: none";
+    play->SetDisabled(true);
+    EXPECT_EQ(play->GetCanvas(), up) << "which shows the up picture";
+    EXPECT_EQ(play->GetFlags() & 0x300u, 0x300u);
+
+    LxButton* only = dialog->FindButton("BTN_UP_ONLY");
+    ASSERT_NE(only, nullptr);
+    for (int32_t state = 0; state < 4; ++state)
+        EXPECT_EQ(only->GetStateCanvas(state), only->GetStateCanvas(kLxButtonUp)) << state;
+    EXPECT_EQ(only->GetStateCanvas(kLxButtonUp), up) << "one picture, loaded once, shared";
+    // Held by: BTN_PLAY's up and roll-over states and its shown picture, BTN_UP_ONLY's four
+    // states and its shown picture. No lookup lock is left over.
+    EXPECT_EQ(up->PexaDBObject::GetLockCount(), 3 + 5);
+    dialog.reset();
+    EXPECT_EQ(up->PexaDBObject::GetLockCount(), 0);
+}
+
+TEST_F(ScreenBuilder, AnimationFramesFromTheirRows)
+{
+    ASSERT_TRUE(builder.BuildScreen(dialog.get(), "TEST_SCREEN", 0));
+    LxAnimation* anim = dialog->FindAnimation("ANIM_WAVE");
+    ASSERT_NE(anim, nullptr);
+    EXPECT_FALSE(anim->IsLooping());
+    EXPECT_TRUE(anim->IsTimeBased());
+    const PexaAnimDef* def = anim->GetAnimDef();
+    ASSERT_NE(def, nullptr);
+    ASSERT_EQ(def->GetSequenceCount(), 3) << "sequences 0 to 2, sequence 1 empty";
+    const auto& first = def->FindSequence(0)->frames;
+    ASSERT_EQ(first.size(), 2u);
+    auto* a = static_cast<LxAnimationFrame*>(first.front());
+    auto* b = static_cast<LxAnimationFrame*>(first.back());
+    EXPECT_FLOAT_EQ(a->GetDuration(), 100.0f) << "Delay 10: 100 ms";
+    EXPECT_FLOAT_EQ(b->GetDuration(), 0.0f) << "Delay 0: the frame holds";
+    EXPECT_EQ(a->GetCanvas()->GetWidth(), 10) << "FRAME_A came first by row order, though its Frame is 9";
+    EXPECT_NE(a->GetSound(), nullptr) << "sounds are searched in every entry, whatever the index";
+    EXPECT_EQ(a->GetLabel(), "first");
+    EXPECT_TRUE(b->IsPause());
+    EXPECT_FLOAT_EQ(b->GetOffsetX(), 3.0f);
+    EXPECT_FLOAT_EQ(b->GetOffsetY(), -4.0f);
+    EXPECT_FLOAT_EQ(static_cast<LxAnimationFrame*>(def->FindSequence(2)->frames.front())->GetDuration(), 250.0f);
+
+    LxAnimation none;
+    EXPECT_FALSE(builder.SetupAnimation(&none, "ANIM_NO_FRAMES", -1));
+    EXPECT_FALSE(builder.SetupAnimation(&none, "NO_SUCH_ANIMATION", -1));
+    EXPECT_EQ(none.GetAnimDef(), nullptr);
+}
+
+TEST_F(ScreenBuilder, TheEntryIndexChoosesWherePicturesComeFrom)
+{
+    ASSERT_TRUE(builder.BuildScreen(dialog.get(), "TEST_SCREEN", 0));
+    auto* onlyInEntry1 = dynamic_cast<LxImage*>(dialog->GetChildren().back());
+    EXPECT_EQ(onlyInEntry1->GetCanvas(), nullptr) << "entry 0 alone does not hold ONLY_HERE";
+    LxDlgUnknown all;
+    ASSERT_TRUE(builder.BuildScreen(&all, "TEST_SCREEN", -1));
+    EXPECT_NE(all.FindImage("ONLY_HERE"), nullptr);
+    LxDlgUnknown second;
+    ASSERT_TRUE(builder.BuildScreen(&second, "TEST_SCREEN", 1));
+    EXPECT_EQ(second.FindImage("PIC_RED"), nullptr);
+    EXPECT_NE(second.FindImage("ONLY_HERE"), nullptr);
+}
+
+TEST_F(ScreenBuilder, ADamagedScreenDatabaseFailsWithAPexaError)
+{
+    VdbDatabase& raw = *screens;
+    raw.Execute("ALTER TABLE Sprites RENAME COLUMN PosZ TO Depth");
+    EXPECT_EQ(ErrorOf([&] { builder.BuildScreen(dialog.get(), "TEST_SCREEN", -1); }),
+              "DBERROR : Field not found: PosZ.\n");
+    raw.Execute("ALTER TABLE Sprites RENAME COLUMN Depth TO PosZ");
+    raw.Execute("CREATE TABLE Buttons2 (RecID INTEGER PRIMARY KEY, ElementName TEXT, UpImage INT32, DwnImage TEXT, "
+                "RllImage TEXT, DisImage TEXT)");
+    raw.Execute("INSERT INTO Buttons2 SELECT * FROM Buttons");
+    raw.Execute("DROP TABLE Buttons");
+    raw.Execute("ALTER TABLE Buttons2 RENAME TO Buttons");
+    EXPECT_EQ(ErrorOf([&] { builder.BuildScreen(dialog.get(), "TEST_SCREEN", -1); }),
+              "DBERROR : Data types are different for field UpImage.\n");
+    raw.Execute("DROP TABLE AnimDescriptions");
+    EXPECT_NE(ErrorOf([&] {
+                  LxAnimation anim;
+                  builder.SetupAnimation(&anim, "ANIM_WAVE", -1);
+              }).find("no such table: AnimDescriptions"),
+              std::string::npos)
+        << "a missing table is a PexaError too";
+    raw.Execute("CREATE TABLE AnimDescriptions (RecID INTEGER PRIMARY KEY, IDAnimation INT32, Sequence INT32, "
+                "Frame INT32, ImgRef TEXT, OffSetX INT32, OffSetY INT32, Delay INT32, Pause BOOLEAN, "
+                "SoundName TEXT, Label TEXT)");
+    raw.Execute("INSERT INTO AnimDescriptions (IDAnimation, Sequence, Frame, ImgRef, OffSetX, OffSetY, Delay, "
+                "Pause, SoundName, Label) VALUES (1, 2000000000, 0, '', 0, 0, 0, 0, '', '')");
+    EXPECT_NE(ErrorOf([&] {
+                  LxAnimation anim;
+                  builder.SetupAnimation(&anim, "ANIM_WAVE", -1);
+              }).find("Sequence out of range"),
+              std::string::npos)
+        << "a sequence number no screen has is refused, not made room for";
+}
+
+TEST_F(ScreenBuilder, ABuiltScreenIsDrawnAndClicked)
+{
+    ASSERT_TRUE(builder.BuildScreen(dialog.get(), "TEST_SCREEN", -1));
+    dialog->Attach(app->GetWorld(), app->GetViewport(), nullptr, nullptr);
+    dialog->SetDialogId(2001);
+    struct Log : PexaListener {
+        void ListenToMessage(PexaMessageID id, void* data) override
+        {
+            auto* c = static_cast<LxDlgCallback*>(data);
+            if (id == 2001 && c->messageId == 3040)
+                clicked.push_back(c->element->GetMessageNumber());
+        }
+        std::vector<int32_t> clicked;
+    } log;
+    dialog->AddListener(&log);
+    Pass();
+    const User32Test::Frame frame = Frame();
+    EXPECT_EQ(Rgb(frame, -200 + 20, 100 + 15), 0xF80000u) << "PIC_RED, its lower-left corner at (-200, 100)";
+    EXPECT_EQ(Rgb(frame, -200 + 20, 100 - 5), 0u) << "nothing below it";
+    EXPECT_EQ(Rgb(frame, 16, -100 + 16), 0x00F800u) << "BTN_PLAY's up picture";
+    EXPECT_EQ(Rgb(frame, 100 + 5, 50 + 5), 0xF8F800u) << "ANIM_WAVE's first frame";
+
+    ClickAt(16, -100 + 16);
+    EXPECT_EQ(log.clicked, (std::vector<int32_t>{7002}));
+    EXPECT_EQ(Rgb(Frame(), 16, -100 + 16), 0x00F800u) << "after the click: roll-over, which is the up picture";
+    Press();
+    Pass();
+    EXPECT_EQ(Rgb(Frame(), 16, -100 + 16), 0x0000F8u) << "pressed: the down picture";
+    Release();
+}
