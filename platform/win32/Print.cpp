@@ -8,10 +8,13 @@
 #include "platform/win32/User32.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <cups/cups.h>
 #include <cups/raster.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
 #include <cstring>
 #include <strings.h>
 #include <deque>
@@ -48,6 +51,18 @@ std::map<uintptr_t, Font>& Fonts()
     return fonts;
 }
 uintptr_t gNextFont = 0x7F000;
+
+// The font caches that drawing text fills are given back when the program ends.
+void ReleaseFontsAtExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+    });
+}
 
 // A printer chosen in the dialog, with its document while one is open.
 class Printer : public trn2gdi::Target {
@@ -209,6 +224,7 @@ public:
                 utf8 += static_cast<char>(0x80 | (c & 0x3F));
             }
         }
+        ReleaseFontsAtExit();
         RECT area = Printable();
         cairo_t* cr = cairo_create(page_);
         cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
