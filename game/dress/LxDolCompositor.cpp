@@ -1,6 +1,8 @@
 // The dress compositor.
 #include "game/dress/LxDolCompositor.h"
 
+#include "LxToolsII/Sources/LxCApplication.h"
+#include "LxToolsII/Sources/LxFont.h"
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Stream/Database/PexaDataBase.h"
@@ -177,4 +179,12 @@ void LxDolCompositor::ReleasePicture(DolDrawEntry& entry)
     owner->Unload(picture, false);
 }
 
-void LxDolCompositor::WriteText(PexaCanvas*, const DolDrawEntry&, int32_t) {}
+void LxDolCompositor::WriteText(PexaCanvas* target, const DolDrawEntry& entry, int32_t y)
+{
+    LxCApplication* app = LxCApplication::GetInstance();
+    LxFont* font = app ? app->GetFont("default") : nullptr;
+    if (!font)
+        return;
+    font->Draw(entry.Name.c_str(), target, 0, y - 10, 6, 7);
+    font->Draw(entry.key.c_str(), target, 0, y, 6, 7);
+}

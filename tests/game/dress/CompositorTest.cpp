@@ -1,6 +1,7 @@
 #include "DressFixture.h"
 
 #include "engine/Core/PexaError.h"
+#include "LxToolsII/Sources/LxCApplication.h"
 #include "game/dress/LxDolCompositor.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,30 @@ TEST_F(Compositor, APictureHeldElsewhereStaysLoaded)
     EXPECT_TRUE(files.GetDatabase(0)->IsLoaded(kPexaCanvasClassID, held->GetChunk()->id));
     EXPECT_EQ(PixelAt(static_cast<PexaCanvas*>(held), 0, 0), (Pixel{1, 1, 1, 255}));
     held->Unlock();
+}
+
+TEST_F(Compositor, TextModeWritesNamesAndKeysWithTheDefaultFont)
+{
+    LxCApplication app;
+    // Every glyph of the font is a solid 3 x 6 block in a cell 8 pixels high.
+    auto* glyphs = new PexaCanvas;
+    FillCanvas(glyphs, 4, 8 * 256, [](int32_t x, int32_t y) { return (x < 3 && y % 8 < 6) ? Pixel{0, 0, 0, 255} : Pixel{0, 0, 0, 0}; });
+    ASSERT_NE(app.MakeFont(glyphs, "default", 8), nullptr);
+
+    LxPXTDatabase absent;  // text mode loads no picture: a lookup here would throw
+    absent.Open("Q:\\Dol\\Absent.pxt", kLxFullPath, false, false, 1, kLxPXTBudget);
+    PexaCanvas target;
+    target.SetSize(240, 390, nullptr);
+    DolDrawList list = {Entry(0, "body_key", &absent), Entry(4, "", &absent), Entry(5, "skirt_key", &absent)};
+    compositor.Compose(&target, list, true);
+    const Pixel grey = PixelAt(&target, 200, 300);
+    EXPECT_EQ(grey[0], grey[3]);
+    EXPECT_TRUE(grey[0] == 127 || grey[0] == 128);
+    // Entry 0: its name at row 10, its key at row 20; entry 1 has no key; entry 2 at 60 and 70.
+    for (int32_t y : {10, 20, 60, 70})
+        EXPECT_NE(PixelAt(&target, 1, y + 2), grey) << y;
+    for (int32_t y : {35, 45})
+        EXPECT_EQ(PixelAt(&target, 1, y + 2), grey) << y;
 }
 
 }  // namespace
