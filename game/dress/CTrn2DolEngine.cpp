@@ -5,7 +5,16 @@
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "LxToolsII/Sources/LxAnimationDescription.h"
+#include "engine/World/Anim/PexaCanvasAnimFrame.h"
+#include "engine/World/PexaCanvasElement.h"
 #include "game/database/CTrn2VdkDbase.h"
+#include "game/dress/CTrn2DolSprite.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <utility>
 
@@ -257,4 +266,39 @@ int32_t CTrn2DolEngine::LayerAt(int32_t view, int32_t x, int32_t y, PexaCanvas* 
     BuildDrawList(fLayers, list, fLayerList.get(), 0, extraDatabase, view);
     const DolDrawEntry* found = FindLayerAt(list, x, y, composed);
     return found ? found->layer : kDolNoLayer;
+}
+
+bool CTrn2DolEngine::BuildModelAnimation(CTrn2DolSprite& sprite, int32_t mode, int32_t view, PexaDataBase* extraDatabase)
+{
+    sprite.Pause(true);
+    sprite.SetFrameIndex(0, 0);
+    sprite.SetFlags(sprite.GetFlags() | kPexaCanvasElementNoPick);
+    sprite.SetAnimation(nullptr);
+
+    auto* description = new LxAnimationDescription;
+    const std::string countText = GetFrameCount(kDolDresse);
+    int32_t count = 1;
+    if (!countText.empty())
+        count = std::clamp(std::atoi(countText.c_str()), 1, kMaxDressFrames);
+    try {
+        for (int32_t n = 1; n <= count; ++n) {
+            auto canvas = std::make_unique<PexaCanvas>();
+            SetFrame(kDolDresse, std::to_string(n));
+            DrawModel(canvas.get(), mode, view, extraDatabase);
+            auto* frame = static_cast<PexaCanvasAnimFrame*>(description->NewFrame(0));
+            frame->SetCanvas(canvas.release());
+            frame->SetRate(5.0f);
+        }
+    } catch (...) {
+        sprite.SetAnimation(description);  // frees what was composed
+        sprite.SetAnimation(nullptr);
+        throw;
+    }
+
+    sprite.SetAnimation(description);
+    sprite.SetLoop(countText != "1");
+    sprite.SetFrameIndex(0, 0);
+    sprite.Pause(countText == "1");
+    sprite.SetFlags(0);
+    return true;
 }

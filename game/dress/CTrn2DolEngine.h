@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+class CTrn2DolSprite;
 class CTrn2VdkDbase;
 class LxPXTDatabase;
 class PexaCanvas;
@@ -22,6 +23,8 @@ public:
     static constexpr int32_t kModelWidth = 240;
     static constexpr int32_t kModelHeight = 390;
     static constexpr int32_t kLayerFileCount = 16;
+    // The most frames a dress's animation gets, whatever its frame count says.
+    static constexpr int32_t kMaxDressFrames = 50;
 
     // The layer files, in entry order.
     static const char* const kLayerFiles[kLayerFileCount];
@@ -55,6 +58,11 @@ public:
     // for layer pictures before the layer files. With no layer list, writes the draw list as
     // text. Always true.
     bool DrawModel(PexaCanvas* canvas, int32_t mode, int32_t view, PexaDataBase* extraDatabase);
+    // Replaces the sprite's animation by one composed frame per frame of the dress (the
+    // Dresse's frame count, 1 to kMaxDressFrames; 1 when empty) at 5 frames a second: a
+    // looping animation, or a paused still picture for a count of "1". The Dresse's Frame is
+    // left at the last frame number.
+    bool BuildModelAnimation(CTrn2DolSprite& sprite, int32_t mode, int32_t view, PexaDataBase* extraDatabase);
     // The topmost layer showing at model point (x, y) of the composed picture, by the keys of
     // mode Full; 17 for none or a point outside the model.
     int32_t LayerAt(int32_t view, int32_t x, int32_t y, PexaCanvas* composed, PexaDataBase* extraDatabase);
