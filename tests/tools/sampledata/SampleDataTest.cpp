@@ -355,8 +355,8 @@ TEST_F(SampleDataTest, EveryBuildWritesTheSameBytes)
 }
 
 // Descriptions made in the test; a module build writes only its own files, and two
-// descriptions of one screen file (spelt in another case) fill one database.
-TEST(SampleDescription, ModulesOfOneScreenFileShareIt)
+// descriptions of one database file (spelt in another case) fill one database.
+TEST(SampleDescription, DescriptionsOfOneFileShareIt)
 {
     TempFolder folder;
     folder.Write("a.toml", R"(
@@ -364,6 +364,21 @@ TEST(SampleDescription, ModulesOfOneScreenFileShareIt)
 file = 'Data\Area\AreaGI.vdb'
 [[screens.screen]]
 name = "FIRST"
+
+[[tables]]
+file = 'Data\General\LxData.vdb'
+name = "T_Ressources"
+columns = ["Name:text", "String:text", "Count:short", "Shown:boolean"]
+rows = [
+  { Name = "CDNamePC", String = "TRN2", Count = -3, Shown = true },
+  { Name = "Empty" },
+]
+)");
+    folder.Write("c.toml", R"(
+[[tables]]
+file = 'Data\general\lxdata.vdb'
+name = "T_Ressources"
+rows = [{ Name = "SoundError", String = "The game cannot play sounds." }]
 )");
     folder.Write("b.toml", R"(
 [[screens]]
@@ -378,8 +393,31 @@ location = 30
 position = [0, 0]
 )");
     TempFolder out;
-    EXPECT_EQ(SampleDataBuilder::BuildSampleData(folder.Path(), out.Path()).size(), 1u);
+    EXPECT_EQ(SampleDataBuilder::BuildSampleData(folder.Path(), out.Path()).size(), 2u);
     LxVDKDatabase::StartKit();
+    {
+        LxVDKDatabase db(SampleDataBuilder::OutputPath(out.Path(), "Data\\General\\LxData.vdb"), kLxFullPath);
+        EXPECT_EQ(db.FindTable("Screens"), nullptr);  // no screens, no screen tables
+        LxDBCursor rows(&db, "SELECT * FROM T_Ressources ORDER BY RecID", 1);
+        ASSERT_EQ(rows.RecordCount(), 3u);
+        std::string text;
+        int16_t count = 0;
+        bool shown = false;
+        uint32_t id = 0;
+        rows.GetULong(&id, "RecID");
+        rows.GetString(text, "String");
+        rows.GetShort(&count, "Count");
+        rows.GetBoolean(&shown, "Shown");
+        EXPECT_EQ(std::make_tuple(id, text, count, shown), std::make_tuple(1u, std::string("TRN2"), int16_t(-3), true));
+        rows.Next();
+        rows.GetString(text, "String");
+        rows.GetBoolean(&shown, "Shown");
+        EXPECT_EQ(std::make_tuple(text, shown), std::make_tuple(std::string(), false));  // blank columns
+        rows.Next();
+        rows.GetULong(&id, "RecID");
+        rows.GetString(text, "Name");
+        EXPECT_EQ(std::make_tuple(id, text), std::make_tuple(3u, std::string("SoundError")));
+    }
     {
         LxVDKDatabase db(SampleDataBuilder::OutputPath(out.Path(), "Data\\Area\\AreaGI.vdb"), kLxFullPath);
         LxDBCursor screens(&db, "SELECT ScreenName FROM Screens ORDER BY RecID", 1);
@@ -401,14 +439,15 @@ position = [0, 0]
     LxVDKDatabase::StopKit();
 
     TempFolder one;
-    EXPECT_EQ(SampleDataBuilder::BuildModule(folder.Path() + "/a.toml", one.Path()),
-              std::vector<std::string>{"Data\\Area\\AreaGI.vdb"});
+    EXPECT_EQ(SampleDataBuilder::BuildModule(folder.Path() + "/b.toml", one.Path()),
+              std::vector<std::string>{"DATA\\area\\areagi.vdb"});
 }
 
 TEST(SampleDescription, FaultsNameTheirPlace)
 {
     const std::string picture = "[[resources]]\nfile = 'Data\\A\\A.pxt'\n[[resources.picture]]\nname = \"A_IMG\"\n";
     const std::string screen = "[[screens]]\nfile = 'Data\\A\\A.vdb'\n[[screens.screen]]\nname = \"S\"\n[[screens.screen.element]]\n";
+    const std::string table = "[[tables]]\nfile = 'Data\\A\\A.vdb'\nname = \"T\"\n";
     struct Case { std::string text; std::string message; };
     const Case cases[] = {
         {"[[resources]\n", "d.toml:1:"},
@@ -434,6 +473,13 @@ TEST(SampleDescription, FaultsNameTheirPlace)
          "d.toml:5:1: the element X shows the picture NOPE, which no resource file describes"},
         {screen + "kind = \"image\"\nname = \"X\"\nposition = [0, 0]\n[[screens.screen]]\nname = \"S\"\n",
          "the screen S is described twice in Data\\A\\A.vdb"},
+        {table + "rows = [{ A = 1 }]\n", "d.toml:1:1: table: the table T of Data\\A\\A.vdb needs its columns"},
+        {table + "columns = [\"A:number\"]\n", "the column A has the type \"number\""},
+        {table + "columns = [\"A:short\"]\nrows = [{ A = 40000 }]\n", "row of T: 'A' is 40000, outside -32768 to 32767"},
+        {table + "columns = [\"A:text\"]\nrows = [{ A = 4 }]\n", "d.toml:5:15: row of T: 'A' must be a text"},
+        {table + "columns = [\"A:text\"]\nrows = [{ B = \"x\" }]\n", "row of T: unknown key 'B'"},
+        {table + "columns = [\"A:text\"]\n" + table + "columns = [\"A:long\"]\n", "the columns of T differ from those given at d.toml:1:1"},
+        {"[[tables]]\nfile = 'Data\\A\\A.vdb'\nname = \"Sprites\"\n", "the table Sprites is a screen table"},
     };
     for (const Case& c : cases) {
         std::string message = "no error";

@@ -5,7 +5,7 @@
 #include "tools/sampledata/lib/SampleFontPainter.h"
 #include "tools/sampledata/lib/SamplePainter.h"
 #include "tools/sampledata/lib/SampleResourceWriter.h"
-#include "tools/sampledata/lib/SampleScreenWriter.h"
+#include "tools/sampledata/lib/SampleDatabaseWriter.h"
 
 #include "platform/win32/Kernel32Paths.h"
 
@@ -45,8 +45,8 @@ std::vector<std::string> SampleDataBuilder::Write(const SampleDataSet& set, cons
         written.push_back(gamePath);
         return path;
     };
-    for (const SampleScreenFile& file : set.screens)
-        SampleScreenWriter::Write(file, prepare(file.path, file.where));
+    for (const SampleDatabaseFile& file : set.databases)
+        SampleDatabaseWriter::Write(file, prepare(file.path, file.where));
     for (const SampleResourceFile& file : set.resources)
         SampleResourceWriter::WriteDatabase(file, prepare(file.path, file.where));
     for (const SampleLoosePicture& file : set.pictures)

@@ -1,6 +1,6 @@
 // What the sample data builder makes, as read from the text descriptions: resource databases
-// with their pictures and sounds, screen databases with their screens and elements, loose
-// pictures (cursors, icon) and font pictures. Every item remembers where it was described
+// with their pictures and sounds, databases (.vdb) with their screens and elements or tables
+// of rows, loose pictures (cursors, icon) and font pictures. Every item remembers where it was described
 // ("file:line:column") so that a fault in the data names its line.
 #pragma once
 
@@ -112,10 +112,38 @@ struct SampleScreen {
     std::string where;
 };
 
-// A screen database (.vdb) with the screens it lists.
-struct SampleScreenFile {
+enum class SampleColumnType { Long, ULong, Short, Text, Boolean };
+
+struct SampleColumn {
+    std::string name;
+    SampleColumnType type = SampleColumnType::Text;
+    bool operator==(const SampleColumn&) const = default;
+};
+
+// A value of a row: none (the column stays blank), a number (booleans as 0 or 1) or a text.
+struct SampleValue {
+    enum Kind { None, Number, Text } kind = None;
+    int64_t number = 0;
+    std::string text;
+};
+
+// A table of a database: its columns (after the record id RecID, which the kit numbers 1, 2,
+// ... in row order) and its rows, each with one value per column.
+struct SampleTable {
+    std::string name;
+    std::vector<SampleColumn> columns;
+    std::vector<std::vector<SampleValue>> rows;
+    std::string where;
+};
+
+// A database file (.vdb): a screen database with the screens it lists (its seven screen tables
+// exist once any description gives it screens), and tables of rows such as the game
+// database's.
+struct SampleDatabaseFile {
     std::string path;
+    bool hasScreens = false;
     std::vector<SampleScreen> screens;
+    std::vector<SampleTable> tables;
     std::string where;
 };
 
@@ -141,7 +169,7 @@ struct SampleFontPicture {
 // Everything one or more description files ask for.
 struct SampleDataSet {
     std::vector<SampleResourceFile> resources;
-    std::vector<SampleScreenFile> screens;
+    std::vector<SampleDatabaseFile> databases;
     std::vector<SampleLoosePicture> pictures;
     std::vector<SampleFontPicture> fonts;
 };

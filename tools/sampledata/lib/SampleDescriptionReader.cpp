@@ -567,7 +567,8 @@ void ReadScreens(const std::string& file, const toml::table& table, SampleDataSe
 {
     Fields f(file, table, "screen file");
     const std::string path = GamePath(f, "file", {".vdb"});
-    SampleScreenFile& out = FileFor(set.screens, path, f.Here());
+    SampleDatabaseFile& out = FileFor(set.databases, path, f.Here());
+    out.hasScreens = true;
     for (const toml::table* t : f.Tables("screen")) {
         Fields sf(file, *t, "screen");
         SampleScreen screen;
@@ -581,6 +582,104 @@ void ReadScreens(const std::string& file, const toml::table& table, SampleDataSe
             ReadElement(file, *e, screen);
         sf.Done();
         out.screens.push_back(std::move(screen));
+    }
+    f.Done();
+}
+
+SampleColumnType ColumnType(const Fields& f, const std::string& key, const std::string& column, const std::string& type)
+{
+    static const std::map<std::string, SampleColumnType> types = {
+        {"long", SampleColumnType::Long}, {"ulong", SampleColumnType::ULong}, {"short", SampleColumnType::Short},
+        {"text", SampleColumnType::Text}, {"boolean", SampleColumnType::Boolean}};
+    auto it = types.find(type);
+    if (it == types.end())
+        f.Fail(key, "the column " + column + " has the type \"" + type + "\"; a column is long, ulong, short, text or boolean");
+    return it->second;
+}
+
+// [[tables]]: file, name, columns = ["Name:type", ...] (given once per table), rows = [{...}].
+void ReadTableRows(const std::string& file, const toml::table& table, SampleDataSet& set)
+{
+    Fields f(file, table, "table");
+    const std::string path = GamePath(f, "file", {".vdb"});
+    const std::string name = Name(f);
+    SampleDatabaseFile& out = FileFor(set.databases, path, f.Here());
+    static const std::set<std::string> screenTables = {"Screens", "Sprites", "Buttons", "Animations",
+                                                       "AnimDescriptions", "Movies", "Textes"};
+    if (screenTables.count(name))
+        f.Fail("name", "the table " + name + " is a screen table; describe screens with [[screens]]");
+
+    std::vector<SampleColumn> columns;
+    if (const toml::array* list = f.Array("columns")) {
+        std::set<std::string> seen;
+        for (const toml::node& n : *list) {
+            const std::string where = Where(file, n.source());
+            if (!n.is_string())
+                throw SampleDataError(where, "table: every column is a text \"Name:type\"");
+            const std::string text(n.as_string()->get());
+            const size_t colon = text.find(':');
+            SampleColumn column;
+            column.name = text.substr(0, colon);
+            if (colon == std::string::npos || !IsName(column.name) || column.name == "RecID")
+                throw SampleDataError(where, "table: the column \"" + text +
+                                                 "\" is not \"Name:type\" with a name of letters, digits and underscores (RecID is the kit's own)");
+            if (!seen.insert(column.name).second)
+                throw SampleDataError(where, "table: the column " + column.name + " is given twice");
+            column.type = ColumnType(f, "columns", column.name, text.substr(colon + 1));
+            columns.push_back(column);
+        }
+    }
+    SampleTable* target = nullptr;
+    for (SampleTable& t : out.tables)
+        if (t.name == name)
+            target = &t;
+    if (!target) {
+        if (columns.empty())
+            f.Fail("columns", "the table " + name + " of " + path + " needs its columns ('columns') where it is first described");
+        out.tables.push_back(SampleTable{name, columns, {}, f.Here()});
+        target = &out.tables.back();
+    } else if (!columns.empty() && columns != target->columns) {
+        f.Fail("columns", "the columns of " + name + " differ from those given at " + target->where);
+    }
+
+    for (const toml::table* row : f.Tables("rows")) {
+        Fields r(file, *row, "row of " + name);
+        std::vector<SampleValue> values(target->columns.size());
+        for (size_t i = 0; i < target->columns.size(); ++i) {
+            const SampleColumn& c = target->columns[i];
+            const toml::node* node = r.Node(c.name);
+            if (!node)
+                continue;
+            SampleValue& v = values[i];
+            switch (c.type) {
+            case SampleColumnType::Text:
+                if (!node->is_string())
+                    throw SampleDataError(Where(file, node->source()), r.What() + ": '" + c.name + "' must be a text");
+                v.kind = SampleValue::Text;
+                v.text = std::string(node->as_string()->get());
+                break;
+            case SampleColumnType::Boolean:
+                if (!node->is_boolean())
+                    throw SampleDataError(Where(file, node->source()), r.What() + ": '" + c.name + "' must be true or false");
+                v.kind = SampleValue::Number;
+                v.number = node->as_boolean()->get() ? 1 : 0;
+                break;
+            default: {
+                const int64_t low = c.type == SampleColumnType::Short ? INT16_MIN : c.type == SampleColumnType::ULong ? 0 : INT32_MIN;
+                const int64_t high = c.type == SampleColumnType::Short ? INT16_MAX : c.type == SampleColumnType::ULong ? UINT32_MAX : INT32_MAX;
+                if (!node->is_integer())
+                    throw SampleDataError(Where(file, node->source()), r.What() + ": '" + c.name + "' must be a whole number");
+                v.kind = SampleValue::Number;
+                v.number = node->as_integer()->get();
+                if (v.number < low || v.number > high)
+                    throw SampleDataError(Where(file, node->source()), r.What() + ": '" + c.name + "' is " +
+                                                                           std::to_string(v.number) + ", outside " +
+                                                                           std::to_string(low) + " to " + std::to_string(high));
+            }
+            }
+        }
+        r.Done();
+        target->rows.push_back(std::move(values));
     }
     f.Done();
 }
@@ -629,6 +728,8 @@ void ReadTable(const std::string& file, const toml::table& root, SampleDataSet& 
         ReadResources(file, *t, set);
     for (const toml::table* t : f.Tables("screens"))
         ReadScreens(file, *t, set);
+    for (const toml::table* t : f.Tables("tables"))
+        ReadTableRows(file, *t, set);
     for (const toml::table* t : f.Tables("pictures"))
         ReadLoosePicture(file, *t, set);
     for (const toml::table* t : f.Tables("fonts"))
@@ -673,7 +774,7 @@ void SampleDescriptionReader::CheckReferences(const SampleDataSet& set)
             throw SampleDataError(e.where, "the " + std::string(e.kind == SampleElementKind::Button ? "button " : "element ") +
                                                e.name + " shows the picture " + name + ", which no resource file describes");
     };
-    for (const SampleScreenFile& file : set.screens)
+    for (const SampleDatabaseFile& file : set.databases)
         for (const SampleScreen& screen : file.screens)
             for (const SampleElement& e : screen.elements) {
                 if (e.kind == SampleElementKind::Image)

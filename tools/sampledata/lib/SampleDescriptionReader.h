@@ -6,6 +6,7 @@
 // A description file holds any of these, each an array of tables:
 //   [[resources]]      file = 'Data\Area\AreaGI.pxt', with [[resources.picture]] and [[resources.sound]]
 //   [[screens]]        file = 'Data\Area\AreaGI.vdb', with [[screens.screen]] and [[screens.screen.element]]
+//   [[tables]]         file = 'Data\General\LxData.vdb', name, columns = ["Name:type", ...], rows = [{...}]
 //   [[pictures]]       file = 'Resources\name.png', with the keys of a picture
 //   [[fonts]]          file = 'Resources\defaultfont.png', with the cell layout
 // docs/ARCHITECTURE.md ("Sample data") lists every key.

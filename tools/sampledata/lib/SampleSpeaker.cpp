@@ -40,23 +40,25 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
-// In the speaking process: starts espeak-ng, says the line, writes outcome, rate, count and
-// samples to the pipe.
+// Writes outcome, rate, count and samples to the pipe and ends the speaking process.
+[[noreturn]] void Finish(int fd, Outcome outcome, int32_t rate, const std::vector<int16_t>& samples)
+{
+    const int32_t head[3] = {int32_t(outcome), rate, int32_t(samples.size())};
+    const bool ok = WriteAll(fd, head, sizeof head) &&
+                    (samples.empty() || WriteAll(fd, samples.data(), samples.size() * sizeof(int16_t)));
+    ::_exit(ok ? 0 : 1);
+}
+
+// In the speaking process: starts espeak-ng and says the line.
 [[noreturn]] void SpeakInChild(int fd, const std::string& text, const std::string& voice, int32_t pitch, int32_t speed)
 {
-    auto finish = [fd](Outcome outcome, int32_t rate, const std::vector<int16_t>& samples) {
-        const int32_t head[3] = {int32_t(outcome), rate, int32_t(samples.size())};
-        const bool ok = WriteAll(fd, head, sizeof head) &&
-                        (samples.empty() || WriteAll(fd, samples.data(), samples.size() * sizeof(int16_t)));
-        ::_exit(ok ? 0 : 1);
-    };
     std::vector<int16_t> samples;
     const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0)
-        finish(Outcome::NoStart, 0, samples);
+        Finish(fd, Outcome::NoStart, 0, samples);
     espeak_SetSynthCallback(&Collect);
     if (espeak_SetVoiceByName(voice.c_str()) != EE_OK)
-        finish(Outcome::NoVoice, rate, samples);
+        Finish(fd, Outcome::NoVoice, rate, samples);
     espeak_SetParameter(espeakRATE, speed, 0);
     espeak_SetParameter(espeakPITCH, pitch, 0);
     std::srand(1);  // espeak-ng draws on the C library's random numbers
@@ -64,7 +66,7 @@ bool WriteAll(int fd, const void* data, size_t size)
     const espeak_ERROR said = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
                                            nullptr, nullptr);
     espeak_Synchronize();
-    finish(said == EE_OK && !samples.empty() ? Outcome::Said : Outcome::NotSaid, rate, samples);
+    Finish(fd, said == EE_OK && !samples.empty() ? Outcome::Said : Outcome::NotSaid, rate, samples);
 }
 
 bool ReadAll(int fd, void* data, size_t size)

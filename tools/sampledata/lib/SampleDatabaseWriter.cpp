@@ -1,4 +1,4 @@
-#include "tools/sampledata/lib/SampleScreenWriter.h"
+#include "tools/sampledata/lib/SampleDatabaseWriter.h"
 
 #include "tools/sampledata/lib/SampleDataError.h"
 
@@ -130,9 +130,40 @@ void AddKindRow(const Tables& t, const SampleElement& e)
     }
 }
 
+std::vector<VdbFieldDef> Columns(const SampleTable& table)
+{
+    std::vector<VdbFieldDef> fields;
+    for (const SampleColumn& c : table.columns) {
+        VdbType type = VdbType::String;
+        switch (c.type) {
+        case SampleColumnType::Long: type = VdbType::Long; break;
+        case SampleColumnType::ULong: type = VdbType::ULong; break;
+        case SampleColumnType::Short: type = VdbType::Short; break;
+        case SampleColumnType::Text: type = VdbType::String; break;
+        case SampleColumnType::Boolean: type = VdbType::Boolean; break;
+        }
+        fields.push_back({c.name, type});
+    }
+    return fields;
+}
+
+void AddValues(VdbTable* table, const SampleTable& description, const std::vector<SampleValue>& row)
+{
+    table->Blank();
+    for (size_t i = 0; i < row.size(); ++i) {
+        const SampleValue& v = row[i];
+        VdbField* field = table->FieldByName(description.columns[i].name);
+        if (v.kind == SampleValue::Text)
+            field->SetValue(VdbValue(v.text));
+        else if (v.kind == SampleValue::Number)
+            field->SetValue(VdbValue(v.number));
+    }
+    table->Add();
+}
+
 }  // namespace
 
-void SampleScreenWriter::Write(const SampleScreenFile& file, const std::string& posixPath)
+void SampleDatabaseWriter::Write(const SampleDatabaseFile& file, const std::string& posixPath)
 {
     // Each name's row in its kind's table, and where it was first described.
     std::map<std::string, std::pair<std::string, std::string>> rows;
@@ -152,7 +183,10 @@ void SampleScreenWriter::Write(const SampleScreenFile& file, const std::string& 
         {
             VdbDatabase db;
             db.Create(part);
-            const Tables t = MakeTables(db);
+            const Tables t = file.hasScreens ? MakeTables(db) : Tables{};
+            std::vector<VdbTable*> others;
+            for (const SampleTable& table : file.tables)
+                others.push_back(db.CreateTable(table.name, Columns(table)));
             db.Execute("BEGIN");
             std::map<std::string, bool> written;
             for (const SampleScreen& screen : file.screens) {
@@ -167,6 +201,9 @@ void SampleScreenWriter::Write(const SampleScreenFile& file, const std::string& 
                     }
                 }
             }
+            for (size_t n = 0; n < file.tables.size(); ++n)
+                for (const std::vector<SampleValue>& row : file.tables[n].rows)
+                    AddValues(others[n], file.tables[n], row);
             db.Execute("COMMIT");
             db.Close();
         }
