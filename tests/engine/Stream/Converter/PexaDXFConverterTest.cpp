@@ -122,6 +122,12 @@ TEST(PexaDXFConverter, PolyfaceFaceRecords)
     ASSERT_EQ(Read(shape, Square("mesh") + FaceRecord(-1, 2, 3) + kEnd), 0);
     ASSERT_EQ(shape.polygons.size(), 1u);
     ExpectPoint(shape.positions[shape.polygons[0].corners[2].position], 1, -1, 0, 1);
+    // Distinct indices on two vertices of the file at the same place: the face is dropped.
+    Pexa3DShape twin;
+    ASSERT_EQ(Read(twin, Polyline("mesh") + Vertex(0, 0, 0) + Vertex(0, 0, 0) + Vertex(1, 1, 0) + FaceRecord(1, 2, 3) +
+                             kEnd),
+              0);
+    EXPECT_TRUE(twin.polygons.empty());
 }
 
 TEST(PexaDXFConverter, SecondPolylineCountsFromItsOwnFirstVertex)
