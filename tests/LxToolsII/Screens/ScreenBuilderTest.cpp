@@ -8,6 +8,8 @@
 #include "LxToolsII/Sources/LxAnimationFrame.h"
 #include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxDBInterface.h"
+#include "LxToolsII/Sources/LxDlgAlert.h"
+#include "LxToolsII/Sources/LxSurfaceElement.h"
 #include "LxToolsII/Sources/LxDlgCallback.h"
 #include "LxToolsII/Sources/LxDlgUnknown.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
@@ -79,6 +81,12 @@ protected:
         d.AddSprite(odd, 9, "B", 1, 0, 0, 0);
         d.AddSprite(odd, -1, "C", 1, 0, 0, 0);
         d.AddScreen("EMPTY");
+        const uint32_t alert = d.AddScreen("ALERT");
+        d.AddSprite(alert, 0, "PIC_RED", 0, -100, -100, 1);
+        d.AddSprite(alert, 2, "GLOB_CANCEL", 2, 50, 50, 1);
+        d.AddButton("GLOB_CANCEL", "BTN_UP");
+        const uint32_t noClose = d.AddScreen("NO_CLOSE");
+        d.AddSprite(noClose, 0, "PIC_RED", 0, -100, -100, 1);
         d.AddButton("BTN_PLAY", "BTN_UP", "BTN_DOWN", "", "NO_SUCH_PICTURE");
         d.AddButton("BTN_UP_ONLY", "BTN_UP");
         const uint32_t wave = d.AddAnimation("ANIM_WAVE", false);
@@ -310,4 +318,38 @@ TEST_F(ScreenBuilder, ABuiltScreenIsDrawnAndClicked)
     Pass();
     EXPECT_EQ(Rgb(Frame(), 16, -100 + 16), 0x0000F8u) << "pressed: the down picture";
     Release();
+}
+
+TEST_F(ScreenBuilder, AnAlertClosesOnItsCloseElementOnly)
+{
+    const int32_t before = app->GetWorld()->CountChildren();
+    auto* alert = new LxDlgAlert("ALERT", builder, true);
+    EXPECT_EQ(alert->GetDialogId(), 101010);
+    EXPECT_EQ(alert->CountChildren(), 3) << "two elements and the backdrop, last";
+    EXPECT_EQ(alert->GetChildren().back(), static_cast<PexaElement*>(alert->GetBackdrop()));
+    EXPECT_FLOAT_EQ(alert->GetPosition().z, -1000.0f + 2.0f) << "in front of the screen";
+    EXPECT_EQ(alert->GetBackdrop()->GetSurface().GetWidth(), 640);
+    EXPECT_EQ(app->GetWorld()->CountChildren(), before + 1);
+    ClickAt(-80, -85);  // PIC_RED
+    EXPECT_FALSE(alert->IsCloseRequested());
+    ClickAt(300, 200);  // the backdrop
+    Pass();
+    EXPECT_EQ(app->GetWorld()->CountChildren(), before + 1) << "other clicks leave it open";
+    ClickAt(66, 66);  // GLOB_CANCEL
+    EXPECT_EQ(app->GetWorld()->CountChildren(), before) << "gone on the pass after the click";
+}
+
+TEST_F(ScreenBuilder, AnAlertWithoutCloseElementsIsNoDeadEnd)
+{
+    const int32_t before = app->GetWorld()->CountChildren();
+    auto* alert = new LxDlgAlert("NO_CLOSE", builder, true);
+    EXPECT_FALSE(alert->HasCloseElement());
+    ClickAt(300, 200);  // anywhere on it: here its backdrop
+    Pass();
+    EXPECT_EQ(app->GetWorld()->CountChildren(), before) << "a click closes it";
+    new LxDlgAlert("NO_SUCH_SCREEN", builder, true);
+    EXPECT_EQ(app->GetWorld()->CountChildren(), before + 1);
+    ClickAt(0, 0);
+    Pass();
+    EXPECT_EQ(app->GetWorld()->CountChildren(), before) << "so does an alert whose screen is missing";
 }
