@@ -441,6 +441,11 @@ position = [0, 0]
     TempFolder one;
     EXPECT_EQ(SampleDataBuilder::BuildModule(folder.Path() + "/b.toml", one.Path()),
               std::vector<std::string>{"DATA\\area\\areagi.vdb"});
+    // Rows may come before the description that declares their table's columns.
+    TempFolder two;
+    EXPECT_EQ(SampleDataBuilder::BuildModules({folder.Path() + "/c.toml", folder.Path() + "/a.toml"}, two.Path()),
+              (std::vector<std::string>{"Data\\general\\lxdata.vdb", "Data\\Area\\AreaGI.vdb"}));
+    EXPECT_THROW(SampleDataBuilder::BuildModule(folder.Path() + "/c.toml", two.Path()), SampleDataError);
 }
 
 TEST(SampleDescription, FaultsNameTheirPlace)
@@ -473,11 +478,11 @@ TEST(SampleDescription, FaultsNameTheirPlace)
          "d.toml:5:1: the element X shows the picture NOPE, which no resource file describes"},
         {screen + "kind = \"image\"\nname = \"X\"\nposition = [0, 0]\n[[screens.screen]]\nname = \"S\"\n",
          "the screen S is described twice in Data\\A\\A.vdb"},
-        {table + "rows = [{ A = 1 }]\n", "d.toml:1:1: table: the table T of Data\\A\\A.vdb needs its columns"},
+        {table + "rows = [{ A = 1 }]\n", "d.toml:1:1: table: the table T of Data\\A\\A.vdb has no columns"},
         {table + "columns = [\"A:number\"]\n", "the column A has the type \"number\""},
         {table + "columns = [\"A:short\"]\nrows = [{ A = 40000 }]\n", "row of T: 'A' is 40000, outside -32768 to 32767"},
         {table + "columns = [\"A:text\"]\nrows = [{ A = 4 }]\n", "d.toml:5:15: row of T: 'A' must be a text"},
-        {table + "columns = [\"A:text\"]\nrows = [{ B = \"x\" }]\n", "row of T: unknown key 'B'"},
+        {table + "columns = [\"A:text\"]\nrows = [{ B = \"x\" }]\n", "d.toml:5:15: row of T: the table has no column 'B'"},
         {table + "columns = [\"A:text\"]\n" + table + "columns = [\"A:long\"]\n", "the columns of T differ from those given at d.toml:1:1"},
         {"[[tables]]\nfile = 'Data\\A\\A.vdb'\nname = \"Sprites\"\n", "the table Sprites is a screen table"},
     };
@@ -486,6 +491,7 @@ TEST(SampleDescription, FaultsNameTheirPlace)
         try {
             SampleDataSet set;
             SampleDescriptionReader::ReadText(c.text, "d.toml", set);
+            SampleDescriptionReader::Finish(set);
             SampleDescriptionReader::CheckReferences(set);
         } catch (const SampleDataError& e) {
             message = e.what();

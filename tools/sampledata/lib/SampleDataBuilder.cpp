@@ -26,8 +26,9 @@ std::string SampleDataBuilder::DescriptionDir()
     return TRN2_SAMPLEDATA_MODULES;
 }
 
-std::vector<std::string> SampleDataBuilder::Write(const SampleDataSet& set, const std::string& gameDir)
+std::vector<std::string> SampleDataBuilder::Write(SampleDataSet set, const std::string& gameDir)
 {
+    SampleDescriptionReader::Finish(set);
     std::vector<std::string> written;
     // The writers open files by the stand-in's paths: the game folder is a root of its own,
     // so that its POSIX paths are taken beneath it.
@@ -73,13 +74,26 @@ std::vector<std::string> SampleDataBuilder::BuildSampleData(const std::string& d
     SampleDataSet set;
     for (const std::string& file : files)
         SampleDescriptionReader::ReadFile(file, set);
+    SampleDescriptionReader::Finish(set);
     SampleDescriptionReader::CheckReferences(set);
-    return Write(set, gameDir);
+    return Write(std::move(set), gameDir);
 }
 
 std::vector<std::string> SampleDataBuilder::BuildModule(const std::string& descriptionFile, const std::string& gameDir)
 {
+    return BuildModules({descriptionFile}, gameDir);
+}
+
+std::vector<std::string> SampleDataBuilder::BuildModules(const std::vector<std::string>& descriptionFiles,
+                                                         const std::string& gameDir)
+{
     SampleDataSet set;
-    SampleDescriptionReader::ReadFile(descriptionFile, set);
-    return Write(set, gameDir);
+    for (const std::string& file : descriptionFiles)
+        SampleDescriptionReader::ReadFile(file, set);
+    return Write(std::move(set), gameDir);
+}
+
+std::string SampleDataBuilder::ModuleFile(const std::string& module)
+{
+    return (fs::path(DescriptionDir()) / (module + ".toml")).string();
 }

@@ -20,8 +20,13 @@ public:
     static std::vector<std::string> BuildSampleData(const std::string& descriptionDir, const std::string& gameDir);
     // The files of one description file only.
     static std::vector<std::string> BuildModule(const std::string& descriptionFile, const std::string& gameDir);
-    // Writes a data set's files; their folders are made as needed.
-    static std::vector<std::string> Write(const SampleDataSet& set, const std::string& gameDir);
+    // The files of several description files, read as one set (files they share are merged).
+    static std::vector<std::string> BuildModules(const std::vector<std::string>& descriptionFiles,
+                                                 const std::string& gameDir);
+    // The repository's description of a module: ModuleFile("test") is .../modules/test.toml.
+    static std::string ModuleFile(const std::string& module);
+    // Writes a data set's files (finishing its tables first); their folders are made as needed.
+    static std::vector<std::string> Write(SampleDataSet set, const std::string& gameDir);
     // The file a game path ("Data\Test\TestGI.vdb") names under the game folder.
     static std::string OutputPath(const std::string& gameDir, const std::string& gamePath);
     // The folder the repository's descriptions live in, as built in.

@@ -127,13 +127,30 @@ struct SampleValue {
     std::string text;
 };
 
+// A row as described, before the table's columns are known (they may be declared in another
+// description file).
+struct SampleRawValue {
+    std::string column;
+    SampleValue value;
+    bool boolean = false;
+    std::string where;
+};
+
+struct SampleRawRow {
+    std::vector<SampleRawValue> values;
+    std::string where;
+};
+
 // A table of a database: its columns (after the record id RecID, which the kit numbers 1, 2,
-// ... in row order) and its rows, each with one value per column.
+// ... in row order) and its rows, each with one value per column once the set is finished
+// (SampleDescriptionReader::Finish); until then the rows wait in `raw`.
 struct SampleTable {
     std::string name;
     std::vector<SampleColumn> columns;
     std::vector<std::vector<SampleValue>> rows;
+    std::vector<SampleRawRow> raw;
     std::string where;
+    std::string columnsWhere;  // where the columns were declared
 };
 
 // A database file (.vdb): a screen database with the screens it lists (its seven screen tables

@@ -634,52 +634,41 @@ void ReadTableRows(const std::string& file, const toml::table& table, SampleData
         if (t.name == name)
             target = &t;
     if (!target) {
-        if (columns.empty())
-            f.Fail("columns", "the table " + name + " of " + path + " needs its columns ('columns') where it is first described");
-        out.tables.push_back(SampleTable{name, columns, {}, f.Here()});
+        out.tables.push_back(SampleTable{});
         target = &out.tables.back();
-    } else if (!columns.empty() && columns != target->columns) {
-        f.Fail("columns", "the columns of " + name + " differ from those given at " + target->where);
+        target->name = name;
+        target->where = f.Here();
+    }
+    if (!columns.empty()) {
+        if (!target->columns.empty() && columns != target->columns)
+            f.Fail("columns", "the columns of " + name + " differ from those given at " + target->columnsWhere);
+        target->columns = columns;
+        target->columnsWhere = f.Here();
     }
 
     for (const toml::table* row : f.Tables("rows")) {
-        Fields r(file, *row, "row of " + name);
-        std::vector<SampleValue> values(target->columns.size());
-        for (size_t i = 0; i < target->columns.size(); ++i) {
-            const SampleColumn& c = target->columns[i];
-            const toml::node* node = r.Node(c.name);
-            if (!node)
-                continue;
-            SampleValue& v = values[i];
-            switch (c.type) {
-            case SampleColumnType::Text:
-                if (!node->is_string())
-                    throw SampleDataError(Where(file, node->source()), r.What() + ": '" + c.name + "' must be a text");
-                v.kind = SampleValue::Text;
-                v.text = std::string(node->as_string()->get());
-                break;
-            case SampleColumnType::Boolean:
-                if (!node->is_boolean())
-                    throw SampleDataError(Where(file, node->source()), r.What() + ": '" + c.name + "' must be true or false");
-                v.kind = SampleValue::Number;
-                v.number = node->as_boolean()->get() ? 1 : 0;
-                break;
-            default: {
-                const int64_t low = c.type == SampleColumnType::Short ? INT16_MIN : c.type == SampleColumnType::ULong ? 0 : INT32_MIN;
-                const int64_t high = c.type == SampleColumnType::Short ? INT16_MAX : c.type == SampleColumnType::ULong ? UINT32_MAX : INT32_MAX;
-                if (!node->is_integer())
-                    throw SampleDataError(Where(file, node->source()), r.What() + ": '" + c.name + "' must be a whole number");
-                v.kind = SampleValue::Number;
-                v.number = node->as_integer()->get();
-                if (v.number < low || v.number > high)
-                    throw SampleDataError(Where(file, node->source()), r.What() + ": '" + c.name + "' is " +
-                                                                           std::to_string(v.number) + ", outside " +
-                                                                           std::to_string(low) + " to " + std::to_string(high));
+        SampleRawRow raw;
+        raw.where = Where(file, row->source());
+        for (auto&& [key, node] : *row) {
+            SampleRawValue v;
+            v.column = std::string(key.str());
+            v.where = Where(file, node.source());
+            if (node.is_string()) {
+                v.value.kind = SampleValue::Text;
+                v.value.text = std::string(node.as_string()->get());
+            } else if (node.is_integer()) {
+                v.value.kind = SampleValue::Number;
+                v.value.number = node.as_integer()->get();
+            } else if (node.is_boolean()) {
+                v.value.kind = SampleValue::Number;
+                v.value.number = node.as_boolean()->get() ? 1 : 0;
+                v.boolean = true;
+            } else {
+                throw SampleDataError(v.where, "row of " + name + ": '" + v.column + "' must be a text, a whole number or true or false");
             }
-            }
+            raw.values.push_back(std::move(v));
         }
-        r.Done();
-        target->rows.push_back(std::move(values));
+        target->raw.push_back(std::move(raw));
     }
     f.Done();
 }
@@ -758,6 +747,45 @@ void SampleDescriptionReader::ReadFile(const std::string& path, SampleDataSet& s
     std::ostringstream text;
     text << in.rdbuf();
     ReadText(text.str(), path, set);
+}
+
+void SampleDescriptionReader::Finish(SampleDataSet& set)
+{
+    for (SampleDatabaseFile& file : set.databases)
+        for (SampleTable& table : file.tables) {
+            if (table.columns.empty())
+                throw SampleDataError(table.where, "table: the table " + table.name + " of " + file.path +
+                                                       " has no columns: give them ('columns') in one of its descriptions");
+            for (const SampleRawRow& raw : table.raw) {
+                const std::string what = "row of " + table.name;
+                std::vector<SampleValue> values(table.columns.size());
+                for (const SampleRawValue& v : raw.values) {
+                    size_t i = 0;
+                    while (i < table.columns.size() && table.columns[i].name != v.column)
+                        ++i;
+                    if (i == table.columns.size())
+                        throw SampleDataError(v.where, what + ": the table has no column '" + v.column + "'");
+                    const SampleColumnType type = table.columns[i].type;
+                    const bool text = v.value.kind == SampleValue::Text;
+                    if (type == SampleColumnType::Text && !text)
+                        throw SampleDataError(v.where, what + ": '" + v.column + "' must be a text");
+                    if (type == SampleColumnType::Boolean && !v.boolean)
+                        throw SampleDataError(v.where, what + ": '" + v.column + "' must be true or false");
+                    if (type != SampleColumnType::Text && type != SampleColumnType::Boolean) {
+                        if (text || v.boolean)
+                            throw SampleDataError(v.where, what + ": '" + v.column + "' must be a whole number");
+                        const int64_t low = type == SampleColumnType::Short ? INT16_MIN : type == SampleColumnType::ULong ? 0 : INT32_MIN;
+                        const int64_t high = type == SampleColumnType::Short ? INT16_MAX : type == SampleColumnType::ULong ? UINT32_MAX : INT32_MAX;
+                        if (v.value.number < low || v.value.number > high)
+                            throw SampleDataError(v.where, what + ": '" + v.column + "' is " + std::to_string(v.value.number) +
+                                                               ", outside " + std::to_string(low) + " to " + std::to_string(high));
+                    }
+                    values[i] = v.value;
+                }
+                table.rows.push_back(std::move(values));
+            }
+            table.raw.clear();
+        }
 }
 
 void SampleDescriptionReader::CheckReferences(const SampleDataSet& set)

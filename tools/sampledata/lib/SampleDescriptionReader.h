@@ -23,6 +23,11 @@ public:
     // The same for a description given as text; `name` stands for the file in messages.
     static void ReadText(const std::string& text, const std::string& name, SampleDataSet& set);
 
+    // Gives every table's rows their values by the table's columns, wherever those were
+    // declared; a table without columns, a row naming a column the table does not have or a
+    // value of the wrong type throws. Run once every file of a build is read.
+    static void Finish(SampleDataSet& set);
+
     // Checks that every picture, frame and sound that a screen names exists in some resource
     // file of the set (the whole game's set: a module may use the shared files).
     static void CheckReferences(const SampleDataSet& set);
