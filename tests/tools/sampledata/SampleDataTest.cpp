@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -338,6 +342,34 @@ TEST_F(SampleDataTest, CursorsAndIconAre32PixelPicturesWithTheirHotSpotsInked)
     }
 }
 
+TEST_F(SampleDataTest, MoviesAreClipsFFmpegReadsBack)
+{
+    AVFormatContext* format = nullptr;
+    ASSERT_EQ(avformat_open_input(&format, File("Data/Test/TestClip.mov").c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+    int video = 0, audio = 0;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* p = format->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ++video;
+            EXPECT_EQ(std::make_pair(p->width, p->height), std::make_pair(160, 120));
+        } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
+            ++audio;
+        }
+    }
+    EXPECT_EQ(std::make_pair(video, audio), std::make_pair(1, 1));
+    EXPECT_NEAR(double(format->duration) / AV_TIME_BASE, 2.0, 0.15);  // 20 frames at 10 a second
+    avformat_close_input(&format);
+
+    // The screen that shows it names it by its game path.
+    LxVDKDatabase db("G:\\Data\\Test\\TestGI.vdb", kLxFullPath);
+    LxDBCursor movie(&db, "SELECT  * FROM Movies WHERE ElementName = ?", 1, {"TEST_CLIP_AQT"});
+    ASSERT_EQ(movie.RecordCount(), 1u);
+    std::string path;
+    movie.GetString(path, "PathName");
+    EXPECT_EQ(path, "Data\\Test\\TestClip.mov");
+}
+
 TEST_F(SampleDataTest, EveryBuildWritesTheSameBytes)
 {
     TempFolder again;
@@ -349,7 +381,7 @@ TEST_F(SampleDataTest, EveryBuildWritesTheSameBytes)
         EXPECT_FALSE(a.empty()) << gamePath;
         EXPECT_TRUE(a == b) << gamePath << " differs between two builds";
     }
-    for (const char* expected : {"Data\\Test\\TestGI.vdb", "Data\\Test\\TestGI.pxt", "Data\\Test\\TestSFX.pxt",
+    for (const char* expected : {"Data\\Test\\TestGI.vdb", "Data\\Test\\TestGI.pxt", "Data\\Test\\TestSFX.pxt", "Data\\Test\\TestClip.mov",
                                  "Data\\Globals\\GlobalsAmb.pxt", "Resources\\defaultfont.png", "Resources\\icon.png"})
         EXPECT_NE(std::find(files.begin(), files.end(), expected), files.end()) << expected;
 }

@@ -53,6 +53,8 @@ std::vector<std::string> SampleDataBuilder::Write(SampleDataSet set, const std::
     for (const SampleLoosePicture& file : set.pictures)
         SampleResourceWriter::WritePNG(file.picture.width, file.picture.height, SamplePainter::Paint(file.picture),
                                        prepare(file.path, file.picture.where), file.picture.where);
+    for (const SampleMovieFile& movie : set.movies)
+        SampleResourceWriter::WriteMovie(movie, prepare(movie.path, movie.where));
     for (const SampleFontPicture& font : set.fonts)
         SampleResourceWriter::WritePNG(font.cellWidth, font.cellHeight * 256, SampleFontPainter::Paint(font),
                                        prepare(font.path, font.where), font.where);

@@ -170,6 +170,20 @@ struct SampleLoosePicture {
     SamplePicture picture;
 };
 
+// A movie file: labelled frames drawn with cairo (a colour going round the hue circle and a bar
+// crossing the picture), and a tone as its sound when asked; or a sound alone.
+struct SampleMovieFile {
+    std::string path;
+    std::string label;           // written on every frame; the file's name unless set
+    int32_t width = 160;
+    int32_t height = 120;
+    int32_t fps = 10;
+    int32_t frames = 20;         // 0: a movie of sound alone
+    double toneHz = 0;           // 0: no sound
+    int32_t soundMs = 1000;      // the length of a movie of sound alone
+    std::string where;
+};
+
 // A font picture: 256 glyph cells one under the other, the cell of character code c (in the
 // Windows Latin-1 code page) at rows c * cellHeight to c * cellHeight + cellHeight - 1.
 struct SampleFontPicture {
@@ -189,4 +203,5 @@ struct SampleDataSet {
     std::vector<SampleDatabaseFile> databases;
     std::vector<SampleLoosePicture> pictures;
     std::vector<SampleFontPicture> fonts;
+    std::vector<SampleMovieFile> movies;
 };

@@ -710,6 +710,34 @@ void ReadFont(const std::string& file, const toml::table& table, SampleDataSet& 
     set.fonts.push_back(font);
 }
 
+void ReadMovie(const std::string& file, const toml::table& table, SampleDataSet& set)
+{
+    Fields f(file, table, "movie");
+    SampleMovieFile movie;
+    movie.where = f.Here();
+    movie.path = GamePath(f, "file", {".mov"});
+    const size_t slash = movie.path.rfind('\\');
+    movie.label = Text(f, "label", movie.path.substr(slash == std::string::npos ? 0 : slash + 1));
+    if (f.Has("size")) {
+        const std::vector<double> size = f.Numbers("size", 2, 2, 2, 1024);
+        movie.width = int32_t(size[0]);
+        movie.height = int32_t(size[1]);
+        if (movie.width != size[0] || movie.height != size[1] || movie.width % 2 || movie.height % 2)
+            f.Fail("size", "a movie's 'size' is an even number of pixels each way");
+    }
+    movie.fps = f.Integer("fps", movie.fps, 1, 60);
+    movie.frames = f.Integer("frames", movie.frames, 0, 3000);
+    movie.toneHz = f.Number("tone", 0, 0, 11000);
+    movie.soundMs = f.Integer("sound_length", movie.soundMs, 1, 600000);
+    if (movie.frames == 0 && movie.toneHz == 0)
+        f.Fail("frames", "a movie needs frames or a sound ('tone')");
+    f.Done();
+    for (const SampleMovieFile& other : set.movies)
+        if (PathKey(other.path) == PathKey(movie.path))
+            throw SampleDataError(movie.where, "the movie " + movie.path + " is described twice (first at " + other.where + ")");
+    set.movies.push_back(movie);
+}
+
 void ReadTable(const std::string& file, const toml::table& root, SampleDataSet& set)
 {
     Fields f(file, root, "description");
@@ -723,6 +751,8 @@ void ReadTable(const std::string& file, const toml::table& root, SampleDataSet& 
         ReadLoosePicture(file, *t, set);
     for (const toml::table* t : f.Tables("fonts"))
         ReadFont(file, *t, set);
+    for (const toml::table* t : f.Tables("movies"))
+        ReadMovie(file, *t, set);
     f.Done();
 }
 

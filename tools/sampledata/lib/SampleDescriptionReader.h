@@ -9,6 +9,7 @@
 //   [[tables]]         file = 'Data\General\LxData.vdb', name, columns = ["Name:type", ...], rows = [{...}]
 //   [[pictures]]       file = 'Resources\name.png', with the keys of a picture
 //   [[fonts]]          file = 'Resources\defaultfont.png', with the cell layout
+//   [[movies]]         file = 'Data\Area\Clip.mov', size, fps, frames, label, tone, sound_length
 // docs/ARCHITECTURE.md ("Sample data") lists every key.
 #pragma once
 

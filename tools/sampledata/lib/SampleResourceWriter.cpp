@@ -3,6 +3,8 @@
 #include "tools/sampledata/lib/SampleDataError.h"
 #include "tools/sampledata/lib/SamplePainter.h"
 #include "tools/sampledata/lib/SampleSynth.h"
+#include "tools/sampledata/lib/SampleTypeface.h"
+#include "tools/sampledata/movie/SampleMovieWriter.h"
 
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "engine/Core/PexaError.h"
@@ -12,9 +14,15 @@
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "engine/Stream/PexaMemoryStream.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace {
 
@@ -35,6 +43,28 @@ void Fill(PexaCanvas& canvas, int32_t width, int32_t height, const std::vector<u
     canvas.Lock(kPexaLockWrite);
     std::memcpy(canvas.GetPixels(), pixels.data(), pixels.size());
     canvas.Unlock();
+}
+
+// A frame of a sample movie: a colour that goes round the hue circle over the movie, a bar
+// that crosses the picture, and the movie's label with the frame number, set in the builder's
+// own typeface (so that no font configuration of the machine changes a frame).
+void DrawMovieFrame(cairo_t* cr, const SampleMovieFile& movie, int index)
+{
+    const int n = std::max(1, movie.frames);
+    const double hue = 6.0 * index / n;
+    const int sector = int(hue) % 6;
+    const double f = hue - std::floor(hue);
+    const double rgb[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
+    cairo_set_source_rgb(cr, 0.3 + 0.5 * rgb[sector][0], 0.3 + 0.5 * rgb[sector][1], 0.3 + 0.5 * rgb[sector][2]);
+    cairo_paint(cr);
+    const double w = movie.width, h = movie.height;
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, (w - w / 8) * index / n, h * 0.4, w / 8, h * 0.2);
+    cairo_fill(cr);
+    SampleTypeface::Use(cr, "DejaVuSans.ttf", std::max(8.0, h / 16));
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, 4, h - 6);
+    cairo_show_text(cr, (movie.label + " " + std::to_string(index)).c_str());
 }
 
 void PutInPlace(const std::string& part, const std::string& posixPath, const std::string& where)
@@ -117,4 +147,25 @@ void SampleResourceWriter::WritePNG(int32_t width, int32_t height, const std::ve
         }
     }
     PutInPlace(part, posixPath, where);
+}
+
+void SampleResourceWriter::WriteMovie(const SampleMovieFile& description, const std::string& posixPath)
+{
+    SampleMovie movie;
+    movie.width = description.width;
+    movie.height = description.height;
+    movie.fps = description.fps;
+    movie.frames = description.frames;
+    movie.toneHz = description.toneHz;
+    movie.soundMs = description.soundMs;
+    movie.draw = [&description](cairo_t* cr, int index) { DrawMovieFrame(cr, description, index); };
+    const std::string part = posixPath + ".part";
+    std::string error;
+    av_log_set_level(AV_LOG_ERROR);  // the muxer's notes on its passes are no news
+    if (!WriteSampleMovie(part, movie, &error)) {
+        std::error_code ec;
+        std::filesystem::remove(part, ec);
+        throw SampleDataError(description.where, "cannot write the movie " + posixPath + ": " + error);
+    }
+    PutInPlace(part, posixPath, description.where);
 }

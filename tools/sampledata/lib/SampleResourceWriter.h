@@ -1,6 +1,6 @@
 // Writes pictures and sounds with the engine's own writers: a resource database (.pxt) of
 // 'Canv' pictures and 'Wave' sounds through the toolkit's resource-database list, and loose
-// PNG files through the canvas's PNG export. Files are made under a temporary name and put in
+// PNG files through the canvas's PNG export; and movies through the sample movie writer. Files are made under a temporary name and put in
 // place once complete.
 #pragma once
 
@@ -17,4 +17,6 @@ public:
     // A PNG file of straight RGBA pixels.
     static void WritePNG(int32_t width, int32_t height, const std::vector<uint8_t>& pixels,
                          const std::string& posixPath, const std::string& where);
+    // A QuickTime movie, encoded by the sample movie writer.
+    static void WriteMovie(const SampleMovieFile& movie, const std::string& posixPath);
 };
