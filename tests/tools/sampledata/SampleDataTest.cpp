@@ -64,14 +64,15 @@ std::array<uint8_t, 4> Pixel(PexaCanvas* canvas, int32_t x, int32_t y)
     return out;
 }
 
-// The whole repository data set, built once into a scratch game folder that the game's
-// readers reach as drive G.
+// The repository's shared data and test module, built once into a scratch game folder that
+// the game's readers reach as drive G. (Tests build only the modules they need: the whole set
+// grows with every screen.)
 class SampleDataTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         game = new TempFolder();
-        files = SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), game->Path());
+        files = Build(game->Path());
         LxVDKDatabase::StartKit();
     }
     static void TearDownTestSuite()
@@ -83,6 +84,11 @@ protected:
     void TearDown() override { Kernel32Test::ClearDriveRoots(); }
 
     static fs::path File(const std::string& relative) { return fs::path(game->Path()) / relative; }
+    static std::vector<std::string> Build(const std::string& folder)
+    {
+        return SampleDataBuilder::BuildModules(
+            {SampleDataBuilder::ModuleFile("globals"), SampleDataBuilder::ModuleFile("test")}, folder);
+    }
 
     static TempFolder* game;
     static std::vector<std::string> files;
@@ -373,7 +379,7 @@ TEST_F(SampleDataTest, MoviesAreClipsFFmpegReadsBack)
 TEST_F(SampleDataTest, EveryBuildWritesTheSameBytes)
 {
     TempFolder again;
-    const std::vector<std::string> second = SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), again.Path());
+    const std::vector<std::string> second = Build(again.Path());
     EXPECT_EQ(second, files);
     for (const std::string& gamePath : files) {
         const std::string a = ReadBytes(SampleDataBuilder::OutputPath(game->Path(), gamePath));
@@ -384,6 +390,24 @@ TEST_F(SampleDataTest, EveryBuildWritesTheSameBytes)
     for (const char* expected : {"Data\\Test\\TestGI.vdb", "Data\\Test\\TestGI.pxt", "Data\\Test\\TestSFX.pxt", "Data\\Test\\TestClip.mov",
                                  "Data\\Globals\\GlobalsAmb.pxt", "Resources\\defaultfont.png", "Resources\\icon.png"})
         EXPECT_NE(std::find(files.begin(), files.end(), expected), files.end()) << expected;
+}
+
+// Every description of the repository reads, and every picture and sound a screen names is
+// described (what the build itself checks, without drawing or saying anything).
+TEST(SampleDescription, TheRepositoryDescriptionsAreConsistent)
+{
+    SampleDataSet set;
+    size_t files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(SampleDataBuilder::DescriptionDir()))
+        if (entry.path().extension() == ".toml") {
+            SampleDescriptionReader::ReadFile(entry.path().string(), set);
+            ++files;
+        }
+    EXPECT_GE(files, 2u);
+    SampleDescriptionReader::Finish(set);
+    SampleDescriptionReader::CheckReferences(set);
+    EXPECT_FALSE(set.databases.empty());
+    EXPECT_FALSE(set.resources.empty());
 }
 
 // Descriptions made in the test; a module build writes only its own files, and two

@@ -6,6 +6,8 @@
 #include "tools/sampledata/lib/SamplePainter.h"
 #include "tools/sampledata/lib/SampleResourceWriter.h"
 #include "tools/sampledata/lib/SampleDatabaseWriter.h"
+#include "tools/sampledata/lib/SampleSpeaker.h"
+#include "tools/sampledata/lib/SampleSynth.h"
 
 #include "platform/win32/Kernel32Paths.h"
 
@@ -13,6 +15,13 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Lines said at once (each by a process of its own).
+constexpr int32_t kSpeakers = 4;
+
+}  // namespace
 
 std::string SampleDataBuilder::OutputPath(const std::string& gameDir, const std::string& gamePath)
 {
@@ -48,6 +57,14 @@ std::vector<std::string> SampleDataBuilder::Write(SampleDataSet set, const std::
     };
     for (const SampleDatabaseFile& file : set.databases)
         SampleDatabaseWriter::Write(file, prepare(file.path, file.where));
+    // Spoken lines take longest: they are said ahead, several at once.
+    std::vector<SampleSpeaker::Line> lines;
+    for (const SampleResourceFile& file : set.resources)
+        for (const SampleSound& sound : file.sounds)
+            for (const SampleSoundPart& part : sound.parts)
+                if (part.kind == "voice")
+                    lines.push_back({part.text, part.voice, part.pitch, part.speed});
+    SampleSpeaker::SpeakAhead(lines, SampleSynth::kRate, kSpeakers);
     for (const SampleResourceFile& file : set.resources)
         SampleResourceWriter::WriteDatabase(file, prepare(file.path, file.where));
     for (const SampleLoosePicture& file : set.pictures)

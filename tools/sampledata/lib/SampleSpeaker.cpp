@@ -6,7 +6,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <mutex>
+#include <tuple>
+
+#include <poll.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,7 +107,107 @@ std::vector<int16_t> Resample(const std::vector<int16_t>& in, int32_t from, int3
     return out;
 }
 
+using LineKey = std::tuple<std::string, std::string, int32_t, int32_t, int32_t>;  // text, voice, pitch, speed, rate
+
+std::mutex gMutex;
+std::map<LineKey, std::vector<int16_t>> gSaid;  // lines said ahead, until asked for
+
+// A speaking process and what it has written so far.
+struct Speaking {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string bytes;
+};
+
+bool Start(const SampleSpeaker::Line& line, Speaking& out)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        SpeakInChild(fds[1], line.text, line.voice, line.pitch, line.speed);
+    }
+    ::close(fds[1]);
+    out.pid = child;
+    out.fd = fds[0];
+    return true;
+}
+
+// The samples of a speaking process that has finished, at `rate`; false when it failed.
+bool Collected(Speaking& s, int32_t rate, std::vector<int16_t>& samples)
+{
+    ::close(s.fd);
+    int status = 0;
+    while (::waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    int32_t head[3];
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || s.bytes.size() < sizeof head)
+        return false;
+    std::memcpy(head, s.bytes.data(), sizeof head);
+    if (Outcome(head[0]) != Outcome::Said || head[2] < 0 ||
+        s.bytes.size() != sizeof head + size_t(head[2]) * sizeof(int16_t))
+        return false;
+    std::vector<int16_t> own(static_cast<size_t>(head[2]));
+    std::memcpy(own.data(), s.bytes.data() + sizeof head, own.size() * sizeof(int16_t));
+    samples = Resample(own, head[1], rate);
+    return true;
+}
+
 }  // namespace
+
+void SampleSpeaker::SpeakAhead(const std::vector<Line>& lines, int32_t rate, int32_t parallel)
+{
+    std::lock_guard lock(gMutex);
+    std::vector<std::pair<const Line*, Speaking>> running;
+    size_t next = 0;
+    while (next < lines.size() || !running.empty()) {
+        while (next < lines.size() && int32_t(running.size()) < std::max(1, parallel)) {
+            const Line& line = lines[next++];
+            const LineKey key{line.text, line.voice, line.pitch, line.speed, rate};
+            if (gSaid.count(key))
+                continue;
+            Speaking s;
+            if (Start(line, s))
+                running.emplace_back(&line, std::move(s));
+        }
+        if (running.empty())
+            continue;
+        std::vector<pollfd> fds;
+        for (auto& [line, s] : running)
+            fds.push_back({s.fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+            break;
+        for (size_t i = running.size(); i-- > 0;) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            Speaking& s = running[i].second;
+            char buffer[65536];
+            const ssize_t n = ::read(s.fd, buffer, sizeof buffer);
+            if (n > 0) {
+                s.bytes.append(buffer, size_t(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            const Line& line = *running[i].first;
+            std::vector<int16_t> samples;
+            if (Collected(s, rate, samples))
+                gSaid[LineKey{line.text, line.voice, line.pitch, line.speed, rate}] = std::move(samples);
+            running.erase(running.begin() + std::ptrdiff_t(i));
+        }
+    }
+    for (auto& [line, s] : running) {  // only after a failed poll
+        std::vector<int16_t> ignored;
+        Collected(s, rate, ignored);
+    }
+}
 
 std::vector<int16_t> SampleSpeaker::Speak(const std::string& text, const std::string& voice, int32_t pitch,
                                           int32_t speed, int32_t rate, const std::string& where)
@@ -110,8 +215,12 @@ std::vector<int16_t> SampleSpeaker::Speak(const std::string& text, const std::st
     // espeak-ng carries state from one line into the next (a line said twice in a row comes out
     // different), and it cannot be started a second time in one process; so each line is said
     // by a process of its own that starts it afresh, and sounds the same in every build.
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(gMutex);
+    if (auto it = gSaid.find(LineKey{text, voice, pitch, speed, rate}); it != gSaid.end()) {
+        std::vector<int16_t> said = std::move(it->second);
+        gSaid.erase(it);
+        return said;
+    }
     int fds[2];
     if (::pipe(fds) != 0)
         throw SampleDataError(where, "cannot start espeak-ng (no pipe)");
