@@ -2,6 +2,7 @@
 
 #include "engine/Core/PexaError.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace {
@@ -58,17 +59,23 @@ void PexaUncompress(const void* source, int32_t sourceLength, void* destination,
 {
     if (BadArguments(source, sourceLength, destination, destinationLength))
         PEXA_THROW(kPexaErrCantBuild);
-    z_stream zs{};
-    int status = inflateInit(&zs);
-    if (status != Z_OK)
-        ThrowFor(status);
-    SetBuffers(zs, source, sourceLength, destination, destinationLength);
-    status = inflate(&zs, Z_FINISH);
-    uLong produced = zs.total_out;
-    inflateEnd(&zs);
-    // Anything but a complete stream (corrupt data, a missing end, a room too small, a stream
-    // that asks for a dictionary) is a compression error.
-    if (status != Z_STREAM_END)
-        ThrowFor(status == Z_MEM_ERROR ? Z_MEM_ERROR : Z_DATA_ERROR);
+    // The whole stream and the whole room are at hand, so one call of a whole-buffer inflater
+    // does it. It reads the same zlib streams and refuses the same ones: a bad header, a
+    // dictionary, corrupt data, a wrong checksum, a missing end, or more output than the room.
+    // A stream that ends early gives its shorter length, and bytes after its end are ignored.
+    struct Decompressor {
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        ~Decompressor() { libdeflate_free_decompressor(d); }
+    };
+    thread_local Decompressor state;
+    if (!state.d)
+        PEXA_THROW(kPexaErrOutOfMemory);
+    size_t consumed = 0;
+    size_t produced = 0;
+    libdeflate_result status =
+        libdeflate_zlib_decompress_ex(state.d, source, size_t(sourceLength), destination,
+                                      size_t(destinationLength), &consumed, &produced);
+    if (status != LIBDEFLATE_SUCCESS)
+        PEXA_THROW(kPexaErrCompression);
     destinationLength = static_cast<int32_t>(produced);
 }

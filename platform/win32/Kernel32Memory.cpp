@@ -94,15 +94,17 @@ HLOCAL LocalReAlloc(HLOCAL mem, SIZE_T bytes, UINT flags)
         SetLastError(ENOMEM);
         return nullptr;
     }
-    void* data = AllocateData(bytes, false);
+    // Growing with zeroes takes the new block zeroed from the allocator (fresh pages need no
+    // clearing) and copies the old contents over its start.
+    const bool zeroGrowth = (flags & LMEM_ZEROINIT) && bytes > block->size;
+    void* data = AllocateData(bytes, zeroGrowth);
     if (!data) {
         SetLastError(ENOMEM);
         return nullptr;
     }
     size_t keep = bytes < block->size ? bytes : block->size;
-    std::memcpy(data, block->data, keep == 0 ? 1 : keep);
-    if ((flags & LMEM_ZEROINIT) && bytes > block->size)
-        std::memset(static_cast<char*>(data) + block->size, 0, bytes - block->size);
+    if (keep > 0)
+        std::memcpy(data, block->data, keep);
     heap.handleByData.erase(block->data);
     heap.byHandle.erase(HandleOf(block));
     std::free(block->data);

@@ -550,7 +550,10 @@ void PexaFormattedStream::LoadChunk()
     }
     auto memory = std::make_unique<PexaChunkMemoryStream>();
     if (chunk->size > 0) {
-        std::vector<uint8_t> stored(chunk->size);
+        // The stored bytes pass through a buffer the stream keeps, so that reading many
+        // chunks allocates and clears it only as it grows.
+        std::vector<uint8_t>& stored = fLoadBuffer;
+        stored.resize(chunk->size);
         UnderSeek(chunk->offset);
         UnderRead(stored.data(), chunk->size);
         if (chunk->level == 0) {

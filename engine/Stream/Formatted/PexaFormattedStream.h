@@ -192,5 +192,6 @@ private:
     uint32_t fCommittedEnd = 8;
     uint32_t fCommittedDirOffset = 0;
     std::vector<uint8_t> fCommittedDir;
+    std::vector<uint8_t> fLoadBuffer;  // stored bytes of the chunk being loaded
     bool fDiskIsCurrentVersion = true;
 };
