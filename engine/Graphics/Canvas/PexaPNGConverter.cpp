@@ -5,14 +5,17 @@
 #include "engine/Graphics/Core/PexaPixel.h"
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #define PEXA_PNG_SSE2 1
 #endif
 
@@ -24,6 +27,7 @@ constexpr uint32_t kIDAT = PexaFourCC("IDAT");
 constexpr uint32_t kIEND = PexaFourCC("IEND");
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFFu;
 constexpr int32_t kInputPiece = 1 << 16;
+constexpr size_t kMaxInflateRatio = 1032;
 
 enum RowFilter : uint8_t { kFilterNone = 0, kFilterSub = 1, kFilterUp = 2, kFilterAverage = 3, kFilterPaeth = 4 };
 
@@ -139,6 +143,27 @@ void UnfilterPaethSSE2(const uint8_t* in, uint8_t* out, const uint8_t* prior, si
         a = _mm_unpacklo_epi8(x, zero);
         c = b;
     }
+}
+
+// Eight-bit RGB rows to RGBA, four pixels a step with a byte shuffle. Reads 16 bytes for
+// the 12 of four pixels, so it stops while 16 bytes remain inside the row.
+__attribute__((target("ssse3"))) uint32_t RgbToRgbaSSSE3(const uint8_t* row, uint8_t* px, uint32_t width)
+{
+    const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    uint32_t x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + size_t(x) * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + size_t(x) * 4),
+                         _mm_or_si128(_mm_shuffle_epi8(in, shuffle), opaque));
+    }
+    return x;
+}
+
+bool HaveSSSE3()
+{
+    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    return have;
 }
 
 #endif
@@ -299,9 +324,19 @@ void PexaPNGConverter::Convert()
 
     bool haveHeader = false;
     bool haveImage = false;
+    fNextHeader = false;
     for (;;) {
-        const uint32_t length = ReadBE32();
-        const uint32_t type = ReadBE32();
+        uint32_t length;
+        uint32_t type;
+        if (fNextHeader) {
+            // The chunk after the image data, whose header the image reader already took.
+            length = fNextLength;
+            type = fNextType;
+            fNextHeader = false;
+        } else {
+            length = ReadBE32();
+            type = ReadBE32();
+        }
         if (length > kMaxChunkLength)
             PEXA_THROW(kPexaErrBadFormat);
         if (type == kIHDR) {
@@ -317,6 +352,7 @@ void PexaPNGConverter::Convert()
         } else if (type == kIDAT && !haveImage) {
             DecodeImage(length);
             haveImage = true;
+            continue;  // the image reader took the CRCs of its chunks
         } else if (type == kIEND) {
             SkipBytes(length);
             ReadBE32();
@@ -325,6 +361,97 @@ void PexaPNGConverter::Convert()
             SkipBytes(length);
         }
         ReadBE32();  // CRC, not checked
+    }
+}
+
+void PexaPNGConverter::CollectImageData(uint32_t length)
+{
+    // Takes the image data of the run of IDAT chunks that starts here into one buffer, up to
+    // the header of the first other chunk, which is kept for the chunk loop. A read that fails
+    // on the way (a file cut short, an IDAT too long) is kept too: it is thrown where the data
+    // would first have been needed, so that every file fails exactly as a chunk-by-chunk read
+    // of it would.
+    fData.clear();
+    fDataError = nullptr;
+    try {
+        for (;;) {
+            // In pieces: a length in a damaged file never allocates more than the file holds.
+            for (uint32_t left = length; left > 0;) {
+                const uint32_t n = std::min<uint32_t>(left, kInputPiece);
+                const size_t old = fData.size();
+                fData.resize(old + n);
+                ReadBytes(fData.data() + old, int32_t(n));
+                left -= n;
+            }
+            ReadBE32();  // CRC, not checked
+            const uint32_t nextLength = ReadBE32();
+            const uint32_t nextType = ReadBE32();
+            if (nextType != kIDAT) {
+                fNextHeader = true;
+                fNextLength = nextLength;
+                fNextType = nextType;
+                return;
+            }
+            if (nextLength > kMaxChunkLength)
+                PEXA_THROW(kPexaErrBadFormat);
+            length = nextLength;
+        }
+    } catch (const PexaError&) {
+        fDataError = std::current_exception();
+    }
+}
+
+bool PexaPNGConverter::InflateWhole(uint8_t* rows, size_t size)
+{
+    struct Decompressor {
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        ~Decompressor() { libdeflate_free_decompressor(d); }
+    };
+    thread_local Decompressor state;
+    if (!state.d)
+        return false;
+    size_t consumed = 0;
+    size_t produced = 0;
+    return libdeflate_zlib_decompress_ex(state.d, fData.data(), fData.size(), rows, size, &consumed, &produced) ==
+               LIBDEFLATE_SUCCESS &&
+           produced == size;
+}
+
+void PexaPNGConverter::InflateStreaming(uint8_t* rows, size_t size)
+{
+    // The rows are taken from the start of the data, and whatever follows them is never looked
+    // at: data that goes on past the image, or a stream without its end, still reads.
+    Inflater inflater;
+    size_t done = 0;
+    size_t fed = 0;
+    while (done < size) {
+        const size_t room = std::min<size_t>(size - done, 1u << 30);
+        inflater->next_out = rows + done;
+        inflater->avail_out = uInt(room);
+        if (inflater->avail_in == 0) {
+            if (fed == fData.size()) {
+                // The data ended before the image: the chunk-by-chunk read would now have hit
+                // the failed read, or a chunk that is not image data.
+                if (fDataError)
+                    std::rethrow_exception(fDataError);
+                PEXA_THROW(kPexaErrBadFormat);
+            }
+            const size_t n = std::min<size_t>(fData.size() - fed, kInputPiece);
+            inflater->next_in = fData.data() + fed;
+            inflater->avail_in = uInt(n);
+            fed += n;
+        }
+        const int result = inflate(inflater.get(), Z_NO_FLUSH);
+        done += room - inflater->avail_out;
+        if (result == Z_STREAM_END) {
+            if (done < size)
+                PEXA_THROW(kPexaErrBadFormat);
+            break;
+        }
+        if (result == Z_MEM_ERROR)
+            PEXA_THROW(kPexaErrOutOfMemory);
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            PEXA_THROW(kPexaErrBadFormat);
     }
 }
 
@@ -340,61 +467,60 @@ void PexaPNGConverter::DecodeImage(uint32_t length)
     if (rowBytes + 1 > kMaxChunkLength)
         PEXA_THROW(kPexaErrOutOfMemory);
 
-    fCanvas.SetSize(int32_t(width), int32_t(height), nullptr);
-    std::vector<uint8_t> rows(2 * (rowBytes + 1), 0);
-    const std::vector<uint8_t> zeroRow(rowBytes, 0);
-    uint8_t* current = rows.data();
-    uint8_t* previous = rows.data() + rowBytes + 1;
-    fInput.resize(kInputPiece);
-    uint32_t chunkLeft = length;
+    CollectImageData(length);
+    // The whole filtered image: a filter byte and rowBytes bytes a row. Its size is bounded by
+    // the pixel limit the header was checked against.
+    const size_t stride = rowBytes + 1;
+    const size_t total = stride * height;
+    // Deflate expands a byte into at most 1032: data that cannot fill the image fails the way
+    // running out of it would, before room for the rows is taken.
+    if (total / kMaxInflateRatio > fData.size() + 1) {
+        if (fDataError)
+            std::rethrow_exception(fDataError);
+        PEXA_THROW(kPexaErrBadFormat);
+    }
+    // The room is kept from one picture to the next: a screen reads many pictures in a row,
+    // and fresh pages for each would cost more than the inflating.
+    // Only rooms up to a few full screens are kept; a larger picture takes one of its own.
+    constexpr size_t kKeptRoom = size_t(8) << 20;
+    thread_local std::vector<uint8_t> kept;
+    std::vector<uint8_t> own;
+    std::vector<uint8_t>& room = total <= kKeptRoom ? kept : own;
+    if (room.size() < total) {
+        room.clear();
+        room.shrink_to_fit();
+        try {
+            room.resize(total);
+        } catch (const std::bad_alloc&) {
+            PEXA_THROW(kPexaErrOutOfMemory);
+        }
+    }
+    uint8_t* rows = room.data();
+    // One whole-buffer inflate does nearly every file; a stream it does not take whole (one
+    // that goes on past the image, lacks its end, or is damaged) is read the streaming way,
+    // which keeps exactly the rows a chunk-by-chunk read would have given or refused.
+    if (!InflateWhole(rows, total))
+        InflateStreaming(rows, total);
 
-    Inflater inflater;
+    fCanvas.SetSize(int32_t(width), int32_t(height), nullptr);
+    const std::vector<uint8_t> zeroRow(rowBytes, 0);
     fCanvas.Lock(kPexaLockWrite);
     try {
         uint8_t* pixels = fCanvas.GetPixels();
         const size_t pitch = size_t(width) * 4;
         for (uint32_t y = 0; y < height; ++y) {
-            inflater->next_out = current;
-            inflater->avail_out = uInt(rowBytes + 1);
-            while (inflater->avail_out > 0) {
-                if (inflater->avail_in == 0) {
-                    while (chunkLeft == 0) {
-                        // The image data goes on in the next chunk, which must be an IDAT.
-                        ReadBE32();
-                        chunkLeft = ReadBE32();
-                        if (ReadBE32() != kIDAT || chunkLeft > kMaxChunkLength)
-                            PEXA_THROW(kPexaErrBadFormat);
-                    }
-                    const int32_t n = int32_t(std::min<uint32_t>(chunkLeft, kInputPiece));
-                    ReadBytes(fInput.data(), n);
-                    chunkLeft -= uint32_t(n);
-                    inflater->next_in = fInput.data();
-                    inflater->avail_in = uInt(n);
-                }
-                const int result = inflate(inflater.get(), Z_NO_FLUSH);
-                if (result == Z_STREAM_END) {
-                    if (inflater->avail_out > 0)
-                        PEXA_THROW(kPexaErrBadFormat);
-                    break;
-                }
-                if (result == Z_MEM_ERROR)
-                    PEXA_THROW(kPexaErrOutOfMemory);
-                if (result != Z_OK && result != Z_BUF_ERROR)
-                    PEXA_THROW(kPexaErrBadFormat);
-            }
-            const uint8_t filter = current[0];
+            uint8_t* row = rows + y * stride;
+            const uint8_t filter = row[0];
             if (direct) {
                 uint8_t* out = pixels + y * pitch;
                 const uint8_t* prior = y == 0 ? zeroRow.data() : out - pitch;
-                Unfilter(filter, current + 1, out, prior, rowBytes, bpp);
+                Unfilter(filter, row + 1, out, prior, rowBytes, bpp);
             } else {
-                const uint8_t* prior = y == 0 ? zeroRow.data() : previous + 1;
-                Unfilter(filter, current + 1, current + 1, prior, rowBytes, bpp);
-                ConvertRow(current + 1, pixels + y * pitch);
-                std::swap(current, previous);
+                const uint8_t* prior = y == 0 ? zeroRow.data() : row - stride + 1;
+                Unfilter(filter, row + 1, row + 1, prior, rowBytes, bpp);
+                ConvertRow(row + 1, pixels + y * pitch);
             }
         }
-        SkipBytes(chunkLeft);
     } catch (...) {
         fCanvas.Unlock();
         // Never leave a half-decoded picture behind.
@@ -402,6 +528,12 @@ void PexaPNGConverter::DecodeImage(uint32_t length)
         throw;
     }
     fCanvas.Unlock();
+    fData.clear();
+    fData.shrink_to_fit();
+    // A read that failed after the image data was complete still fails the file, as it did
+    // when the chunks after the image were read.
+    if (fDataError)
+        std::rethrow_exception(fDataError);
 }
 
 void PexaPNGConverter::ConvertRow(const uint8_t* row, uint8_t* px) const
@@ -433,7 +565,15 @@ void PexaPNGConverter::ConvertRow(const uint8_t* row, uint8_t* px) const
             for (uint32_t x = 0; x < width; ++x, px += 4, row += 6)
                 Put(px, row[0], row[2], row[4], 255);
         } else {
-            for (uint32_t x = 0; x < width; ++x, px += 4, row += 3)
+            uint32_t x = 0;
+#ifdef PEXA_PNG_SSE2
+            if (HaveSSSE3()) {
+                x = RgbToRgbaSSSE3(row, px, width);
+                px += size_t(x) * 4;
+                row += size_t(x) * 3;
+            }
+#endif
+            for (; x < width; ++x, px += 4, row += 3)
                 Put(px, row[0], row[1], row[2], 255);
         }
         return;

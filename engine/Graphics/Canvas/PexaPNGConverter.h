@@ -12,6 +12,7 @@
 #include "engine/Graphics/Canvas/PexaCanvasConverter.h"
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 class PexaPNGConverter : public PexaCanvasConverter {
@@ -35,12 +36,19 @@ private:
     void ReadHeader(uint32_t length);
     void ReadPalette(uint32_t length);
     // Inflates, unfilters and converts the image whose data starts in an IDAT chunk of
-    // `length` bytes, reading on through the IDAT chunks that follow it. Leaves the stream at
-    // the CRC of the last IDAT chunk it read from.
+    // `length` bytes, reading on through the IDAT chunks that follow it. Leaves the stream
+    // after the header of the first chunk that is not an IDAT (kept in fNext*).
     void DecodeImage(uint32_t length);
+    void CollectImageData(uint32_t length);
+    bool InflateWhole(uint8_t* rows, size_t size);
+    void InflateStreaming(uint8_t* rows, size_t size);
     void ConvertRow(const uint8_t* row, uint8_t* pixels) const;
 
     Header fHeader;
     uint32_t fPalette[256];
-    std::vector<uint8_t> fInput;
+    std::vector<uint8_t> fData;           // the image's zlib data, from all its IDAT chunks
+    std::exception_ptr fDataError;        // a read that failed while taking it
+    bool fNextHeader = false;
+    uint32_t fNextLength = 0;
+    uint32_t fNextType = 0;
 };

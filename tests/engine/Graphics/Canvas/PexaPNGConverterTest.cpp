@@ -249,3 +249,58 @@ TEST(PexaPNGConverter, FixtureFilesMatchLibpng)
         EXPECT_EQ(PixelsOf(canvas), expected);
     }
 }
+
+// Image data that a whole-buffer inflate cannot take whole still reads exactly as a row-by-row
+// inflate reads it: the rows come from the start of the stream and what follows them is never
+// looked at.
+TEST(PexaPNGConverter, ImageDataReadsUpToItsLastRowWhateverFollows)
+{
+    const Bytes rows = {0, 10, 20, 30, 40, 0, 50, 60, 70, 80};  // two rows of one RGBA pixel
+    // A stream flushed but never finished: the rows, then no end and no checksum.
+    Bytes unfinished(64);
+    {
+        z_stream zs{};
+        deflateInit(&zs, 6);
+        zs.next_in = const_cast<Bytef*>(rows.data());
+        zs.avail_in = uInt(rows.size());
+        zs.next_out = unfinished.data();
+        zs.avail_out = uInt(unfinished.size());
+        deflate(&zs, Z_SYNC_FLUSH);
+        unfinished.resize(zs.total_out);
+        deflateEnd(&zs);
+    }
+    Bytes longer = rows;
+    longer.insert(longer.end(), {0, 1, 2, 3, 4, 0, 5, 6, 7, 8});
+    Bytes trailing = Deflate(rows);
+    trailing.insert(trailing.end(), {9, 9, 9});
+    const struct {
+        const char* name;
+        Bytes data;
+    } cases[] = {
+        {"a stream without its end", unfinished},
+        {"data going on past the image", Deflate(longer)},
+        {"bytes after the stream", trailing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PexaCanvas canvas;
+        // Split over two IDAT chunks, as a writer may.
+        const size_t half = c.data.size() / 2;
+        ASSERT_EQ(Decode(File(Header(1, 2, 8, 6), {Chunk("IDAT", Bytes(c.data.begin(), c.data.begin() + long(half))),
+                                                    Chunk("IDAT", Bytes(c.data.begin() + long(half), c.data.end()))}),
+                         canvas),
+                  -1);  // no error
+        ASSERT_EQ(canvas.GetWidth(), 1);
+        ASSERT_EQ(canvas.GetHeight(), 2);
+        canvas.Lock(kPexaLockRead);
+        const uint8_t* p = canvas.GetPixels();
+        EXPECT_EQ(Bytes(p, p + 8), (Bytes{10, 20, 30, 40, 50, 60, 70, 80}));
+        canvas.Unlock();
+    }
+    // A file cut short after its image data still fails, as it did when the chunks after the
+    // image were read.
+    Bytes cut = File(Header(1, 2, 8, 6), {Chunk("IDAT", Deflate(rows))});
+    cut.resize(cut.size() - 6);
+    PexaCanvas canvas;
+    EXPECT_EQ(Decode(cut, canvas), kPexaErrOutOfRange);
+}
