@@ -7,10 +7,17 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define SOUND_MIXER_SSE2 1
+#endif
+
 namespace {
 
 std::atomic<bool> gManual{false};
 std::atomic<bool> gAvailable{true};
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit samples are read as native words");
 
 constexpr uint32_t kBlock = 256;  // frames mixed per pass over the voices
 
@@ -21,8 +28,153 @@ inline float Sample(const uint8_t* data, uint32_t frame, int channel)
     if constexpr (Bits == 8) {
         return (float(data[i]) - 128.0f) * 256.0f;
     } else {
-        const uint8_t* p = data + i * 2;
-        return float(int16_t(uint16_t(p[0] | (p[1] << 8))));
+        int16_t v;  // little-endian data on a little-endian machine: a plain load
+        std::memcpy(&v, data + size_t(i) * 2, 2);
+        return float(v);
+    }
+}
+
+#ifdef SOUND_MIXER_SSE2
+
+// Four frames of one channel of samples as floats, converted as Sample converts one.
+template <int Bits>
+inline __m128 ToFloats(__m128i values)
+{
+    const __m128 f = _mm_cvtepi32_ps(values);
+    if constexpr (Bits == 8)
+        return _mm_mul_ps(_mm_sub_ps(f, _mm_set1_ps(128.0f)), _mm_set1_ps(256.0f));
+    else
+        return f;
+}
+
+template <int Bits>
+inline int32_t RawSample(const uint8_t* data, uint32_t i)
+{
+    if constexpr (Bits == 8) {
+        return data[i];
+    } else {
+        int16_t v;  // little-endian data on a little-endian machine: a plain load
+        std::memcpy(&v, data + size_t(i) * 2, 2);
+        return v;
+    }
+}
+
+// The samples of four consecutive frames, as 32-bit integers per channel.
+template <int Bits, int Channels>
+inline void LoadFour(const uint8_t* data, uint32_t frame, __m128i* left, __m128i* right)
+{
+    if constexpr (Bits == 16 && Channels == 1) {
+        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + size_t(frame) * 2));
+        *left = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+    } else if constexpr (Bits == 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size_t(frame) * 4));
+        *left = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
+        *right = _mm_srai_epi32(x, 16);
+    } else if constexpr (Channels == 1) {
+        int32_t word;
+        std::memcpy(&word, data + frame, 4);
+        const __m128i zero = _mm_setzero_si128();
+        *left = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    } else {
+        const __m128i x = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + size_t(frame) * 2)),
+                                            _mm_setzero_si128());
+        *left = _mm_and_si128(x, _mm_set1_epi32(0xFFFF));
+        *right = _mm_srli_epi32(x, 16);
+    }
+}
+
+// Adds four frames of left and right values into acc, as the frame-by-frame code does.
+template <int OutChannels>
+inline void Accumulate4(float* acc, __m128 l, __m128 r, __m128 gl, __m128 gr)
+{
+    if constexpr (OutChannels == 2) {
+        const __m128 left = _mm_mul_ps(l, gl);
+        const __m128 right = _mm_mul_ps(r, gr);
+        _mm_storeu_ps(acc, _mm_add_ps(_mm_loadu_ps(acc), _mm_unpacklo_ps(left, right)));
+        _mm_storeu_ps(acc + 4, _mm_add_ps(_mm_loadu_ps(acc + 4), _mm_unpackhi_ps(left, right)));
+    } else {
+        const __m128 sum = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(l, gl), _mm_mul_ps(r, gr)), _mm_set1_ps(0.5f));
+        _mm_storeu_ps(acc, _mm_add_ps(_mm_loadu_ps(acc), sum));
+    }
+}
+
+#endif
+
+// A stretch of output frames whose source frames all have their following frame inside the
+// data: no end, no wrap, no test per frame. Interpolates and accumulates exactly as the frame-
+// by-frame path does: the same operations on each sample in the same order, four frames side
+// by side in vector lanes, so every output sample keeps its bits.
+template <int Bits, int Channels, int OutChannels>
+void MixRun(const uint8_t* data, uint64_t pos, uint64_t step, uint32_t count, float* acc, float gl, float gr)
+{
+    uint32_t i = 0;
+    const bool whole = step == (uint64_t(1) << 32) && uint32_t(pos) == 0;
+#ifdef SOUND_MIXER_SSE2
+    const __m128 vgl = _mm_set1_ps(gl);
+    const __m128 vgr = _mm_set1_ps(gr);
+    if (whole) {
+        // Played at the output rate from a whole frame: every fraction is 0, and l0 + (l1 -
+        // l0) * 0 is l0 itself (samples are never -0), so the neighbour need not be read.
+        const uint32_t first = uint32_t(pos >> 32);
+        for (; i + 4 <= count; i += 4) {
+            __m128i li, ri;
+            LoadFour<Bits, Channels>(data, first + i, &li, &ri);
+            const __m128 l = ToFloats<Bits>(li);
+            const __m128 r = Channels == 2 ? ToFloats<Bits>(ri) : l;
+            Accumulate4<OutChannels>(acc + OutChannels * i, l, r, vgl, vgr);
+        }
+    } else {
+        const __m128 scale = _mm_set1_ps(1.0f / 4294967296.0f);
+        for (; i + 4 <= count; i += 4) {
+            alignas(16) int32_t i0[2][4];  // [channel][lane]: this frame and the next
+            alignas(16) int32_t i1[2][4];
+            alignas(16) float frac[4];
+            uint64_t p = pos + uint64_t(i) * step;
+            for (int lane = 0; lane < 4; ++lane, p += step) {
+                const uint32_t idx = uint32_t(p >> 32);
+                frac[lane] = float(uint32_t(p));
+                for (int c = 0; c < Channels; ++c) {
+                    i0[c][lane] = RawSample<Bits>(data, idx * Channels + c);
+                    i1[c][lane] = RawSample<Bits>(data, (idx + 1) * Channels + c);
+                }
+            }
+            const __m128 vfrac = _mm_mul_ps(_mm_load_ps(frac), scale);
+            const __m128 l0 = ToFloats<Bits>(_mm_load_si128(reinterpret_cast<const __m128i*>(i0[0])));
+            const __m128 l1 = ToFloats<Bits>(_mm_load_si128(reinterpret_cast<const __m128i*>(i1[0])));
+            const __m128 l = _mm_add_ps(l0, _mm_mul_ps(_mm_sub_ps(l1, l0), vfrac));
+            __m128 r = l;
+            if constexpr (Channels == 2) {
+                const __m128 r0 = ToFloats<Bits>(_mm_load_si128(reinterpret_cast<const __m128i*>(i0[1])));
+                const __m128 r1 = ToFloats<Bits>(_mm_load_si128(reinterpret_cast<const __m128i*>(i1[1])));
+                r = _mm_add_ps(r0, _mm_mul_ps(_mm_sub_ps(r1, r0), vfrac));
+            }
+            Accumulate4<OutChannels>(acc + OutChannels * i, l, r, vgl, vgr);
+        }
+    }
+    pos += uint64_t(i) * step;
+#endif
+    for (; i < count; ++i, pos += step) {
+        const uint32_t idx = uint32_t(pos >> 32);
+        float l, r;
+        if (whole) {
+            l = Sample<Bits, Channels>(data, idx, 0);
+            r = Channels == 2 ? Sample<Bits, Channels>(data, idx, 1) : l;
+        } else {
+            const float frac = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
+            const float l0 = Sample<Bits, Channels>(data, idx, 0);
+            l = l0 + (Sample<Bits, Channels>(data, idx + 1, 0) - l0) * frac;
+            r = l;
+            if constexpr (Channels == 2) {
+                const float r0 = Sample<Bits, Channels>(data, idx, 1);
+                r = r0 + (Sample<Bits, Channels>(data, idx + 1, 1) - r0) * frac;
+            }
+        }
+        if constexpr (OutChannels == 2) {
+            acc[2 * i] += l * gl;
+            acc[2 * i + 1] += r * gr;
+        } else {
+            acc[i] += (l * gl + r * gr) * 0.5f;
+        }
     }
 }
 
@@ -46,7 +198,24 @@ void MixVoice(SoundVoice& v, float* acc, uint32_t frames, int outChannels, uint3
     uint64_t pos = v.position;
     if (pos >= end)
         pos = v.looping ? pos % end : end;
-    for (uint32_t i = 0; i < frames && pos < end; ++i) {
+    // Below this position a frame's neighbour is the next frame of the data.
+    const uint64_t inner = uint64_t(n - 1) << 32;
+    uint32_t i = 0;
+    while (i < frames && pos < end) {
+        if (pos < inner && step > 0) {
+            const uint64_t left = (inner - pos + step - 1) / step;  // frames before `inner`
+            const uint32_t count = uint32_t(std::min<uint64_t>(left, frames - i));
+            if (outChannels == 2)
+                MixRun<Bits, Channels, 2>(data, pos, step, count, acc + 2 * i, gl, gr);
+            else
+                MixRun<Bits, Channels, 1>(data, pos, step, count, acc + i, gl, gr);
+            pos += uint64_t(count) * step;
+            i += count;
+            if (pos >= end && v.looping)
+                pos %= end;
+            continue;
+        }
+        // The last frame of the data: its neighbour is the first (looping) or itself.
         const uint32_t idx = uint32_t(pos >> 32);
         const float frac = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
         uint32_t next = idx + 1;
@@ -65,6 +234,7 @@ void MixVoice(SoundVoice& v, float* acc, uint32_t frames, int outChannels, uint3
         } else {
             acc[i] += (l * gl + r * gr) * 0.5f;
         }
+        ++i;
         pos += step;
         if (pos >= end && v.looping)
             pos %= end;
@@ -239,7 +409,19 @@ void SoundMixer::Mix(int16_t* out, uint32_t frames)
             if (v->playing && v->samples)
                 MixOne(*v, acc, count, outChannels, outRate);
         }
-        for (uint32_t i = 0; i < count * outChannels; ++i) {
+        uint32_t i = 0;
+#ifdef SOUND_MIXER_SSE2
+        // Clamping before rounding gives what rounding then clamping gives: the conversion
+        // rounds to nearest even, as lrintf does, and saturates.
+        const __m128 lowest = _mm_set1_ps(-32768.0f);
+        const __m128 highest = _mm_set1_ps(32767.0f);
+        for (; i + 8 <= count * outChannels; i += 8) {
+            const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(acc + i), lowest), highest);
+            const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(acc + i + 4), lowest), highest);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+        }
+#endif
+        for (; i < count * outChannels; ++i) {
             const long s = std::lrintf(acc[i]);
             out[i] = int16_t(std::clamp<long>(s, -32768, 32767));
         }
