@@ -4,6 +4,7 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
+#include "platform/win32/Kernel32Paths.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -140,7 +141,10 @@ TEST(InflateAgreement, TruncatedFlippedAndTrailingData)
 
 TEST(InflateAgreement, EveryCompressedChunkOfTheTestFiles)
 {
-    // Every .pxt the tests keep, plus a file of compressed chunks made here at every level.
+    // Every .pxt the tests keep, plus a file of compressed chunks made here at every level;
+    // both folders are roots of their own for the file calls.
+    Kernel32AddFolderRoot(std::filesystem::temp_directory_path().string());
+    Kernel32AddFolderRoot(TRN2_SOURCE_DIR "/tests");
     const std::filesystem::path made = std::filesystem::temp_directory_path() /
                                        ("inflate_agreement_" + std::to_string(::getpid()) + ".pxt");
     {
