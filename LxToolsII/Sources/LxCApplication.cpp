@@ -257,6 +257,9 @@ void LxCApplication::CreateWorld()
         fLayer->SetAnchors(0, 0, 1, 1);
         fLayer->SetRectangle(PexaRect{0, 0, 0, 0});
         fLayer->SetPosition(0.0f, 0.0f, -1000.0f);
+        // A left button press reaches the element under the pointer (a text field takes the
+        // focus, a standard button its press).
+        fLayer->SetEventFlags(kPexaLayerSendMouseDown);
     }
     auto* source = dynamic_cast<PexaWinEventSource*>(GetEventSource());
     if (!fMouseEvents)

@@ -24,17 +24,55 @@ ClipState& CB() {
 
 bool UseSdl() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
+// The clipboard's text (CF_TEXT) is Latin-1; SDL's clipboard, shared with other programs, is
+// UTF-8. A character beyond Latin-1 comes over as "?".
+std::string ToUtf8(const std::string& latin1) {
+    std::string out;
+    for (unsigned char c : latin1) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string ToLatin1(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > utf8.size()) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        uint32_t code = n == 1 ? c : c & (0x7F >> n);
+        bool valid = true;
+        for (size_t k = 1; k < n; ++k) {
+            const auto d = static_cast<unsigned char>(utf8[i + k]);
+            valid = valid && (d & 0xC0) == 0x80;
+            code = (code << 6) | (d & 0x3F);
+        }
+        out += valid && code <= 0xFF ? static_cast<char>(code) : '?';
+        i += valid ? n : 1;
+    }
+    return out;
+}
+
 std::string CurrentText() {
     if (!UseSdl()) return CB().text;
     if (!SDL_HasClipboardText()) return {};
     char* t = SDL_GetClipboardText();
     std::string s = t != nullptr ? t : "";
     SDL_free(t);
-    return s;
+    return ToLatin1(s);
 }
 
 void StoreText(const std::string& s) {
-    if (UseSdl()) SDL_SetClipboardText(s.c_str());
+    if (UseSdl()) SDL_SetClipboardText(ToUtf8(s).c_str());
     else CB().text = s;
 }
 

@@ -1,0 +1,8 @@
+#include "LxToolsII/Sources/LxTexte.h"
+
+LxTexte::LxTexte()
+{
+    fKind = kLxElementText;
+}
+
+LxTexte::~LxTexte() = default;
