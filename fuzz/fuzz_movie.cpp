@@ -1,5 +1,5 @@
-// Opens arbitrary bytes as a movie file through the movie library and plays what opens: a
-// graphics world of its size, a few idles on the virtual clock, a rewind. Whatever the bytes,
+// Opens arbitrary bytes as a movie file through the movie library and plays what opens: a small
+// graphics world (frames are scaled into it), a few idles on the virtual clock, a rewind. Whatever the bytes,
 // nothing may crash, the box must be a size the library can draw, and the time must stay
 // within the duration.
 #include "platform/directx/SoundMixer.h"
@@ -65,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     GWorldPtr world = nullptr;
-    if (width > 0 && height > 0 && width * height <= 512 * 512) {
+    if (width > 0 && height > 0) {
         dc = CreateCompatibleDC(nullptr);
         BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, -48, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* bits = nullptr;
         bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (NewGWorldFromHBITMAP(&world, nullptr, nullptr, 0, bitmap, dc) != noErr) __builtin_trap();
@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     EventRecord idle;
     NativeEventToMacEvent(nullptr, &idle);
     StartMovie(movie);
-    for (int i = 0; i < 6; ++i) {
-        Trn2Test::AdvanceTickCount(90);
+    for (int i = 0; i < 4; ++i) {
+        Trn2Test::AdvanceTickCount(130);
         MCIsPlayerEvent(controller, &idle);
         const int32_t duration = GetMovieDuration(movie);
         if (duration >= 0 && GetMovieTime(movie) > duration) __builtin_trap();
