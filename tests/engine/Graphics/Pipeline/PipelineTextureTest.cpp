@@ -76,7 +76,7 @@ TEST(PipelineTexture, TexelFormatFromTextureFormatAndDisplay)
     const Case cases[] = {
         {0, 16, kPexaTexel32},          {0xFFFFFFFFu, 16, kPexaTexel32}, {0xEFFFFFFFu, 16, kPexaTexel1555},
         {0xEFFFFFFFu, 32, kPexaTexel32}, {0xCFFFFFFFu, 16, kPexaTexel1555}, {5, 32, kPexaTexel1555},
-        {8, 16, kPexaTexel32},
+        {8, 16, kPexaTexel32},          {4, 32, kPexaTexel1555},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.format << " depth " << std::dec << c.depth);
