@@ -577,3 +577,27 @@ TEST(PexaTexSpan, CountZeroTouchesNothing)
         EXPECT_EQ(zs[0], 0xFFFF) << member;
     }
 }
+
+// Gouraud values that leave 0..255 inside a block of eight (red from 250 to 320, a specular
+// green that climbs past 255) saturate pixel by pixel, as the model does.
+TEST(PexaTexSpan, GouraudValuesLeavingTheByteRangeSaturate)
+{
+    for (int member = 0; member < 4; ++member) {
+        const bool target16 = member % 2 == 0, texel1555 = member / 2 == 1;
+        TSpan s = OneTexelSpan(target16, texel1555, Shade::Gouraud, 8, 1, 0);
+        s.R = 250 << 16;
+        s.dR = 10 << 16;
+        s.SG = 200 << 16;
+        s.dSG = 20 << 16;
+        const std::vector<uint8_t> tile = TileOf(texel1555 ? 0xFFFFu : 0xFFFFFFFFu, texel1555);
+        std::vector<uint32_t> px(9, 0);
+        std::vector<uint16_t> zs(9, 0xFFFF);
+        auto mpx = px;
+        auto mzs = zs;
+        Model(s, tile, mpx, mzs);
+        Draw(s, tile, px, zs);
+        EXPECT_EQ(px, mpx) << "member " << member;
+        const uint32_t last = target16 ? ((px[7] >> 10) & 0x1F) << 3 : (px[7] >> 16) & 0xFF;
+        EXPECT_EQ(last, target16 ? 248u : 255u) << "red 320 saturates, member " << member;
+    }
+}
