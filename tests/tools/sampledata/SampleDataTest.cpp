@@ -430,6 +430,7 @@ rows = [
   { Name = "Empty" },
 ]
 )");
+    folder.Write("d.toml", "[[texts]]\nfile = 'Internet.ini'\ntext = \"0\\r\\n\"\n");
     folder.Write("c.toml", R"(
 [[tables]]
 file = 'Data\general\lxdata.vdb'
@@ -449,7 +450,8 @@ location = 30
 position = [0, 0]
 )");
     TempFolder out;
-    EXPECT_EQ(SampleDataBuilder::BuildSampleData(folder.Path(), out.Path()).size(), 2u);
+    EXPECT_EQ(SampleDataBuilder::BuildSampleData(folder.Path(), out.Path()).size(), 3u);
+    EXPECT_EQ(ReadBytes(SampleDataBuilder::OutputPath(out.Path(), "Internet.ini")), "0\r\n");
     LxVDKDatabase::StartKit();
     {
         LxVDKDatabase db(SampleDataBuilder::OutputPath(out.Path(), "Data\\General\\LxData.vdb"), kLxFullPath);

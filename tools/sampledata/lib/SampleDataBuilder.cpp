@@ -70,6 +70,8 @@ std::vector<std::string> SampleDataBuilder::Write(SampleDataSet set, const std::
     for (const SampleLoosePicture& file : set.pictures)
         SampleResourceWriter::WritePNG(file.picture.width, file.picture.height, SamplePainter::Paint(file.picture),
                                        prepare(file.path, file.picture.where), file.picture.where);
+    for (const SampleTextFile& text : set.texts)
+        SampleResourceWriter::WriteText(text, prepare(text.path, text.where));
     for (const SampleMovieFile& movie : set.movies)
         SampleResourceWriter::WriteMovie(movie, prepare(movie.path, movie.where));
     for (const SampleFontPicture& font : set.fonts)

@@ -184,6 +184,13 @@ struct SampleMovieFile {
     std::string where;
 };
 
+// A plain file written as given (a settings file such as Internet.ini, a list page).
+struct SampleTextFile {
+    std::string path;
+    std::string text;
+    std::string where;
+};
+
 // A font picture: 256 glyph cells one under the other, the cell of character code c (in the
 // Windows Latin-1 code page) at rows c * cellHeight to c * cellHeight + cellHeight - 1.
 struct SampleFontPicture {
@@ -204,4 +211,5 @@ struct SampleDataSet {
     std::vector<SampleLoosePicture> pictures;
     std::vector<SampleFontPicture> fonts;
     std::vector<SampleMovieFile> movies;
+    std::vector<SampleTextFile> texts;
 };

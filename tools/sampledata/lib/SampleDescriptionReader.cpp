@@ -738,6 +738,20 @@ void ReadMovie(const std::string& file, const toml::table& table, SampleDataSet&
     set.movies.push_back(movie);
 }
 
+void ReadTextFile(const std::string& file, const toml::table& table, SampleDataSet& set)
+{
+    Fields f(file, table, "text file");
+    SampleTextFile text;
+    text.where = f.Here();
+    text.path = GamePath(f, "file", {});
+    text.text = f.String("text");
+    f.Done();
+    for (const SampleTextFile& other : set.texts)
+        if (PathKey(other.path) == PathKey(text.path))
+            throw SampleDataError(text.where, "the file " + text.path + " is described twice (first at " + other.where + ")");
+    set.texts.push_back(text);
+}
+
 void ReadTable(const std::string& file, const toml::table& root, SampleDataSet& set)
 {
     Fields f(file, root, "description");
@@ -753,6 +767,8 @@ void ReadTable(const std::string& file, const toml::table& root, SampleDataSet& 
         ReadFont(file, *t, set);
     for (const toml::table* t : f.Tables("movies"))
         ReadMovie(file, *t, set);
+    for (const toml::table* t : f.Tables("texts"))
+        ReadTextFile(file, *t, set);
     f.Done();
 }
 

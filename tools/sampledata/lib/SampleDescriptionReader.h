@@ -10,6 +10,7 @@
 //   [[pictures]]       file = 'Resources\name.png', with the keys of a picture
 //   [[fonts]]          file = 'Resources\defaultfont.png', with the cell layout
 //   [[movies]]         file = 'Data\Area\Clip.mov', size, fps, frames, label, tone, sound_length
+//   [[texts]]          file = 'Internet.ini', text = "..." (written byte for byte)
 // docs/ARCHITECTURE.md ("Sample data") lists every key.
 #pragma once
 

@@ -169,3 +169,18 @@ void SampleResourceWriter::WriteMovie(const SampleMovieFile& description, const 
     }
     PutInPlace(part, posixPath, description.where);
 }
+
+void SampleResourceWriter::WriteText(const SampleTextFile& file, const std::string& posixPath)
+{
+    const std::string part = posixPath + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(file.text.data(), std::streamsize(file.text.size()));
+        if (!out) {
+            std::error_code ec;
+            std::filesystem::remove(part, ec);
+            throw SampleDataError(file.where, "cannot write " + posixPath);
+        }
+    }
+    PutInPlace(part, posixPath, file.where);
+}

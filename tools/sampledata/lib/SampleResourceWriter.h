@@ -17,6 +17,8 @@ public:
     // A PNG file of straight RGBA pixels.
     static void WritePNG(int32_t width, int32_t height, const std::vector<uint8_t>& pixels,
                          const std::string& posixPath, const std::string& where);
+    // A plain file, byte for byte.
+    static void WriteText(const SampleTextFile& file, const std::string& posixPath);
     // A QuickTime movie, encoded by the sample movie writer.
     static void WriteMovie(const SampleMovieFile& movie, const std::string& posixPath);
 };
