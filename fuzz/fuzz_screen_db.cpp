@@ -122,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         VdbDatabase maker;
         maker.Create("F:\\Screen.vdb");
+        maker.Execute("PRAGMA synchronous = OFF");  // a scratch file: no need to wait for the disc
+        maker.Execute("BEGIN");
         for (const Table& t : kTables) {
             const uint16_t dropped = uint16_t(in.Next() << 8 | in.Next());
             std::vector<const char*> kept;
@@ -151,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 maker.Execute(insert, values);
             }
         }
+        maker.Execute("COMMIT");
     }
     try {
         LxVDKDatabase screens("F:\\Screen.vdb", kLxFullPath);
