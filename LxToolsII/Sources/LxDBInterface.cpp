@@ -193,12 +193,14 @@ bool LxDBInterface::SetupButton(LxButton* button, const std::string& name, int16
         auto row = Query(fScreens, "SELECT * FROM Buttons WHERE ElementName = ? ORDER BY RecID", {name});
         if (!HasRows(*row))
             return false;
-        const std::string upName = Text(*row, "UpImage");
-        PexaCanvas* up = upName.empty() ? nullptr : GetCanvas(upName, entryIndex);
+        // Every column is read before any picture is looked up, so a bad column leaves no
+        // picture locked.
+        const std::string names[4] = {Text(*row, "UpImage"), Text(*row, "DwnImage"), Text(*row, "RllImage"),
+                                      Text(*row, "DisImage")};
+        PexaCanvas* up = names[kLxButtonUp].empty() ? nullptr : GetCanvas(names[kLxButtonUp], entryIndex);
         button->SetStateCanvas(up, kLxButtonUp);
-        const char* const columns[] = {"DwnImage", "RllImage", "DisImage"};
         for (int32_t state = kLxButtonDown; state <= kLxButtonDisabled; ++state) {
-            const std::string pictureName = Text(*row, columns[state - 1]);
+            const std::string& pictureName = names[state];
             PexaCanvas* canvas = pictureName.empty() ? nullptr : GetCanvas(pictureName, entryIndex);
             button->SetStateCanvas(pictureName.empty() ? up : canvas, state);
             if (canvas)

@@ -269,6 +269,21 @@ TEST_F(ScreenBuilder, ADamagedScreenDatabaseFailsWithAPexaError)
     raw.Execute("ALTER TABLE Buttons2 RENAME TO Buttons");
     EXPECT_EQ(ErrorOf([&] { builder.BuildScreen(dialog.get(), "TEST_SCREEN", -1); }),
               "DBERROR : Data types are different for field UpImage.\n");
+    // A bad column after a good picture column: the picture is not left locked.
+    raw.Execute("DROP TABLE Buttons");
+    raw.Execute("CREATE TABLE Buttons (RecID INTEGER PRIMARY KEY, ElementName TEXT, UpImage TEXT, DwnImage TEXT, "
+                "RllImage TEXT, DisImage INT32)");
+    raw.Execute("INSERT INTO Buttons (ElementName, UpImage, DwnImage, RllImage, DisImage) "
+                "VALUES ('BTN_PLAY', 'BTN_UP', 'BTN_DOWN', '', 0)");
+    {
+        LxButton button;
+        EXPECT_EQ(ErrorOf([&] { builder.SetupButton(&button, "BTN_PLAY", -1); }),
+                  "DBERROR : Data types are different for field DisImage.\n");
+    }
+    PexaCanvas* up = builder.GetCanvas("BTN_UP", -1);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->PexaDBObject::GetLockCount(), 1) << "only this lookup's lock";
+    up->PexaDBObject::Unlock();
     raw.Execute("DROP TABLE AnimDescriptions");
     EXPECT_NE(ErrorOf([&] {
                   LxAnimation anim;
