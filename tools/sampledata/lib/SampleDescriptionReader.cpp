@@ -162,7 +162,7 @@ public:
         return node->as_array();
     }
 
-    // A list of exactly `count` numbers, or of `count` or `count + 1` when extra is true.
+    // A list of `least` to `most` numbers, each within low to high.
     std::vector<double> Numbers(const std::string& key, size_t least, size_t most, double low, double high)
     {
         const toml::array* array = Array(key);
