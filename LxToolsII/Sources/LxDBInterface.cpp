@@ -6,8 +6,12 @@
 #include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxDBCursor.h"
 #include "LxToolsII/Sources/LxDlgUnknown.h"
+#include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxImage.h"
+#include "LxToolsII/Sources/LxLocations.h"
+#include "LxToolsII/Sources/LxMovie.h"
 #include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "LxToolsII/Sources/LxTexte.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
@@ -61,6 +65,22 @@ std::string Text(LxDBCursor& cursor, const char* field)
     std::string value;
     cursor.GetString(value, field);
     return value;
+}
+
+int16_t Short(LxDBCursor& cursor, const char* field)
+{
+    int16_t value = 0;
+    cursor.GetShort(&value, field);
+    return value;
+}
+
+// A text column read into a buffer: at most 255 characters, always terminated.
+std::string BufferText(LxDBCursor& cursor, const char* field)
+{
+    char buffer[256];
+    cursor.GetStringBuffer(buffer, 255, field);
+    buffer[255] = '\0';
+    return buffer;
 }
 
 bool Boolean(LxDBCursor& cursor, const char* field)
@@ -159,6 +179,18 @@ bool LxDBInterface::BuildScreen(LxDlgUnknown* dialog, const std::string& screenN
                 auto button = std::make_unique<LxButton>();
                 SetupButton(button.get(), name, entryIndex);
                 element = button.release();
+                break;
+            }
+            case kLxElementMovie: {
+                auto movie = std::make_unique<LxMovie>();
+                SetupMovie(movie.get(), name, entryIndex);
+                element = movie.release();
+                break;
+            }
+            case kLxElementText: {
+                auto texte = std::make_unique<LxTexte>();
+                SetupTexte(texte.get(), name, entryIndex);
+                element = texte.release();
                 break;
             }
             default:
@@ -266,6 +298,57 @@ bool LxDBInterface::SetupAnimation(LxAnimation* animation, const std::string& na
             if (!label.empty())
                 frame->SetLabel(label);
         }
+        return true;
+    });
+}
+
+bool LxDBInterface::SetupMovie(LxMovie* movie, const std::string& name, int16_t)
+{
+    return Guarded([&] {
+        auto row = Query(fScreens, "SELECT * FROM Movies WHERE ElementName = ? ORDER BY RecID", {name});
+        if (!HasRows(*row))
+            return false;
+        const std::string path = BufferText(*row, "PathName");
+        Short(*row, "PathLocation");  // present in every row; every movie uses the locations below
+        Short(*row, "AltPathLocation");
+        movie->SetElementKind(kLxElementMovie);
+        movie->SetElementName(name);
+        movie->fLocation = kLxSearchPath;
+        movie->fAlternateLocation = kLxAppFolder;
+        movie->SetPath(path.c_str());
+        movie->fLoop = false;
+        movie->SetAlignment(kPexaAlignStart, kPexaAlignStart);
+        return true;
+    });
+}
+
+bool LxDBInterface::SetupTexte(LxTexte* texte, const std::string& name, int16_t)
+{
+    return Guarded([&] {
+        auto row = Query(fScreens, "SELECT * FROM Textes WHERE ElementName = ? ORDER BY RecID", {name});
+        if (!HasRows(*row))
+            return false;
+        texte->fWidth = Short(*row, "Width");
+        texte->fHeight = Short(*row, "Height");
+        texte->fInitialText = BufferText(*row, "Texte");
+        texte->fFontName = BufferText(*row, "Police");
+        texte->fEditable = Boolean(*row, "Editable");
+        texte->SetElementKind(kLxElementText);
+        texte->SetElementName(name);
+        texte->fBoxWidth = static_cast<int16_t>(texte->fWidth);
+        texte->fBoxHeight = static_cast<int16_t>(texte->fHeight);
+        texte->Redraw();
+        texte->fMaxWidth = static_cast<int16_t>(texte->fWidth);
+        texte->Redraw();
+        texte->fAutoWidth = false;
+        texte->Redraw();
+        texte->fIdleTransparent = false;
+        texte->Redraw();
+        LxCApplication* application = LxCApplication::GetInstance();
+        texte->fFont = application ? application->GetFont("default") : nullptr;
+        texte->Redraw();
+        texte->SetAlignment(kPexaAlignStart, kPexaAlignStart);
+        texte->Redraw();
         return true;
     });
 }

@@ -26,6 +26,8 @@ class LxAnimation;
 class LxButton;
 class LxDlgUnknown;
 class LxImage;
+class LxMovie;
+class LxTexte;
 class LxPXTDatabase;
 class LxVDKDatabase;
 class PexaCanvas;
@@ -55,6 +57,13 @@ public:
     bool SetupImage(LxImage* image, const std::string& name, int16_t entryIndex);
     bool SetupButton(LxButton* button, const std::string& name, int16_t entryIndex);
     bool SetupAnimation(LxAnimation* animation, const std::string& name, int16_t entryIndex);
+    // The movie's path from its row (at most 255 characters); every movie is looked for in the
+    // search path, then the application folder, whatever the row's locations. Not opened here.
+    bool SetupMovie(LxMovie* movie, const std::string& name, int16_t entryIndex);
+    // The text element's box (Width, Height), text, font name and editable flag from its row
+    // (texts at most 255 characters); it draws with the font "default" whatever the row names,
+    // and shows no text until the screen sets one.
+    bool SetupTexte(LxTexte* texte, const std::string& name, int16_t entryIndex);
 
     // The picture ('Canv') or sound ('Wave') of that name from the resource list, locked once
     // more for the caller, or none.

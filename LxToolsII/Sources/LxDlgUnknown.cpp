@@ -6,6 +6,7 @@
 #include "LxToolsII/Sources/LxDlgCallback.h"
 #include "LxToolsII/Sources/LxFont.h"
 #include "LxToolsII/Sources/LxMessages.h"
+#include "LxToolsII/Sources/LxMovie.h"
 #include "LxToolsII/Sources/LxStdButton.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/World/PexaViewport.h"
@@ -76,6 +77,11 @@ LxButton* LxDlgUnknown::FindButton(const std::string& name) const
 LxImage* LxDlgUnknown::FindImage(const std::string& name) const
 {
     return FindChildOf<LxImage>(name);
+}
+
+LxMovie* LxDlgUnknown::FindMovie(const std::string& name) const
+{
+    return FindChildOf<LxMovie>(name);
 }
 
 void LxDlgUnknown::ListenToMessage(PexaMessageID id, void* data)

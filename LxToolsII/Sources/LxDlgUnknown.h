@@ -16,6 +16,7 @@
 class LxAnimation;
 class LxButton;
 class LxImage;
+class LxMovie;
 class PexaLayer;
 class PexaViewport;
 class PexaWinWindow;
@@ -41,6 +42,7 @@ public:
     LxAnimation* FindAnimation(const std::string& name) const;
     LxButton* FindButton(const std::string& name) const;
     LxImage* FindImage(const std::string& name) const;
+    LxMovie* FindMovie(const std::string& name) const;
 
     void ListenToMessage(PexaMessageID id, void* data) override;
 

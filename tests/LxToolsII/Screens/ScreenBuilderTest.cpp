@@ -12,6 +12,9 @@
 #include "LxToolsII/Sources/LxSurfaceElement.h"
 #include "LxToolsII/Sources/LxDlgCallback.h"
 #include "LxToolsII/Sources/LxDlgUnknown.h"
+#include "LxToolsII/Sources/LxFont.h"
+#include "LxToolsII/Sources/LxMovie.h"
+#include "LxToolsII/Sources/LxTexte.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "engine/Core/PexaError.h"
 #include "engine/World/Anim/PexaAnimDef.h"
@@ -85,6 +88,14 @@ protected:
         d.AddSprite(alert, 0, "PIC_RED", 0, -100, -100, 1);
         d.AddSprite(alert, 2, "GLOB_CANCEL", 2, 50, 50, 1);
         d.AddButton("GLOB_CANCEL", "BTN_UP");
+        const uint32_t media = d.AddScreen("MEDIA");
+        d.AddSprite(media, 3, "MOV_INTRO", 7010, -320, -240, 2);
+        d.AddSprite(media, 4, "TXT_NAME", 7011, -100, 20, 3);
+        d.AddSprite(media, 3, "MOV_MISSING", 7012, 0, 0, 0);
+        d.AddMovie("MOV_INTRO", "Data\\Test\\intro.mov", 30, 30);
+        d.AddMovie("MOV_LONG", std::string(300, 'p'), 80, 0);
+        d.AddTexte("TXT_NAME", 200, 24, "Type your name", "Arial", true);
+        d.AddTexte("TXT_LONG", 50, 10, std::string(300, 't'), std::string(300, 'f'), false);
         const uint32_t noClose = d.AddScreen("NO_CLOSE");
         d.AddSprite(noClose, 0, "PIC_RED", 0, -100, -100, 1);
         d.AddButton("BTN_PLAY", "BTN_UP", "BTN_DOWN", "", "NO_SUCH_PICTURE");
@@ -367,4 +378,55 @@ TEST_F(ScreenBuilder, AnAlertWithoutCloseElementsIsNoDeadEnd)
     ClickAt(0, 0);
     Pass();
     EXPECT_EQ(app->GetWorld()->CountChildren(), before) << "so does an alert whose screen is missing";
+}
+
+TEST_F(ScreenBuilder, MovieAndTextRows)
+{
+    auto* picture = new PexaCanvas;
+    picture->SetSize(8, 2560, nullptr);
+    LxFont* font = app->MakeFont(picture, "default", 10);
+    ASSERT_TRUE(builder.BuildScreen(dialog.get(), "MEDIA", -1));
+    ASSERT_EQ(dialog->CountChildren(), 3);
+
+    LxMovie* movie = dialog->FindMovie("MOV_INTRO");
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->GetElementKind(), kLxElementMovie);
+    EXPECT_STREQ(movie->GetPath(), "Data\\Test\\intro.mov");
+    EXPECT_EQ(movie->fLocation, kLxSearchPath) << "PathLocation 30 in the row: the search path all the same";
+    EXPECT_EQ(movie->fAlternateLocation, kLxAppFolder);
+    EXPECT_FALSE(movie->fLoop);
+    EXPECT_EQ(movie->GetPlayer(), nullptr) << "not opened by the builder";
+    EXPECT_EQ(movie->GetMessageNumber(), 7010);
+    EXPECT_FLOAT_EQ(movie->GetPosition().z, -2.0f);
+    EXPECT_EQ(dialog->FindMovie("TXT_NAME"), nullptr);
+    EXPECT_NE(dialog->FindChild(LxSprite::kUnnamed), nullptr) << "a movie without a row stays, unnamed";
+
+    auto* text = dynamic_cast<LxTexte*>(dialog->FindChild("TXT_NAME"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetElementKind(), kLxElementText);
+    EXPECT_EQ(text->fWidth, 200);
+    EXPECT_EQ(text->fHeight, 24);
+    EXPECT_EQ(text->fBoxWidth, 200);
+    EXPECT_EQ(text->fBoxHeight, 24);
+    EXPECT_EQ(text->fMaxWidth, 200);
+    EXPECT_FALSE(text->fAutoWidth);
+    EXPECT_FALSE(text->fIdleTransparent);
+    EXPECT_EQ(text->fInitialText, "Type your name");
+    EXPECT_EQ(text->fFontName, "Arial");
+    EXPECT_EQ(text->fFont, font) << "drawn with the font default whatever the row names";
+    EXPECT_TRUE(text->fEditable);
+    EXPECT_EQ(text->GetText(), "") << "the row's text is kept, not shown";
+
+    // Texts read into buffers: at most 255 characters, terminated.
+    LxTexte longText;
+    ASSERT_TRUE(builder.SetupTexte(&longText, "TXT_LONG", -1));
+    EXPECT_EQ(longText.fInitialText, std::string(255, 't'));
+    EXPECT_EQ(longText.fFontName, std::string(255, 'f'));
+    LxMovie longMovie;
+    ASSERT_TRUE(builder.SetupMovie(&longMovie, "MOV_LONG", -1));
+    EXPECT_EQ(std::string(longMovie.GetPath()), std::string(255, 'p'));
+    LxMovie none;
+    EXPECT_FALSE(builder.SetupMovie(&none, "NO_SUCH_MOVIE", -1));
+    LxTexte noText;
+    EXPECT_FALSE(builder.SetupTexte(&noText, "NO_SUCH_TEXT", -1));
 }
