@@ -119,6 +119,9 @@ protected:
         for (size_t i = 200; i < damaged.size(); i += 7) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
         folder_->Write("damaged.mov", damaged);
         folder_->Write("notes.mov", "This is a text file, not a movie.\n");
+        // A playlist naming a network address: a movie file never makes the library open anything else.
+        folder_->Write("playlist.mov", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nhttp://127.0.0.1:9/part.ts\n"
+                                       "#EXT-X-ENDLIST\n");
     }
     static void TearDownTestSuite()
     {
@@ -319,6 +322,7 @@ TEST_F(MovieFixture, BrokenFilesFailOrPlayWhatTheyHold)
     EXPECT_EQ(Open("C:\\missing.mov"), fnfErr);
     EXPECT_EQ(Open("C:\\notes.mov"), invalidMovie);
     EXPECT_EQ(Open("C:\\head.mov"), invalidMovie);
+    EXPECT_EQ(Open("C:\\playlist.mov"), invalidMovie);
     EXPECT_EQ(movie_, nullptr);
     struct Case { const char* path; bool opens; } cases[] = {{"C:\\half.mov", true}, {"C:\\damaged.mov", false}};
     for (const Case& c : cases) {
