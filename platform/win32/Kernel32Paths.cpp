@@ -4,6 +4,7 @@
 #include "platform/win32/Kernel32_test.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -155,6 +156,8 @@ int OpenByComponents(int rootFd, const std::string& beneath, int flags, mode_t m
     return dir;
 }
 
+std::atomic<bool> gUseOpenat2{true};
+
 // Kernel32OpenBeneath with the kernel's own answer (EXDEV) for a path that leaves its root.
 int OpenBeneathRaw(const Kernel32Path& path, int flags, mode_t mode = 0)
 {
@@ -170,7 +173,8 @@ int OpenBeneathRaw(const Kernel32Path& path, int flags, mode_t mode = 0)
     how.mode = (flags & O_CREAT) != 0 ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     long fd = -1;
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    errno = ENOSYS;
+    for (int attempt = 0; gUseOpenat2 && attempt < 16; ++attempt) {
         fd = ::syscall(SYS_openat2, rootFd, beneath.c_str(), &how, sizeof how);
         if (fd >= 0 || errno != EAGAIN)
             break;  // EAGAIN: a rename raced with the walk, which is safe to retry
@@ -370,6 +374,11 @@ void ClearDriveRoots()
     PathSettings& s = Settings();
     std::lock_guard lock(s.mutex);
     s.driveRoots.clear();
+}
+
+void UseOpenat2(bool use)
+{
+    gUseOpenat2 = use;
 }
 
 void SetWindowsDirectory(const std::string& text)

@@ -11,6 +11,10 @@ namespace Kernel32Test {
 void SetDriveRoot(char letter, const std::string& posixRoot);
 void ClearDriveRoots();
 
+// Where the kernel does not offer openat2, files are opened one component at a time and every
+// symbolic link is refused; false makes the stand-in work that way here too.
+void UseOpenat2(bool use);
+
 // The text GetWindowsDirectoryA answers ("C:\WINDOWS" at start). An empty text makes it fail
 // with ENOENT.
 void SetWindowsDirectory(const std::string& text);

@@ -1,3 +1,5 @@
+#include "platform/win32/Advapi32.h"
+#include "platform/win32/Advapi32_test.h"
 #include "platform/win32/Kernel32.h"
 #include "platform/win32/Kernel32Paths.h"
 #include "platform/win32/Kernel32_test.h"
@@ -107,6 +109,19 @@ TEST_F(Kernel32Files, EveryPathStaysBeneathItsRoot)
     // The program's folder is a root of its own.
     const std::string program = fs::read_symlink("/proc/self/exe").parent_path().string();
     EXPECT_EQ(Mapped((program + "\\..\\..\\x").c_str()), program + "/x");
+    // So is the desktop folder, once the registry has handed it out.
+    Advapi32Test::SetDesktopValue(root + "/Desk");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                            0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    char desktop[260] = {};
+    DWORD desktopSize = sizeof desktop;
+    ASSERT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, reinterpret_cast<BYTE*>(desktop), &desktopSize),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    Advapi32Test::Reset();
+    EXPECT_EQ(Mapped((std::string(desktop) + "\\..\\..\\pic.bmp").c_str()), root + "/Desk/pic.bmp");
 
     auto read = [](const char* path) {
         HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -140,6 +155,35 @@ TEST_F(Kernel32Files, EveryPathStaysBeneathItsRoot)
     }
     EXPECT_EQ(Mapped("Q:\\Data\\same.txt"), root + "/Data/same.txt");
     fs::remove_all(outside);
+}
+
+// Without openat2 the files are opened one component at a time, refusing every link.
+TEST_F(Kernel32Files, WithoutOpenat2EveryLinkIsRefused)
+{
+    Touch("Data/inside.txt", "in");
+    fs::create_symlink("inside.txt", root + "/Data/same.txt");
+    fs::create_directory_symlink("/etc", root + "/Data/etc");
+    fs::create_symlink("/tmp/trn2-nowhere-at-all", root + "/Data/dangling");
+    Kernel32Test::UseOpenat2(false);
+    auto open = [](const char* path, DWORD disposition) {
+        HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, disposition, 0, nullptr);
+        const DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+        return error;
+    };
+    EXPECT_EQ(open("Q:\\DATA\\inside.TXT", OPEN_EXISTING), 0u);
+    EXPECT_EQ(open("Q:\\Data\\new.txt", OPEN_ALWAYS), 0u);
+    EXPECT_EQ(open("Q:\\Data\\missing.txt", OPEN_EXISTING), static_cast<DWORD>(ENOENT));
+    EXPECT_EQ(open("Q:\\Data\\same.txt", OPEN_EXISTING), static_cast<DWORD>(EACCES));
+    EXPECT_EQ(open("Q:\\Data\\etc\\passwd", OPEN_EXISTING), static_cast<DWORD>(EACCES));
+    EXPECT_EQ(open("Q:\\Data\\dangling", OPEN_ALWAYS), static_cast<DWORD>(EACCES));
+    EXPECT_FALSE(fs::exists("/tmp/trn2-nowhere-at-all"));
+    EXPECT_EQ(GetFileAttributesA("Q:\\data"), FILE_ATTRIBUTE_DIRECTORY);
+    std::string out;
+    EXPECT_FALSE(Kernel32MapPath("Q:\\Data\\etc\\passwd", out));
+    Kernel32Test::UseOpenat2(true);
+    EXPECT_EQ(open("Q:\\Data\\same.txt", OPEN_EXISTING), 0u) << "openat2 follows a link that stays inside";
 }
 
 TEST_F(Kernel32Files, ReadWriteSeekAndShortReads)
