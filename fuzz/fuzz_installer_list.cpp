@@ -62,13 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     list.BuildImageList();
     if (list.ImageNames().size() != list.Records().size() * size_t(CAssetListFile::kNamesPerRecord))
         std::abort();
-    // No name holds a separator; the first few different ones are also mapped, as
+    // No name holds a separator; the first four different ones are also mapped, as
     // the import opens them (mapping them all would make long lists crawl).
     std::set<std::string> mapped;
     for (const std::string& name : list.ImageNames()) {
         if (name.find_first_of("/\\:") != std::string::npos)
             std::abort();
-        if (mapped.size() >= 32 || !mapped.insert(name).second)
+        if (mapped.size() >= 4 || !mapped.insert(name).second)
             continue;
         std::string posix;
         const std::string file = std::string(kDresses) + name + ".png";

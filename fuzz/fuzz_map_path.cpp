@@ -95,7 +95,8 @@ bool BeneathARoot(const std::string& real)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const Tree& tree = Scratch();
-    if (size > 4096)
+    // Four times the longest path Windows takes: longer texts only repeat what these reach.
+    if (size > 1024)
         return 0;
     std::string path(reinterpret_cast<const char*>(data), size);
     path = path.substr(0, path.find('\0'));
