@@ -22,7 +22,7 @@ namespace {
 
 struct Tree {
     std::string top;
-    std::vector<std::string> roots;  // real paths of the roots, the current folder last
+    std::vector<std::string> roots;  // real paths of the roots: C:, Q:, the folder root, the program's folder, the current folder
 };
 
 // A scratch tree: drives C: and Q:, a folder root, each with folders, files and symbolic
@@ -53,6 +53,7 @@ const Tree& Scratch()
         Kernel32Test::SetDriveRoot('C', t.top + "/c");
         Kernel32Test::SetDriveRoot('Q', t.top + "/q");
         Kernel32AddFolderRoot(t.top + "/app");
+        t.roots.push_back(fs::canonical("/proc/self/exe").parent_path().string());  // the program's
         t.roots.push_back(fs::current_path().string());
         return t;
     }();
