@@ -1,6 +1,7 @@
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 
 #include "tools/sampledata/lib/SampleDataError.h"
+#include "tools/sampledata/lib/SampleDolls.h"
 #include "tools/sampledata/lib/SampleDescriptionReader.h"
 #include "tools/sampledata/lib/SampleFontPainter.h"
 #include "tools/sampledata/lib/SamplePainter.h"
@@ -97,7 +98,11 @@ std::vector<std::string> SampleDataBuilder::BuildSampleData(const std::string& d
         SampleDescriptionReader::ReadFile(file, set);
     SampleDescriptionReader::Finish(set);
     SampleDescriptionReader::CheckReferences(set);
-    return Write(std::move(set), gameDir);
+    std::vector<std::string> written = Write(std::move(set), gameDir);
+    // The dressed model's layer files and dress tables, from their own description.
+    for (const std::string& path : SampleDolls::Build(SampleDolls::DescriptionFile(), gameDir))
+        written.push_back(path);
+    return written;
 }
 
 std::vector<std::string> SampleDataBuilder::BuildModule(const std::string& descriptionFile, const std::string& gameDir)
