@@ -99,9 +99,15 @@ std::vector<std::string> SampleDataBuilder::BuildSampleData(const std::string& d
     SampleDescriptionReader::Finish(set);
     SampleDescriptionReader::CheckReferences(set);
     std::vector<std::string> written = Write(std::move(set), gameDir);
-    // The dressed model's layer files and dress tables, from their own description.
-    for (const std::string& path : SampleDolls::Build(SampleDolls::DescriptionFile(), gameDir))
-        written.push_back(path);
+    // The dressed model's layer files and dress tables, from their own description beside the
+    // modules' folder (dolls/dolls.toml), when there is one.
+    fs::path modules(descriptionDir);
+    if (!modules.has_filename())
+        modules = modules.parent_path();  // a folder named with a trailing separator
+    const fs::path dolls = modules.parent_path() / "dolls" / "dolls.toml";
+    if (fs::exists(dolls))
+        for (const std::string& path : SampleDolls::Build(dolls.string(), gameDir))
+            written.push_back(path);
     return written;
 }
 
