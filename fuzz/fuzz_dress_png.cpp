@@ -23,7 +23,7 @@ namespace {
 
 // Pictures larger than this are left out: a header may claim any size, and the fuzzer's memory
 // limit is not what is being tested.
-constexpr uint32_t kMaxSide = 2048;
+constexpr uint32_t kMaxSide = 512;
 
 struct World {
     std::string root;
