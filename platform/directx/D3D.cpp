@@ -901,11 +901,14 @@ void Device::ApplyState(const Layout& layout) {
                static_cast<GLsizei>(viewport_.dwWidth), static_cast<GLsizei>(viewport_.dwHeight));
     glDepthRange(viewport_.dvMinZ, viewport_.dvMaxZ);
     // Clip-space depth 0..w becomes -w..w, and pixel centres move onto integer coordinates.
+    // The move falls short by a sliver so that a pixel centre on an edge is inside when the
+    // edge is a top or a left one, as Direct3D decides, whatever OpenGL's own rule for ties.
+    constexpr float kSliver = 1.0f / 64.0f;  // of a pixel
     D3DMATRIX adjust;
     Identity(adjust);
     adjust._33 = 2.0f;
-    adjust._41 = 1.0f / static_cast<float>(viewport_.dwWidth);
-    adjust._42 = -1.0f / static_cast<float>(viewport_.dwHeight);
+    adjust._41 = (1.0f - 2.0f * kSliver) / static_cast<float>(viewport_.dwWidth);
+    adjust._42 = -(1.0f - 2.0f * kSliver) / static_cast<float>(viewport_.dwHeight);
     adjust._43 = -1.0f;
     const D3DMATRIX projection = Multiply(projection_, adjust);
     glMatrixMode(GL_PROJECTION);

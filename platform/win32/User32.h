@@ -121,6 +121,8 @@ constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_RESTORE = 9;
 
 // Window and class value indexes.
 constexpr int GWL_STYLE = -16;
@@ -176,6 +178,8 @@ BOOL IsWindow(HWND hwnd);
 // (WM_ACTIVATEAPP, WM_ACTIVATE and WM_SETFOCUS are sent) and makes it the foreground window.
 BOOL ShowWindow(HWND hwnd, int cmdShow);
 BOOL IsWindowVisible(HWND hwnd);
+// Minimised by ShowWindow(SW_MINIMIZE) until SW_RESTORE or SW_SHOWNORMAL.
+BOOL IsIconic(HWND hwnd);
 // Outer rectangle in screen coordinates; sends WM_MOVE and WM_SIZE when they change.
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);

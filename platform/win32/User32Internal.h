@@ -43,6 +43,7 @@ struct Window {
     std::string title;
     RECT rect{};            // outer rectangle, screen coordinates
     bool visible = false;
+    bool iconic = false;  // minimised
     bool everShown = false;
     bool invalid = false;   // has an update region (WM_PAINT pending)
     bool refusesSuspend = false;

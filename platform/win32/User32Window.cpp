@@ -488,6 +488,15 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     Window* w = Find(hwnd);
     if (w == nullptr) return FALSE;
     const bool was = w->visible;
+    if (cmdShow == SW_MINIMIZE) {
+        w->iconic = true;
+        if (w->sdl != nullptr) SDL_MinimizeWindow(w->sdl);
+        if (S().foreground == hwnd) DeactivateApp();
+        if (was) return TRUE;
+    } else if (cmdShow == SW_RESTORE || cmdShow == SW_SHOWNORMAL) {
+        if (w->iconic && w->sdl != nullptr) SDL_RestoreWindow(w->sdl);
+        w->iconic = false;
+    }
     if (cmdShow == SW_HIDE) {
         if (!was) return FALSE;
         SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
@@ -512,6 +521,11 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
 BOOL IsWindowVisible(HWND hwnd) {
     Window* w = Find(hwnd);
     return w != nullptr && w->visible;
+}
+
+BOOL IsIconic(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w != nullptr && w->iconic;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {

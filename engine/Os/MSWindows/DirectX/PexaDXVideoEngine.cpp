@@ -5,6 +5,7 @@
 #include "engine/Graphics/Renderers/PexaPXTRenderer.h"
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXOffscreenBuffer.h"
+#include "engine/Os/MSWindows/DirectX/PexaDXRenderer.h"
 #include "platform/win32/Gdi32.h"
 #include "platform/win32/Kernel32.h"
 #include "platform/win32/User32.h"
@@ -369,9 +370,18 @@ bool PexaDXVideoEngine::IsFlipped()
 
 void PexaDXVideoEngine::LinkRenderer(const PexaRendererDef* definition, int32_t flag)
 {
-    // Kind 2, the Direct3D renderer, is not part of this build (this display lists no Direct3D
-    // device), so it links nothing.
-    LinkSoftwareRenderer(definition, flag);
+    if (!definition || definition->kind != kPexaRendererDirect3D) {
+        LinkSoftwareRenderer(definition, flag);
+        return;
+    }
+    UnlinkRenderer();
+    if (mCurrentMode) {
+        const int32_t depth = mCurrentMode->depth;
+        const uint32_t render = definition->renderDepths;
+        const bool supported = (depth == 16 && (render & 0x27) != 0) || ((depth == 24 || depth == 32) && (render & 0x18) != 0);
+        mRenderer = new PexaDXRenderer(this, definition, flag, supported);
+    }
+    BroadcastMessage(PexaMsgRendererLinked, static_cast<PexaVideoEngine*>(this));
 }
 
 void PexaDXVideoEngine::UnlinkRenderer()

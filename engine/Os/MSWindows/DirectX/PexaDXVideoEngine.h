@@ -37,6 +37,8 @@ public:
     bool IsFlipping() const override { return mFlipping; }
     IDirectDrawSurface7* GetPrimarySurface() const override { return mPrimary; }
     IDirectDrawSurface7* GetBackSurface() const override { return mFlipping ? mBack : nullptr; }
+    IDirectDraw7* GetDirectDraw() const { return mDirectDraw; }
+    IDirect3D7* GetDirect3D() const { return mDirect3D; }
 
     // How many times a busy flip is asked again before the frame is given up.
     static constexpr int kStillDrawingRetries = 1000;
