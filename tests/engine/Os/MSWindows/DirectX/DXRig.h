@@ -3,8 +3,6 @@
 // test asks into the port's pipeline at every frame.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <functional>
 #include <memory>

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/Core/PexaError.h"
+#include "engine/Engines/PexaWinEngineFactory.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXCanvas.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXRenderPort.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXRenderTarget.h"
@@ -264,6 +265,46 @@ TEST_F(DXRenderer, WithoutOpenGLOnlyTheSoftwareRendererIsListed)
     EXPECT_EQ(defs[0].kind, kPexaRendererSoftware);
     rig.engine->LinkRenderer(&defs.front(), 0);
     EXPECT_NE(dynamic_cast<PexaPXTRenderer*>(rig.engine->GetLinkedRenderer()), nullptr);
+}
+
+TEST_F(DXRenderer, TheFactorysDirectXVideoEngineOffersDirect3DUnlessOpenGLIsHidden)
+{
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        D3DTest::HideOpenGL(hidden);
+        PexaSupervisor top;
+        auto* window = new PexaWinSingleWindow(&top, true);
+        {
+            std::unique_ptr<PexaVideoEngine> engine(PexaWinEngineFactory::Get()->CreateVideoEngine(2, window));
+            ASSERT_NE(engine, nullptr);
+            engine->LinkVideoCard(engine->GetVideoCards().front().get());
+            int direct3d = 0;
+            for (const PexaRendererDef& d : engine->GetRendererDefs())
+                direct3d += d.kind == kPexaRendererDirect3D;
+            EXPECT_EQ(direct3d, hidden ? 0 : 2);
+            // The game toolkit's choice: the first software entry.
+            EXPECT_EQ(engine->GetRendererDefs().front().kind, kPexaRendererSoftware);
+        }
+        delete window;
+    }
+}
+
+TEST_F(DXRenderer, AViewportBeyondTheWindowIsCutAndAWindowPartlyOffTheScreenIsShown)
+{
+    DXRig rig(kPexaRendererDirect3D, 0, 64, 48, -16, -8);
+    ASSERT_TRUE(rig.Ready());
+    rig.port->SetViewportRect(PexaRect{0, 0, 800, 600});
+    EXPECT_NO_THROW(rig.Frame(ClearTo(1, 1, 0)));
+    ASSERT_NE(DX(rig)->GetDevice(), nullptr);
+    // The part of the window on the screen reaches the primary surface's top-left corner.
+    IDirectDrawSurface7* primary = rig.engine->GetPrimarySurface();
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    ASSERT_EQ(primary->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    uint32_t v;
+    std::memcpy(&v, d.lpSurface, 4);
+    primary->Unlock(nullptr);
+    EXPECT_EQ(v & 0xFFFFFF, 0xFFFF00u);
 }
 
 }  // namespace
