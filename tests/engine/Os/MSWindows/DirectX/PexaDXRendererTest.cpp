@@ -13,6 +13,7 @@
 #include "engine/Os/MSWindows/DirectX/PexaDXRenderTarget.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXRenderer.h"
 #include "engine/Graphics/Renderers/PexaPXTRenderer.h"
+#include "engine/Os/MSWindows/Core/PexaWinFullScreenWindow.h"
 #include "engine/World/PexaPickRecord.h"
 #include "platform/directx/D3D_test.h"
 #include "platform/directx/DDraw_test.h"
@@ -305,6 +306,69 @@ TEST_F(DXRenderer, AViewportBeyondTheWindowIsCutAndAWindowPartlyOffTheScreenIsSh
     std::memcpy(&v, d.lpSurface, 4);
     primary->Unlock(nullptr);
     EXPECT_EQ(v & 0xFFFFFF, 0xFFFF00u);
+}
+
+TEST_F(DXRenderer, FullScreenSixteenBitsFlipsAndPicksSixteenBitTextures)
+{
+    PexaSupervisor top;
+    auto* window = new PexaWinFullScreenWindow(&top, true);
+    {
+        PexaDXVideoEngine engine(window);
+        window->AddDevice(&engine);
+        PexaVideoCard* card = engine.GetVideoCards().front().get();
+        engine.LinkVideoCard(card);
+        const PexaVideoMode* mode = nullptr;
+        for (const PexaVideoMode& m : card->modes)
+            if (m.width == 640 && m.height == 480 && m.depth == 16)
+                mode = &m;
+        ASSERT_NE(mode, nullptr);
+        engine.SetVideoMode(mode);
+        ASSERT_TRUE(engine.IsFlipping());
+        const PexaRendererDef* hal = nullptr;
+        for (const PexaRendererDef& d : engine.GetRendererDefs())
+            if (d.kind == kPexaRendererDirect3D && !hal)
+                hal = &d;
+        ASSERT_NE(hal, nullptr);
+        const PexaRendererDef def = *hal;
+        engine.LinkRenderer(&def, 2);
+        auto* renderer = dynamic_cast<PexaDXRenderer*>(engine.GetLinkedRenderer());
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_TRUE(renderer->IsSupported());  // 16 bits and render depths 0x7 | 0x18
+        auto* target = dynamic_cast<PexaDXRenderTarget*>(window->GetDevices().front().target);
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->GetDisplayDepth(), 16);
+        EXPECT_TRUE(target->IsFlipping());
+        EXPECT_EQ(target->GetBackSurface(), engine.GetBackSurface());
+        PexaRenderPort* port = target->CreatePort();
+        port->SetViewportRect(PexaRect{0, 0, 640, 480});
+        PipelineDrawer drawer;
+        port->AddListener(&drawer);
+        PexaCanvas canvas;
+        canvas.SetSize(8, 8, nullptr);
+        canvas.SetTextureFormat(0xEFFFFFFFu);  // R5G6B5 on a 16-bit display
+        D3DTest::SetTextureFormats(0x11);       // the device offers X1R5G5B5 and A8R8G8B8
+        drawer.draw = [&](PexaRenderPipeline* p) {
+            const PexaFloatColor red{1, 0, 0, 1};
+            p->Clear(&red);
+            p->SetTexture(&canvas);
+        };
+        target->Refresh();
+        auto* texture = dynamic_cast<PexaDXCanvas*>(canvas.GetImplementations().front());
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetPixelFormat().dwRBitMask, 0x7C00u);  // pass 1 takes X1R5G5B5
+        EXPECT_EQ(texture->GetPixelFormat().dwRGBAlphaBitMask, 0u);
+        // The frame was flipped onto the primary surface: red in 1-5-5-5.
+        DDSURFACEDESC2 d{};
+        d.dwSize = sizeof d;
+        ASSERT_EQ(engine.GetPrimarySurface()->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        uint16_t shown;
+        std::memcpy(&shown, static_cast<uint8_t*>(d.lpSurface) + 100 * d.lPitch + 200, 2);
+        engine.GetPrimarySurface()->Unlock(nullptr);
+        EXPECT_EQ(shown, 0x7C00);
+        drawer.draw = nullptr;
+        engine.UnlinkRenderer();
+    }
+    delete window;
 }
 
 }  // namespace
