@@ -32,6 +32,9 @@ const std::string& DressesFolder()
         if (!::mkdtemp(pattern.data()))
             std::abort();
         Kernel32Test::SetDriveRoot('D', pattern);
+        static std::string scratch;  // removed when the run ends
+        scratch = pattern;
+        std::atexit([] { std::error_code ec; std::filesystem::remove_all(scratch, ec); });
         fs::create_directories(pattern + "/DATA/General/Dresses");
         return pattern + "/DATA/General/Dresses/";
     }();

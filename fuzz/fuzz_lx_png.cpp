@@ -29,6 +29,9 @@ const std::string& ScratchFile()
         if (!::mkdtemp(pattern.data()))
             std::abort();
         Kernel32Test::SetDriveRoot('F', pattern);
+        static std::string scratch;  // removed when the run ends
+        scratch = pattern;
+        std::atexit([] { std::error_code ec; std::filesystem::remove_all(scratch, ec); });
         return pattern + "/in.png";
     }();
     return file;

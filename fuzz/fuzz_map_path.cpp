@@ -35,6 +35,9 @@ const Tree& Scratch()
         if (!::mkdtemp(pattern.data()))
             std::abort();
         t.top = fs::canonical(pattern).string();
+        static std::string scratch;  // removed when the run ends
+        scratch = t.top;
+        std::atexit([] { std::error_code ec; std::filesystem::remove_all(scratch, ec); });
         fs::create_directories(t.top + "/outside/deep");
         std::ofstream(t.top + "/outside/secret.txt") << "secret";
         for (const char* name : {"c", "q", "app"}) {
