@@ -185,6 +185,6 @@ void LxDolCompositor::WriteText(PexaCanvas* target, const DolDrawEntry& entry, i
     LxFont* font = app ? app->GetFont("default") : nullptr;
     if (!font)
         return;
-    font->Draw(entry.Name.c_str(), target, 0, y - 10, 6, 7);
-    font->Draw(entry.key.c_str(), target, 0, y, 6, 7);
+    LxDrawText(target, entry.Name, 0, y - 10, font, 6, 7);
+    LxDrawText(target, entry.key, 0, y, font, 6, 7);
 }
