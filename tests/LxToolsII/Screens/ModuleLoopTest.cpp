@@ -17,6 +17,7 @@
 #include "engine/World/PexaWorld.h"
 #include "platform/win32/Kernel32_test.h"
 #include "tests/LxToolsII/TempFolder.h"
+#include "tests/support/LxScreenData.h"
 #include "tests/engine/Os/MSWindows/Sound/SoundFixtures.h"
 
 #include <string>
@@ -325,4 +326,26 @@ TEST_F(Display, AModeThatCannotBeFoundOrSetIsReported)
     EXPECT_NE(app->GetVideoEngine()->GetCurrentVideoMode(), nullptr);
     EXPECT_NE(app->GetVideoEngine()->GetCurrentVideoMode()->width, 640) << "the engine does not claim it either";
     DDrawTest::FailSetDisplayMode(false);
+}
+
+TEST_F(ModuleLoop, UnlockedPicturesOfTheGlobalDatabaseArePurgedBeforeEachModule)
+{
+    LxScreenData::MakeResources("T:\\Globals.pxt", {{"KEPT", {64, 64, 0xFFFFFF}}, {"LOOSE", {64, 64, 0x000000}}});
+    LxPXTDatabase* global = app->GetResourceDatabases();
+    ASSERT_EQ(global->Open("T:\\Globals.pxt", kLxFullPath, false, true, 1, kLxPXTBudget), 0);
+    PexaDBObject* kept = global->FindByName(kPexaCanvasClassID, "KEPT", 0);
+    PexaDBObject* loose = global->FindByName(kPexaCanvasClassID, "LOOSE", 0);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(loose, nullptr);
+    loose->Unlock();  // loaded, held by nobody
+    PexaDataBase* db = global->GetDatabase(0);
+    const uint32_t before = db->GetMemoryUsed();
+    Script().Then([&] { gRunning->GoToModule(""); });
+    app->GoToModule("A");
+    app->Run();
+    EXPECT_LT(db->GetMemoryUsed(), before) << "the unlocked picture was let go";
+    EXPECT_EQ(kept->GetLockCount(), 1) << "a held picture stays";
+    EXPECT_EQ(global->FindByName(kPexaCanvasClassID, "KEPT", 0), kept) << "the same object, still loaded";
+    kept->Unlock();
+    kept->Unlock();
 }
