@@ -1,0 +1,53 @@
+// A real HTTP server on 127.0.0.1 for the web client's tests: it listens on a free port in a
+// thread of its own from construction to destruction.
+#pragma once
+
+#include <httplib.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+class LoopbackServer {
+public:
+    LoopbackServer()
+    {
+        fServer.set_keep_alive_timeout(1);  // so that stopping does not wait on an idle connection
+        fPort = fServer.bind_to_any_port("127.0.0.1");
+        fThread = std::thread([this] { fServer.listen_after_bind(); });
+        while (!fServer.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackServer()
+    {
+        fServer.stop();
+        fThread.join();
+    }
+    httplib::Server& Server() { return fServer; }
+    int Port() const { return fPort; }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(fPort); }
+
+    // A port on the loopback address where nothing listens.
+    static int ClosedPort()
+    {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        close(fd);
+        return ntohs(address.sin_port);
+    }
+
+private:
+    httplib::Server fServer;
+    std::thread fThread;
+    int fPort = 0;
+};
