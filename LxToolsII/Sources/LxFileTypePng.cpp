@@ -26,6 +26,12 @@
 namespace {
 
 constexpr size_t kSignatureBytes = 8;
+// libpng reads an ancillary chunk (text, profile...) whole into one buffer of the length the
+// file states, so a damaged or made-up length would take gigabytes. The pictures need none of
+// them: they are skipped unread, and any other chunk is held to a bound.
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+const png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0";
+constexpr int kSkippedChunkCount = 6;
 
 // Errors jump back silently: the status code alone tells the caller what happened.
 void SilentError(png_structp png, png_const_charp)
@@ -174,6 +180,8 @@ int32_t ReadPng(const std::string& path, PexaCanvas** place)
         Finish(job);
         return kLxPngNoMemory;
     }
+    png_set_chunk_malloc_max(job.png, kMaxChunkBytes);
+    png_set_keep_unknown_chunks(job.png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
     job.info = png_create_info_struct(job.png);
     if (!job.info) {
         Finish(job);

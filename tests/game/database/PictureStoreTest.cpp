@@ -130,6 +130,12 @@ TEST_F(PictureStore, PicturesThatCannotBeReadStoreNothing)
     EXPECT_FALSE(CTrn2Database::LoadPngCanvas("junk", "G:\\Data\\UserFaces\\junk.png", db, true, false));
     EXPECT_FALSE(CTrn2Database::LoadPngCanvas("cut", "G:\\Data\\UserFaces\\cut.png", db, false, false));
     CTrn2Database::ImportPngCanvas(db, "cut2", "G:\\Data\\UserFaces\\cut.png");
+    // A text chunk that claims two gigabytes: refused without taking them.
+    const std::string huge = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR\0\0\0\x05\0\0\0\x04\x08\x02\0\0\0", 21) +
+                             std::string("\xc9\x51\x62\x17", 4) + std::string("\x7e\0\0\0tEXtkey\0", 12) + std::string(64, 'x');
+    folder.Write("data/userfaces/huge.png", huge);
+    EXPECT_FALSE(CTrn2Database::LoadPngCanvas("huge", "G:\\Data\\UserFaces\\huge.png", db, false, false));
+    EXPECT_FALSE(Has("huge"));
     EXPECT_FALSE(Has("junk"));
     EXPECT_FALSE(Has("cut"));
     EXPECT_FALSE(Has("cut2"));
