@@ -3,6 +3,7 @@
 // inflate floor (file reads, directory, chunk selection, the copy out of the chunk).
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
+#include "platform/win32/Kernel32Paths.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -32,6 +33,7 @@ struct Fixture {
 
     Fixture()
     {
+        Kernel32AddFolderRoot("/tmp");  // the file calls reach only folders that are roots
         path = "/tmp/bench_pxt_" + std::to_string(getpid()) + ".pxt";
         std::mt19937 rng(2024);
         // Picture sizes as a game's screens hold them: many small sprites and buttons, some

@@ -566,8 +566,9 @@ void PexaFormattedStream::LoadChunk()
             if (raw > kMaxSize || raw > limit)
                 PEXA_THROW(kPexaErrBadFormattedStream);
             if (raw > 0) {
-                memory->SetSize(int32_t(raw));
+                // The inflater writes every byte, or the whole stream is dropped.
                 PexaWinMoveableMem& block = memory->GetMemory();
+                block.SetSizeForOverwrite(int32_t(raw));
                 int32_t produced = int32_t(raw);
                 try {
                     PexaUncompress(stored.data() + 4, int32_t(chunk->size - 4), block.Lock(), produced);

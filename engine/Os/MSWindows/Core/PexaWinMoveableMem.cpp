@@ -52,6 +52,17 @@ void PexaWinMoveableMem::SetSize(int32_t size)
     fSize = size;
 }
 
+void PexaWinMoveableMem::SetSizeForOverwrite(int32_t size)
+{
+    if (size < 0)
+        PEXA_THROW(kPexaErrOutOfMemory);
+    HLOCAL handle = LocalReAlloc(fOSData->handle, static_cast<SIZE_T>(size), LMEM_MOVEABLE);
+    if (!handle)
+        PEXA_THROW(kPexaErrOutOfMemory);
+    fOSData->handle = handle;
+    fSize = size;
+}
+
 void* PexaWinMoveableMem::Lock()
 {
     ++fLockCount;

@@ -16,6 +16,9 @@ public:
     virtual int32_t GetSize();
     // Resizes the block, keeping its contents; throws PexaError code 1 when that fails.
     virtual void SetSize(int32_t size);
+    // The same for a caller that writes every byte of the block before anything reads it: the
+    // new bytes are left as the allocator gives them.
+    void SetSizeForOverwrite(int32_t size);
     virtual void* Lock();
     virtual void Unlock();
 
