@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -111,12 +112,22 @@ bool CSewingDownload::IsSafeFileName(std::string_view name)
 {
     if (name.empty())
         return true;  // names nothing
-    if (name.size() > size_t(kMaxNameLength) || name == "." || name == "..")
+    if (name.size() > size_t(kMaxNameLength))
         return false;
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-            return false;  // control characters and bytes of no fixed spelling
-    return name.find_first_of("/\\:") == std::string_view::npos && name.find("..") == std::string_view::npos;
+    auto plain = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    };
+    size_t dot = name.find('.');
+    std::string_view stem = name.substr(0, dot);
+    if (stem.empty() || !std::all_of(stem.begin(), stem.end(), plain))
+        return false;
+    if (dot == std::string_view::npos)
+        return true;
+    std::string_view extension = name.substr(dot + 1);
+    return !extension.empty() && extension.size() <= size_t(kMaxExtensionLength) &&
+           std::all_of(extension.begin(), extension.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
 }
 
 CSewingDownload::ParseResult CSewingDownload::ParseRecords(std::string_view text, std::span<const KeyField> keys)
@@ -125,6 +136,7 @@ CSewingDownload::ParseResult CSewingDownload::ParseRecords(std::string_view text
     std::string_view line = NextLine(text);
     if (text.empty())
         return result;
+    size_t section = 0;
     for (;;) {
         if (!IsSectionLine(line))
             break;
@@ -134,14 +146,18 @@ CSewingDownload::ParseResult CSewingDownload::ParseRecords(std::string_view text
         }
         auto record = std::make_unique<DownloadRecord>();
         ClearRecord(*record);
+        ++section;
         for (;;) {
             line = NextLine(text);
             if (line.empty() || IsSectionLine(line))
                 break;
             ParseKeyValue(*record, line, keys);
         }
-        if (!RecordIsSafe(*record))
+        if (!RecordIsSafe(*record)) {
             ++result.rejected;
+            std::fprintf(stderr, "dress list: section %zu skipped: a name in it is not a plain file name\n",
+                         section);
+        }
         else if (!NamesNothing(*record))
             result.records.push_back(std::move(record));
         if (text.empty())

@@ -53,17 +53,21 @@ public:
     static void StripSpaces(std::string& text);
     static void StripCarriageReturns(std::string& text);
 
-    // The longest name a file may have.
+    // The longest name a file may have, and the longest extension.
     static constexpr int32_t kMaxNameLength = 255;
+    static constexpr int32_t kMaxExtensionLength = 4;
 
-    // A name from the list is used as a file name inside one folder (and on the server): 1 to 255
-    // printable ASCII bytes, never "." or "..", with no '/', '\', ':' (drive letter or stream) and
-    // no "..". The empty name names nothing and is allowed.
+    // A name from the list is used as a file name inside one folder, in a picture's name and on
+    // the server, so it must be a plain name: 1 to 255 bytes of letters, digits, '_' and '-',
+    // optionally followed by one extension of a dot and 1 to 4 letters or digits ("d01_th.png").
+    // No separators, no dots elsewhere, no drive letters, no blanks or control characters. The
+    // empty name names nothing and is allowed.
     static bool IsSafeFileName(std::string_view name);
 
     // The record loop over a text whose carriage returns are already gone. The list must open
     // with a section line and an empty line ends it; a text of one line yields nothing. A section
-    // naming a file unsafely is dropped and counted; a section that names nothing is dropped.
+    // naming a file unsafely is dropped, counted and reported on standard error; a section that
+    // names nothing is dropped.
     static ParseResult ParseRecords(std::string_view text, std::span<const KeyField> keys);
     // The web page: carriage returns removed, then the record loop with the page's keys.
     static ParseResult ParsePage(std::string text);

@@ -43,8 +43,9 @@ TEST(SewingDownload, PagesGiveTheirRecords)
         {"key is matched with its case", "[a]\nprevIW=x.png\nbody01=b\n", {{"", "", "b", "", "", "", "", ""}}},
         {"key is the first six characters, no '=' gives empty", "[a]\npreviwXYZ=x.png\nthumbn\n",
          {{"x.png", "", "", "", "", "", "", ""}}},
-        {"only the first '=' separates, blanks go", "[a]\nbody01=a = b\nbody02= c \n",
-         {{"", "", "a=b", "c", "", "", "", ""}}},
+        {"blanks go from values, tabs stay", "[a]\nbody01= c d \n[b]\nbody02=\te\n[c]\nbody01=x = y\n",
+         {{"", "", "cd", "", "", "", "", ""}},
+         2},
         {"unknown keys and short lines are ignored", "[a]\nhello=x\nbody\n=y\nbody01=z\n",
          {{"", "", "z", "", "", "", "", ""}}},
         {"blank line ends the list", "[a]\nbody01=x\n\n[b]\nbody01=y\n", {{"", "", "x", "", "", "", "", ""}}},
@@ -64,6 +65,11 @@ TEST(SewingDownload, PagesGiveTheirRecords)
          "[a]\nbody01=.\n[b]\nbody02=a\tb\n[c]\nthumbn=t\x7f.png\n[d]\nbody03=caf\xe9\n[e]\nbody04=" +
              std::string(256, 'n') + "\n[f]\nbody05=" + std::string(255, 'n') + "\n",
          {{"", "", "", "", "", "", std::string(255, 'n'), ""}},
+         5},
+        {"plain names only: letters, digits, '_', '-' and one short extension",
+         "[a]\nbody01=a.b.png\n[b]\nthumbn=.png\n[c]\npreviw=p.jpeg5\n[d]\nbody02=a%2f\n[e]\nbody03=a;b\n"
+         "[f]\npreviw=Dress-01_p.png\nthumbn=T-1.png\nbody04=B_x-9\n",
+         {{"Dress-01_p.png", "T-1.png", "", "", "", "B_x-9", "", ""}},
          5},
     };
     for (const PageCase& c : cases) {
@@ -99,6 +105,12 @@ TEST(SewingDownload, LineRoutines)
     EXPECT_EQ(text, "");
     EXPECT_EQ(CSewingDownload::NextLine(text), "");
 
+    DownloadRecord kv;
+    CSewingDownload::ParseKeyValue(kv, "body01=a = b");  // only the first '=' separates
+    EXPECT_EQ(kv.Body1, "a=b");
+    CSewingDownload::ParseKeyValue(kv, "previw");
+    EXPECT_EQ(kv.PreviewFile, "");
+
     DownloadRecord r;
     r.Body3 = "x";
     r.ThumFile = "t";
@@ -110,9 +122,10 @@ TEST(SewingDownload, LineRoutines)
     EXPECT_FALSE(r.Imported);
     EXPECT_TRUE(r.WarnSTDownload);
 
-    for (const char* bad : {"a/b", "a\\b", "C:x", "..", ".", "a..b", "/etc", "a\nb", "\x1b[0m", "\xff"})
+    for (const char* bad : {"a/b", "a\\b", "C:x", "..", ".", "a..b", "/etc", "a\nb", "\x1b[0m", "\xff", ".png", "a.",
+                            "a.b.c", "a b", "a.pn_g", "a.toolong"})
         EXPECT_FALSE(CSewingDownload::IsSafeFileName(bad)) << bad;
     EXPECT_FALSE(CSewingDownload::IsSafeFileName(std::string("a\0b", 3)));
-    for (const char* good : {"", "d01_th.png", "D01A", ".png"})
+    for (const char* good : {"", "d01_th.png", "D01A", "x-1_2.PNG", "a.b"})
         EXPECT_TRUE(CSewingDownload::IsSafeFileName(good)) << good;
 }
