@@ -7,7 +7,7 @@ BENCH_DIR := build/bench
 FUZZ_DIR  := build/fuzz
 FUZZ_RUNS ?= 1000000
 
-.PHONY: all deps test build-test bench fuzz clean
+.PHONY: all deps test build-test bench fuzz installer clean
 
 all: test
 
@@ -24,6 +24,11 @@ test: build-test
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The dress-package installer, built into build/release/game beside the game and its data.
+installer: deps
+	cmake -S . -B $(REL_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTRN2_TESTS=OFF
+	cmake --build $(REL_DIR) -j $(JOBS) --target BundlewrightDebug sampledata
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTRN2_BENCH=ON -DTRN2_TESTS=OFF

@@ -68,6 +68,8 @@ BOOL DeleteFileA(LPCSTR fileName);
 // Paths of the program and of the Windows folder.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+// The folder that relative paths start from.
+BOOL SetCurrentDirectoryA(LPCSTR pathName);
 
 // Moveable and fixed local memory.
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);

@@ -233,9 +233,13 @@ std::string Text(Fields& f, const std::string& key, const std::string& fallback)
 
 // A game path: relative, backslashes between parts, each part letters, digits, '_', '-' or
 // '.', never "." or ".."; the last part ends with one of the extensions given.
-std::string GamePath(Fields& f, const std::string& key, const std::vector<std::string>& extensions)
+// A game path; with numbered, the "{n}" of a numbered row of files is allowed (checked as a digit).
+std::string GamePath(Fields& f, const std::string& key, const std::vector<std::string>& extensions, bool numbered = false)
 {
-    std::string path = f.String(key);
+    const std::string given = f.String(key);
+    std::string path = given;
+    if (numbered && path.find("{n}") != std::string::npos)
+        path.replace(path.find("{n}"), 3, "1");
     bool ok = !path.empty() && path.size() <= kMaxText && path.front() != '\\' && path.back() != '\\';
     std::string part;
     for (size_t i = 0; ok && i <= path.size(); ++i) {
@@ -263,7 +267,7 @@ std::string GamePath(Fields& f, const std::string& key, const std::vector<std::s
         if (!matched)
             f.Fail(key, "'" + key + "' is \"" + path + "\", which does not end in " + list);
     }
-    return path;
+    return given;
 }
 
 // The same output file however its path is spelt (the game finds files regardless of case).
@@ -673,22 +677,35 @@ void ReadTableRows(const std::string& file, const toml::table& table, SampleData
     f.Done();
 }
 
+// [[pictures]]: one PNG file, or with 'count' a numbered row of them ("{n}" in the file name
+// becomes 1, 2, ... count).
 void ReadLoosePicture(const std::string& file, const toml::table& table, SampleDataSet& set)
 {
     Fields f(file, table, "picture file");
-    SampleLoosePicture out;
-    out.path = GamePath(f, "file", {".png"});
-    for (const SampleLoosePicture& other : set.pictures)
-        if (PathKey(other.path) == PathKey(out.path))
-            throw SampleDataError(f.Here(), "the picture file " + out.path + " is described twice (first at " +
-                                                other.picture.where + ")");
-    out.picture.where = f.Here();
-    const size_t slash = out.path.rfind('\\');
-    out.picture.name = out.path.substr(slash == std::string::npos ? 0 : slash + 1);
-    out.picture.name = out.picture.name.substr(0, out.picture.name.size() - 4);
-    ReadPictureLook(f, out.picture);
+    const std::string pattern = GamePath(f, "file", {".png"}, true);
+    const int32_t count = f.Integer("count", 0, 0, 1000);
+    const size_t mark = pattern.find("{n}");
+    if (count > 0 && mark == std::string::npos)
+        f.Fail("file", "a numbered row of picture files needs \"{n}\" in its file name");
+    if (count == 0 && mark != std::string::npos)
+        f.Fail("file", "\"{n}\" belongs to a numbered row of picture files ('count')");
+    SamplePicture look;
+    look.where = f.Here();
+    ReadPictureLook(f, look);
     f.Done();
-    set.pictures.push_back(std::move(out));
+    for (int32_t n = count > 0 ? 1 : 0; n <= count; ++n) {
+        SampleLoosePicture out;
+        out.path = count > 0 ? pattern.substr(0, mark) + std::to_string(n) + pattern.substr(mark + 3) : pattern;
+        for (const SampleLoosePicture& other : set.pictures)
+            if (PathKey(other.path) == PathKey(out.path))
+                throw SampleDataError(look.where, "the picture file " + out.path + " is described twice (first at " +
+                                                      other.picture.where + ")");
+        out.picture = look;
+        const size_t slash = out.path.rfind('\\');
+        out.picture.name = out.path.substr(slash == std::string::npos ? 0 : slash + 1);
+        out.picture.name = out.picture.name.substr(0, out.picture.name.size() - 4);
+        set.pictures.push_back(std::move(out));
+    }
 }
 
 void ReadFont(const std::string& file, const toml::table& table, SampleDataSet& set)
