@@ -61,6 +61,9 @@ protected:
         fs::create_directories(dresses);
         Kernel32AddFolderRoot(folder.Path());
         Kernel32Test::SetDriveRoot('G', folder.Path());
+        // The sample data's own dresses and pictures are not the test's.
+        baseRows = AllDressRows();
+        baseCanvases = AllCanvases();
     }
     void TearDown() override { Kernel32Test::ClearDriveRoots(); }
 
@@ -94,7 +97,7 @@ protected:
     }
 
     // The canvases of the shared picture file, by name.
-    std::vector<std::string> Canvases()
+    std::vector<std::string> AllCanvases()
     {
         PexaWinFileStream file;
         file.SetPath(PexaWinFilePath((game / "Data" / "General" / "LxData.pxt").string(), 0, 0));
@@ -124,12 +127,23 @@ protected:
         return out;
     }
 
-    std::vector<std::string> DressRows()
+    std::vector<std::string> AllDressRows()
     {
         return Rows("SELECT * FROM T_DolRef WHERE IDDolLayer = 3 ORDER BY RecID", {"Ref", "RefThumb", "Texture", "FrameCount"});
     }
 
+    // What the test and the installer added to the sample data's dress rows and pictures.
+    static std::vector<std::string> Without(std::vector<std::string> all, const std::vector<std::string>& base)
+    {
+        std::erase_if(all, [&](const std::string& v) { return std::find(base.begin(), base.end(), v) != base.end(); });
+        return all;
+    }
+    std::vector<std::string> DressRows() { return Without(AllDressRows(), baseRows); }
+    std::vector<std::string> Canvases() { return Without(AllCanvases(), baseCanvases); }
+
     TempFolder folder;
+    std::vector<std::string> baseRows;
+    std::vector<std::string> baseCanvases;
     fs::path game;
     fs::path dresses;
 };
