@@ -7,7 +7,7 @@ BENCH_DIR := build/bench
 FUZZ_DIR  := build/fuzz
 FUZZ_RUNS ?= 1000000
 
-.PHONY: all deps test build-test bench fuzz installer clean
+.PHONY: all deps test build-test bench fuzz installer run clean
 
 all: test
 
@@ -43,6 +43,13 @@ fuzz: deps
 	@for f in $(FUZZ_DIR)/fuzz/fuzz_*; do \
 	  [ -x "$$f" ] || continue; n=$$(basename $$f); mkdir -p fuzz-out/$$n; \
 	  echo "== $$n"; "$$f" -runs=$(FUZZ_RUNS) fuzz-out/$$n fuzz/corpus/$$n || exit 1; done
+
+# The game from its own folder (build/release/game: the program beside its sample data), in a
+# real window.
+run: deps
+	cmake -S . -B $(REL_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTRN2_TESTS=OFF
+	cmake --build $(REL_DIR) -j $(JOBS) --target TRN2 sampledata
+	cd $(REL_DIR)/game && ./TRN2
 
 clean:
 	rm -rf build

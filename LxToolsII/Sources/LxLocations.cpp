@@ -145,6 +145,11 @@ void LxLocationTable::Register(LxLocationId id, std::unique_ptr<LxFileLocation> 
     Table().emplace(id, std::move(location));  // an existing id keeps its location
 }
 
+void LxLocationTable::Replace(LxLocationId id, std::unique_ptr<LxFileLocation> location)
+{
+    Table()[id] = std::move(location);
+}
+
 LxFileLocation* LxLocationTable::GetLocation(LxLocationId id)
 {
     auto& table = Table();

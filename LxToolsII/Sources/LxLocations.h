@@ -103,6 +103,8 @@ public:
     static std::string MakePath(const std::string& relativePath, LxLocationId id);
     // Stores a location under an id; an id already registered keeps its first location.
     static void Register(LxLocationId id, std::unique_ptr<LxFileLocation> location);
+    // Puts the location in place of the one the id has (a test's own game folder).
+    static void Replace(LxLocationId id, std::unique_ptr<LxFileLocation> location);
     static LxFileLocation* GetLocation(LxLocationId id);
 
 private:

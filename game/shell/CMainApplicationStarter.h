@@ -1,0 +1,51 @@
+// Brings the game up in its constructor and takes it down in its destructor. The program main
+// creates it right after the application object and runs the module loop only when the quit
+// flag stayed clear; any failure shows an alert and sets the flag.
+#pragma once
+
+#include <string>
+
+class CMainApplicationStarter {
+public:
+    // Runs the whole start-up; the caller reads IsQuit.
+    CMainApplicationStarter();
+    // The shutdown. Never throws: a failing step is reported and the next ones still run.
+    virtual ~CMainApplicationStarter();
+
+    bool IsQuit() const { return fQuit; }
+    bool IsDiscFound() const { return fDiscFound; }
+    bool IsSoundStarted() const { return fSoundStarted; }
+    bool IsQuickTimeStarted() const { return fQuickTimeStarted; }
+    bool IsKitStarted() const { return fKitStarted; }
+
+    void StartQuickTime(bool& quit, bool& quickTimeStarted);
+    void SetUpDisplay(const std::string& title, bool fullScreen, bool& quit);
+    void LoadCursors();
+    void StartSound(bool& soundStarted, bool& quit);
+    void ShutDown(bool soundStarted, bool kitStarted, bool quickTimeStarted);
+
+    // The alert of a failure that has no text of its own in the game database: the error's
+    // code and text.
+    static std::string DescribeError(int32_t code, const std::string& message);
+
+private:
+    void ReadSessionAndTexts();
+    void FindDisc();
+    // The steps after the sound; an error shows an alert and sets the quit flag.
+    void StartSceneAndData();
+
+    bool fQuit = false;
+    bool fDiscFound = false;
+    bool fFullScreen = true;
+    bool fSoundStarted = false;
+    bool fKitStarted = false;
+    bool fQuickTimeStarted = false;
+    bool fDatabaseOpen = false;
+    bool fCursorsLoaded = false;
+    std::string fDiscFolder;
+    std::string fWindowTitle;
+    std::string fDiscLabel;
+    std::string fQuickTimeError;
+    std::string fDisplayError;
+    std::string fSoundError;
+};

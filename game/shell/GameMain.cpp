@@ -1,0 +1,97 @@
+#include "game/shell/GameMain.h"
+
+#include "LxToolsII/Sources/LxCApplication.h"
+#include "LxToolsII/Sources/LxSysAlert.h"
+#include "engine/Core/PexaError.h"
+#include "game/shell/CMainApplicationStarter.h"
+#include "game/shell/ProgramFolder.h"
+#include "platform/win32/Kernel32.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+HINSTANCE gTrn2Instance = nullptr;
+
+namespace {
+
+// The screens in registration order. A screen that is not built yet has no factory: asking for
+// it leaves no module pending, so the game ends there.
+const Trn2ModuleEntry kModules[] = {
+    {"ModuleTest", nullptr}, {"ChoosePrincess", nullptr}, {"Credits", nullptr}, {"Garden", nullptr},
+    {"Internet", nullptr},   {"Mirror", nullptr},         {"Opening", nullptr}, {"Pouch", nullptr},
+    {"Sewing", nullptr},     {"SignIn", nullptr},         {"StarStory", nullptr}, {"Tower", nullptr},
+    {"Worlds", nullptr},     {"Transition", nullptr},
+};
+
+void ShowEscapedError(const std::string& text)
+{
+    std::fprintf(stderr, "TRN2: %s\n", text.c_str());
+    try {
+        LxSysAlert alert;
+        alert.Show(text, 0x11, false);
+    } catch (...) {
+        // The alert could not show; the text went to the error output.
+    }
+}
+
+// Runs f; an error that escapes is shown. True when nothing escaped.
+template <class F> bool Guarded(F&& f)
+{
+    try {
+        f();
+        return true;
+    } catch (const PexaError& e) {
+        ShowEscapedError(CMainApplicationStarter::DescribeError(e.code, e.message));
+    } catch (const std::exception& e) {
+        ShowEscapedError(std::string("The game stopped because of an error: ") + e.what());
+    } catch (...) {
+        ShowEscapedError("The game stopped because of an unknown error.");
+    }
+    return false;
+}
+
+}  // namespace
+
+const Trn2ModuleEntry* Trn2ModuleTable(size_t* count)
+{
+    if (count)
+        *count = sizeof kModules / sizeof kModules[0];
+    return kModules;
+}
+
+int Trn2ProgramEntry(HINSTANCE instance)
+{
+    gTrn2Instance = instance;
+    Trn2MakeProgramFolderCurrent();
+    GameMain();
+    return 0;
+}
+
+void RegisterModules()
+{
+    LxCApplication* app = LxCApplication::GetInstance();
+    for (const Trn2ModuleEntry& entry : kModules)
+        if (entry.factory)
+            app->RegisterModule(entry.factory, entry.name);
+    app->GoToModule("Opening");
+}
+
+void GameMain()
+{
+    std::unique_ptr<LxCApplication> app;
+    std::unique_ptr<CMainApplicationStarter> starter;
+    Guarded([&] {
+        app = std::make_unique<LxCApplication>();
+        starter = std::make_unique<CMainApplicationStarter>();
+        if (!starter->IsQuit()) {
+            RegisterModules();
+            app->Run();
+        }
+    });
+    // The shutdown still uses the application's sound engine and resource list: the start-up
+    // object goes first.
+    starter.reset();
+    Guarded([&] { app.reset(); });
+}

@@ -1,0 +1,27 @@
+// The top of the game program: the program entry's work, the game's main routine and the
+// registry of screen names.
+#pragma once
+
+#include "LxToolsII/Sources/LxModule.h"
+#include "platform/win32/Win32Types.h"
+
+#include <cstddef>
+
+// The instance handle the program was started with.
+extern HINSTANCE gTrn2Instance;
+
+struct Trn2ModuleEntry {
+    const char* name;
+    LxModuleFactory factory;  // none while the screen is not built: its name stays unregistered
+};
+
+// Every screen name in registration order.
+const Trn2ModuleEntry* Trn2ModuleTable(size_t* count);
+
+// Keeps the instance, makes the executable's folder the current folder and runs GameMain.
+int Trn2ProgramEntry(HINSTANCE instance);
+// Application, start-up, module loop, shutdown. An error escaping the start-up or a module is
+// shown in an alert and the shutdown still runs.
+void GameMain();
+// Registers every built screen in the table's order and asks for the opening.
+void RegisterModules();

@@ -1,0 +1,260 @@
+// The game's start-up and shutdown on the sample data set, headless: the game folder is drive
+// G:, made the application folder; the real start-up object and the real GameMain.
+#include "LxToolsII/Sources/LxCApplication.h"
+#include "LxToolsII/Sources/LxCursorManager.h"
+#include "LxToolsII/Sources/LxFontManager.h"
+#include "LxToolsII/Sources/LxLocations.h"
+#include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "LxToolsII/Sources/LxVDKDatabase.h"
+#include "engine/Core/PexaRenderClock.h"
+#include "game/database/CTrn2Database.h"
+#include "game/shell/CMainApplicationStarter.h"
+#include "game/shell/GameMain.h"
+#include "game/shell/ProgramFolder.h"
+#include "platform/directx/DDraw_test.h"
+#include "platform/directx/SoundMixer.h"
+#include "platform/win32/Kernel32Drives_test.h"
+#include "platform/win32/Kernel32Time_test.h"
+#include "platform/win32/Kernel32_test.h"
+#include "platform/win32/User32_test.h"
+#include "tools/sampledata/lib/SampleDataBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path GameFolderPath()
+{
+    return fs::temp_directory_path() / ("trn2_shell_" + std::to_string(::getpid()));
+}
+
+fs::path GameFolder()
+{
+    static const fs::path folder = [] {
+        fs::path f = GameFolderPath();
+        fs::remove_all(f);
+        fs::create_directories(f);
+        SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("globals"), SampleDataBuilder::ModuleFile("shell")},
+                                        f.string());
+        std::atexit([] { fs::remove_all(GameFolderPath()); });
+        return f;
+    }();
+    return folder;
+}
+
+void WriteText(const fs::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        User32Test::UseHeadlessVideo();
+        User32Test::Reset();
+        User32Test::ClearMessageBoxCalls();
+        DDrawTest::Reset();
+        SoundMixerTest::SetManual(true);
+        Trn2Test::UseVirtualClock(10000);
+        folder = GameFolder();
+        Kernel32Test::SetDriveRoot('G', folder.string());
+        Kernel32Test::SetVolumeLabel('G', "GAMEFOLDER");
+        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxFileLocation>("G:\\"));
+        LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
+        PexaRenderClock::Replace(new PexaRenderClock);
+    }
+    void TearDown() override
+    {
+        fs::remove(folder / "Internet.ini");
+        WriteText(folder / "Internet.ini", "0\r\n");
+        Kernel32Test::HideModule("QuickTime.qts", false);
+        Kernel32Test::ClearDriveInfo();
+        Kernel32Test::ClearDriveRoots();
+        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxAppFolder>());
+        LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
+        DDrawTest::Reset();
+        User32Test::Reset();
+        Trn2Test::UseSystemClock();
+    }
+
+    // The session's internet flag as the start-up wrote it.
+    static bool StoredInternetFlag()
+    {
+        LxVDKDatabase::StartKit();
+        bool flag;
+        {
+            CTrn2Database db("G:\\Data\\General\\LxData.vdb", kLxFullPath);
+            SessionRecord session;
+            EXPECT_TRUE(db.GetSession(session));
+            flag = session.Internet;
+        }
+        LxVDKDatabase::StopKit();
+        return flag;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(StartUpTest, BringsTheGameUpOnTheSampleDataAndTakesItDown)
+{
+    auto app = std::make_unique<LxCApplication>();
+    {
+        CMainApplicationStarter starter;
+        EXPECT_FALSE(starter.IsQuit());
+        EXPECT_TRUE(starter.IsKitStarted());
+        EXPECT_TRUE(starter.IsQuickTimeStarted());
+        EXPECT_TRUE(starter.IsSoundStarted());
+        EXPECT_FALSE(starter.IsDiscFound());
+        EXPECT_TRUE(User32Test::MessageBoxCalls().empty());
+        ASSERT_NE(app->GetWindow(), nullptr);
+        EXPECT_TRUE(app->IsFullScreen());
+        EXPECT_NE(app->GetSoundEngine(), nullptr);
+        EXPECT_NE(app->GetInputEngine(), nullptr);
+        EXPECT_NE(app->GetWorld(), nullptr);
+        EXPECT_NE(app->GetFont("default"), nullptr);
+        EXPECT_NE(LxCursorManager::GetStdCursor(), nullptr);
+        EXPECT_NE(LxCursorManager::GetIcon(), nullptr);
+        // The global ambience is the list's first entry.
+        EXPECT_NE(app->GetResourceDatabases()->GetDatabase(0), nullptr);
+    }
+    // The shutdown: cursors gone, the list closed.
+    EXPECT_EQ(LxCursorManager::GetStdCursor(), nullptr);
+    EXPECT_EQ(app->GetResourceDatabases()->GetDatabase(0), nullptr);
+}
+
+TEST_F(StartUpTest, InternetIniSwitchesTheInternetFeatures)
+{
+    struct Case {
+        const char* text;  // nullptr: no file
+        bool on;
+    };
+    const Case cases[] = {{"1\r\n", true}, {"01", true}, {"2\r\n", false}, {"yes\r\n", false},
+                          {"", false},     {nullptr, false}, {"1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(no file)");
+        fs::remove(folder / "Internet.ini");
+        if (c.text)
+            WriteText(folder / "Internet.ini", c.text);
+        auto app = std::make_unique<LxCApplication>();
+        {
+            CMainApplicationStarter starter;
+            EXPECT_FALSE(starter.IsQuit());
+        }
+        app.reset();
+        DDrawTest::Reset();
+        User32Test::Reset();
+        EXPECT_EQ(StoredInternetFlag(), c.on);
+    }
+}
+
+TEST_F(StartUpTest, AMissingGameDatabaseShowsTheAlertAndStartsNothing)
+{
+    fs::path db = folder / "Data" / "General" / "LxData.vdb";
+    fs::rename(db, folder / "LxData.vdb.away");
+    auto app = std::make_unique<LxCApplication>();
+    {
+        CMainApplicationStarter starter;
+        EXPECT_TRUE(starter.IsQuit());
+        EXPECT_FALSE(starter.IsQuickTimeStarted());
+        EXPECT_FALSE(starter.IsSoundStarted());
+        EXPECT_EQ(app->GetWindow(), nullptr);
+    }
+    fs::rename(folder / "LxData.vdb.away", db);
+    auto calls = User32Test::MessageBoxCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, "ERROR");
+    EXPECT_EQ(calls[0].type, 0x11u);
+}
+
+TEST_F(StartUpTest, WithoutTheMoviePlayerTheAlertSaysSoInThePlayersWords)
+{
+    Kernel32Test::HideModule("QuickTime.qts", true);
+    auto app = std::make_unique<LxCApplication>();
+    {
+        CMainApplicationStarter starter;
+        EXPECT_TRUE(starter.IsQuit());
+        EXPECT_FALSE(starter.IsQuickTimeStarted());
+        EXPECT_EQ(app->GetWindow(), nullptr);
+    }
+    auto calls = User32Test::MessageBoxCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].text.find("cannot play its movies"), std::string::npos) << calls[0].text;
+}
+
+TEST_F(StartUpTest, TheDiscIsFoundByItsLabelAndTheApplicationFolderComesFirst)
+{
+    fs::path disc = folder.parent_path() / (folder.filename().string() + "_disc");
+    fs::create_directories(disc / "TRN2");
+    WriteText(disc / "TRN2" / "OnlyOnDisc.txt", "d");
+    WriteText(disc / "TRN2" / "Internet.ini", "d");
+    Kernel32Test::SetDriveRoot('R', disc.string());
+    Kernel32Test::SetVolumeLabel('R', "TRN2");
+    auto app = std::make_unique<LxCApplication>();
+    {
+        CMainApplicationStarter starter;
+        EXPECT_FALSE(starter.IsQuit());
+        EXPECT_TRUE(starter.IsDiscFound());
+        EXPECT_EQ(LxLocationTable::MakePath("OnlyOnDisc.txt", kLxSearchPath), "R:\\TRN2\\OnlyOnDisc.txt");
+        EXPECT_EQ(LxLocationTable::MakePath("Internet.ini", kLxSearchPath), "G:\\Internet.ini");
+    }
+    fs::remove_all(disc);
+}
+
+TEST_F(StartUpTest, AMissingDefaultFontShowsAnAlertAndRunsTheShutdown)
+{
+    fs::path font = folder / "Resources" / "defaultfont.png";
+    fs::rename(font, folder / "defaultfont.png.away");
+    GameMain();
+    fs::rename(folder / "defaultfont.png.away", font);
+    auto calls = User32Test::MessageBoxCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].text.find("defaultfont.png"), std::string::npos) << calls[0].text;
+    EXPECT_EQ(LxCApplication::GetInstance(), nullptr);
+    EXPECT_EQ(LxCursorManager::GetStdCursor(), nullptr);
+}
+
+TEST_F(StartUpTest, GameMainEndsCleanlyAtTheFirstScreenNotBuilt)
+{
+    GameMain();
+    EXPECT_TRUE(User32Test::MessageBoxCalls().empty());
+    EXPECT_EQ(LxCApplication::GetInstance(), nullptr);
+    EXPECT_EQ(LxCursorManager::GetStdCursor(), nullptr);
+}
+
+TEST(ModuleTable, FourteenDistinctNamesInRegistrationOrder)
+{
+    size_t count = 0;
+    const Trn2ModuleEntry* table = Trn2ModuleTable(&count);
+    ASSERT_EQ(count, 14u);
+    const char* order[] = {"ModuleTest", "ChoosePrincess", "Credits", "Garden", "Internet", "Mirror", "Opening",
+                           "Pouch", "Sewing", "SignIn", "StarStory", "Tower", "Worlds", "Transition"};
+    std::set<std::string> names;
+    for (size_t i = 0; i < count; ++i) {
+        EXPECT_STREQ(table[i].name, order[i]);
+        names.insert(table[i].name);
+    }
+    EXPECT_EQ(names.size(), 14u);
+}
+
+TEST(ProgramFolder, TheExecutablesFolderBecomesTheCurrentFolder)
+{
+    fs::path before = fs::current_path();
+    fs::current_path(fs::temp_directory_path());
+    Trn2MakeProgramFolderCurrent();
+    EXPECT_EQ(fs::current_path(), fs::canonical("/proc/self/exe").parent_path());
+    fs::current_path(before);
+}
+
+}  // namespace
