@@ -97,8 +97,8 @@ OSErr EnterMovies();
 void ExitMovies();
 
 // ---- files and movies ----
-// The specification of a native path; bdNamErr for a path that does not fit, fnfErr for a file
-// that does not exist (the specification is still filled, as for a file about to be made).
+// The file record of a native path; bdNamErr for a path that does not fit, fnfErr for a file
+// that does not exist (the record is still filled, as for a file about to be made).
 OSErr NativePathNameToFSSpec(const char* path, FSSpec* spec, int32_t flags);
 OSErr OpenMovieFile(const FSSpec* spec, int16_t* resRefNum, int8_t permission);
 OSErr CloseMovieFile(int16_t resRefNum);
