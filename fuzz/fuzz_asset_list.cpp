@@ -1,6 +1,7 @@
 // The list of dresses (the web page, and assets.txt with the installer's keys): any bytes parse
 // into at most the record limit, and every kept name is usable as a file name in its folder.
 #include "game/web/SewingDownload.h"
+#include "installer/AssetListFile.h"
 
 #include <array>
 #include <cstddef>
@@ -10,15 +11,6 @@
 
 namespace {
 
-constexpr std::array<CSewingDownload::KeyField, 7> kListKeys{{
-    {"thumbn", &DownloadRecord::ThumFile},
-    {"body01", &DownloadRecord::Body1},
-    {"body02", &DownloadRecord::Body2},
-    {"body03", &DownloadRecord::Body3},
-    {"body04", &DownloadRecord::Body4},
-    {"body05", &DownloadRecord::Body5},
-    {"body06", &DownloadRecord::Body6},
-}};
 
 void Check(const CSewingDownload::ParseResult& result, size_t size)
 {
@@ -43,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(CSewingDownload::ParsePage(text), size);
 
     CSewingDownload::StripCarriageReturns(text);
-    CSewingDownload::ParseResult list = CSewingDownload::ParseRecords(text, kListKeys);
+    CSewingDownload::ParseResult list = CSewingDownload::ParseRecords(text, CAssetListFile::ListKeys());
     Check(list, size);
     for (const auto& r : list.records)
         if (!r->PreviewFile.empty())

@@ -19,17 +19,16 @@ constexpr std::array<CSewingDownload::KeyField, 7> kListKeys{{
     {"body06", &DownloadRecord::Body6},
 }};
 
-// The thumbnail's canvas name: its file name without the four-character extension.
-std::string ThumbnailName(const std::string& thumFile)
-{
-    return thumFile.size() < 4 ? thumFile : thumFile.substr(0, thumFile.size() - 4);
-}
-
 } // namespace
 
 CAssetListFile::CAssetListFile(std::string dressesFolder)
     : fDressesFolder(std::move(dressesFolder))
 {
+}
+
+std::string CAssetListFile::ThumbnailName(const std::string& thumFile)
+{
+    return thumFile.size() < 4 ? thumFile : thumFile.substr(0, thumFile.size() - 4);
 }
 
 std::span<const CSewingDownload::KeyField> CAssetListFile::ListKeys()

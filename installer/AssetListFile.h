@@ -27,6 +27,9 @@ public:
 
     // The keys of the list: "thumbn", "body01" ... "body06" (there is no preview key).
     static std::span<const CSewingDownload::KeyField> ListKeys();
+    // The thumbnail's canvas name: its file name without the four-character extension (a
+    // shorter value is taken whole).
+    static std::string ThumbnailName(const std::string& thumFile);
 
     // Reads the list into the text and leaves the file; false (text empty) when there is no list
     // or it cannot be read. A list longer than kMaxListBytes throws PexaError (text empty).

@@ -18,12 +18,6 @@ namespace {
 constexpr int32_t kDressLayer = 3;
 constexpr uint32_t kCanvasClass = kPexaCanvasClassID;
 
-// The thumbnail's canvas name: its file name without the four-character extension.
-std::string WithoutExtension(const std::string& file)
-{
-    return file.size() < 4 ? file : file.substr(0, file.size() - 4);
-}
-
 // Replaces the first "%d" or "%s" of a text from the database; a text without one gets the
 // value after a space.
 std::string Fill(const std::string& format, const std::string& value)
@@ -110,7 +104,7 @@ void CBundlewright::Install(CTrn2Database& game)
         if (InstallDress(record, own, game, pictures, why)) {
             ++fInstalled;
         } else {
-            const std::string dress = record.Body1.empty() ? WithoutExtension(record.ThumFile) : record.Body1;
+            const std::string dress = record.Body1.empty() ? CAssetListFile::ThumbnailName(record.ThumFile) : record.Body1;
             std::fprintf(stderr, "installer: %s skipped: %s\n", dress.c_str(), why.c_str());
             fSkipped.push_back(dress + " (" + why + ")");
         }
@@ -163,7 +157,7 @@ bool CBundlewright::InstallDress(DownloadRecord& record, const std::vector<std::
     ref.IDDolLayer = kDressLayer;
     ref.IDDolParam = 0;
     ref.FrameCount = "1";
-    ref.RefThumb = WithoutExtension(record.ThumFile);
+    ref.RefThumb = CAssetListFile::ThumbnailName(record.ThumFile);
     ref.Ref = record.Body1.substr(0, 4);
     ref.Default = true;
     ref.Texture = "1111";
