@@ -281,6 +281,7 @@ bool CCmnInternet::DownloadFile(const std::string& remoteName, const std::string
     TempFile local(localPath + ".XXXXXX");
     bool ok = local.fd >= 0;
     bool first = true;
+    std::string head;
     size_t total = 0;
     unsigned char buffer[kReadPiece + 1];
     while (ok) {
@@ -291,18 +292,23 @@ bool CCmnInternet::DownloadFile(const std::string& remoteName, const std::string
         }
         if (read == 0)
             break;
-        if (first && (read < 4 || buffer[1] != 'P' || buffer[2] != 'N' || buffer[3] != 'G')) {
-            ok = false;
-            break;
+        // The PNG letters are checked on the first four bytes, however the body was cut.
+        for (DWORD i = 0; first && i < read && head.size() < 4; ++i)
+            head.push_back(buffer[i]);
+        if (first && head.size() == 4) {
+            if (head[1] != 'P' || head[2] != 'N' || head[3] != 'G') {
+                ok = false;
+                break;
+            }
+            first = false;
         }
-        first = false;
         total += read;
         if (total > kMaxFileBytes || !WriteAll(local.fd, buffer, read))
             ok = false;
     }
     fInternetCloseHandle(file);
     CloseSession();
-    ok = ok && total > 0 && fchmod(local.fd, 0644) == 0 && local.Close();
+    ok = ok && !first && fchmod(local.fd, 0644) == 0 && local.Close();
     if (!ok || rename(local.path.c_str(), localPath.c_str()) != 0)
         return false;
     local.keep = true;
