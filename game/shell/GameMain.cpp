@@ -3,6 +3,7 @@
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxSysAlert.h"
 #include "engine/Core/PexaError.h"
+#include "game/common/CCmnCtrlDelayVO.h"
 #include "game/shell/CMainApplicationStarter.h"
 #include "game/shell/ProgramFolder.h"
 #include "platform/win32/Kernel32.h"
@@ -93,5 +94,8 @@ void GameMain()
     // The shutdown still uses the application's sound engine and resource list: the start-up
     // object goes first.
     starter.reset();
+    // The delayed voice player lives to program exit; its voice stops while the sound engine
+    // is still there.
+    Guarded([&] { CCmnCtrlDelayVO::DestroyInstance(); });
     Guarded([&] { app.reset(); });
 }
