@@ -1,0 +1,3 @@
+#include "game/tower/LxPtrCount.h"
+
+LxPtrCount::~LxPtrCount() = default;
