@@ -6,6 +6,7 @@
 #include "game/common/CCmnCtrlDelayVO.h"
 #include "game/shell/CMainApplicationStarter.h"
 #include "game/shell/ProgramFolder.h"
+#include "game/web/CInternet.h"
 #include "platform/win32/Kernel32.h"
 
 #include <cstdio>
@@ -21,7 +22,7 @@ namespace {
 // it leaves no module pending, so the game ends there.
 const Trn2ModuleEntry kModules[] = {
     {"ModuleTest", nullptr}, {"ChoosePrincess", nullptr}, {"Credits", nullptr}, {"Garden", nullptr},
-    {"Internet", nullptr},   {"Mirror", nullptr},         {"Opening", nullptr}, {"Pouch", nullptr},
+    {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", nullptr}, {"Pouch", nullptr},
     {"Sewing", nullptr},     {"SignIn", nullptr},         {"StarStory", nullptr}, {"Tower", nullptr},
     {"Worlds", nullptr},     {"Transition", nullptr},
 };
