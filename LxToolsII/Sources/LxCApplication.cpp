@@ -102,13 +102,21 @@ void LxCApplication::RunModule(LxModuleFactory factory)
 {
     if (!factory)
         return;
+    fRunningName.clear();
+    for (const auto& [name, registered] : fRegistry)
+        if (registered == factory) {
+            fRunningName = name;
+            break;
+        }
     LxCursorManager::SetBusyCursor();
     if (PexaDataBase* global = fResources->GetDatabase(0))
         global->PurgeUnlocked(0);
     LxModule* module = factory();
     LxCursorManager::SetStdCursor();
-    if (!module)
+    if (!module) {
+        fRunningName.clear();
         return;
+    }
     if (fWindow)
         fWindow->SetSupervisor(module);
     PexaSupervisor::SetTopSupervisor(fLayer);
@@ -126,6 +134,7 @@ void LxCApplication::RunModule(LxModuleFactory factory)
     delete module;
     ResetWorld();
     LxCursorManager::SetStdCursor();
+    fRunningName.clear();
 }
 
 void LxCApplication::OpenDisplay(const std::string& title, bool fullScreen, uint16_t width, uint16_t height,

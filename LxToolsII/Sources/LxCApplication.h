@@ -100,10 +100,14 @@ public:
     int32_t GetTransitionKind() const { return fTransitionKind; }
     LxModuleFactory GetNextModule() const { return fNextModule; }
     LxModuleFactory GetTransitionModule() const { return fTransitionModule; }
+    // The registered name of the module RunModule is making, running or deleting; empty
+    // between modules and for a factory registered under no name.
+    const std::string& GetRunningModuleName() const { return fRunningName; }
     bool IsFullScreen() const { return fFullScreen; }
 
 private:
     std::map<std::string, LxModuleFactory> fRegistry;
+    std::string fRunningName;
     LxModuleFactory fNextModule = nullptr;
     LxModuleFactory fTransitionModule = nullptr;
     PexaCanvas* fSnapshot = nullptr;

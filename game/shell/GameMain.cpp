@@ -5,6 +5,7 @@
 #include "engine/Core/PexaError.h"
 #include "game/common/CCmnCtrlDelayVO.h"
 #include "game/shell/CMainApplicationStarter.h"
+#include "game/shell/CTransition.h"
 #include "game/shell/ProgramFolder.h"
 #include "game/web/CInternet.h"
 #include "platform/win32/Kernel32.h"
@@ -13,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 HINSTANCE gTrn2Instance = nullptr;
 
@@ -24,8 +26,10 @@ const Trn2ModuleEntry kModules[] = {
     {"ModuleTest", nullptr}, {"ChoosePrincess", nullptr}, {"Credits", nullptr}, {"Garden", nullptr},
     {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", nullptr}, {"Pouch", nullptr},
     {"Sewing", nullptr},     {"SignIn", nullptr},         {"StarStory", nullptr}, {"Tower", nullptr},
-    {"Worlds", nullptr},     {"Transition", nullptr},
+    {"Worlds", nullptr},     {"Transition", &CTransition::Create},
 };
+
+Trn2GameMainHooks gHooks;
 
 void ShowEscapedError(const std::string& text)
 {
@@ -77,7 +81,12 @@ void RegisterModules()
     for (const Trn2ModuleEntry& entry : kModules)
         if (entry.factory)
             app->RegisterModule(entry.factory, entry.name);
-    app->GoToModule("Opening");
+    app->GoToModule(gHooks.firstModule.empty() ? "Opening" : gHooks.firstModule);
+}
+
+void Trn2SetGameMainHooks(Trn2GameMainHooks hooks)
+{
+    gHooks = std::move(hooks);
 }
 
 void GameMain()
@@ -89,6 +98,8 @@ void GameMain()
         starter = std::make_unique<CMainApplicationStarter>();
         if (!starter->IsQuit()) {
             RegisterModules();
+            if (gHooks.beforeLoop)
+                gHooks.beforeLoop();
             app->Run();
         }
     });

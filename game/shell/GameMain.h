@@ -6,6 +6,8 @@
 #include "platform/win32/Win32Types.h"
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 // The instance handle the program was started with.
 extern HINSTANCE gTrn2Instance;
@@ -25,3 +27,12 @@ int Trn2ProgramEntry(HINSTANCE instance);
 void GameMain();
 // Registers every built screen in the table's order and asks for the opening.
 void RegisterModules();
+
+// For play tests only: the module the loop starts with in place of "Opening", and a routine
+// called once the modules are registered, right before the module loop. The game itself never
+// sets them. An empty set (the default) is the game's own behaviour.
+struct Trn2GameMainHooks {
+    std::string firstModule;
+    std::function<void()> beforeLoop;
+};
+void Trn2SetGameMainHooks(Trn2GameMainHooks hooks);
