@@ -8,6 +8,7 @@
 #include "game/shell/CTransition.h"
 #include "game/shell/ProgramFolder.h"
 #include "game/web/CInternet.h"
+#include "game/worlds/CWorlds.h"
 #include "platform/win32/Kernel32.h"
 
 #include <cstdio>
@@ -26,7 +27,7 @@ const Trn2ModuleEntry kModules[] = {
     {"ModuleTest", nullptr}, {"ChoosePrincess", nullptr}, {"Credits", nullptr}, {"Garden", nullptr},
     {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", nullptr}, {"Pouch", nullptr},
     {"Sewing", nullptr},     {"SignIn", nullptr},         {"StarStory", nullptr}, {"Tower", nullptr},
-    {"Worlds", nullptr},     {"Transition", &CTransition::Create},
+    {"Worlds", &CWorlds::Create},     {"Transition", &CTransition::Create},
 };
 
 Trn2GameMainHooks gHooks;

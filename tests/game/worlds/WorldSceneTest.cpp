@@ -1,0 +1,151 @@
+// The world scene on the sample data: entering from the garden or from the pouch, scrolling
+// with the pointer, the introduction and the space bar, leaving and what it writes.
+#include "tests/game/worlds/WorldsFixture.h"
+
+#include "LxToolsII/Sources/LxMovie.h"
+#include "LxToolsII/Sources/LxSoundEngine.h"
+#include "engine/Os/MSWindows/Sound/PexaSound.h"
+#include "game/worlds/CHint.h"
+#include "game/worlds/CWorldIdle.h"
+#include "game/worlds/CWorldInactivity.h"
+
+namespace worlds_test {
+namespace {
+
+using WorldScene = WorldsTest;
+
+TEST_F(WorldScene, FromTheGardenTheIntroductionPlaysWithThePointerOffAndTheSpaceBarStartsTheHunt)
+{
+    Enter(0, "Garden");
+    EXPECT_EQ(Scene()->GetElementName(), "EWNY");
+    EXPECT_EQ(Scene()->Guide().CurrentKey(), "EWNY_NYMAGITEM1_AQT");
+    EXPECT_TRUE(MouseOff());
+    EXPECT_FALSE(Scene()->IsHuntStarted());
+    EXPECT_TRUE(Findable().empty());
+    EXPECT_EQ(Panel()->Pouch()->GetSequenceIndex(), 0) << "the pouch stays as built";
+
+    SpaceBar();
+    EXPECT_TRUE(Scene()->IsHuntStarted());
+    EXPECT_FALSE(MouseOff());
+    EXPECT_EQ(Findable().size(), 16u) << "the sixteen normal items";
+    EXPECT_TRUE(Scene()->GetInactivity()->IsArmed());
+    EXPECT_TRUE(Scene()->GetIdle()->IsArmed());
+}
+
+TEST_F(WorldScene, TheIntroductionEndingByItselfStartsTheHunt)
+{
+    Enter(1, "Garden");
+    EXPECT_EQ(Scene()->Guide().CurrentKey(), "EWVR_VRMAGITEM1_AQT");
+    for (int i = 0; i < 300 && !Scene()->IsHuntStarted(); ++i)
+        Pass(50);
+    EXPECT_TRUE(Scene()->IsHuntStarted()) << "the 3-second movie has ended";
+    EXPECT_FALSE(MouseOff());
+    EXPECT_TRUE(Scene()->Guide().CurrentKey().empty());
+}
+
+TEST_F(WorldScene, FromThePouchTheHuntStartsAtOnceAndThePouchCloses)
+{
+    Enter(2, "Pouch");
+    EXPECT_TRUE(Scene()->IsHuntStarted());
+    EXPECT_FALSE(MouseOff());
+    EXPECT_TRUE(Scene()->Guide().CurrentKey().empty()) << "no introduction";
+    EXPECT_EQ(Panel()->Pouch()->GetSequenceIndex(), 3);
+    EXPECT_EQ(Findable().size(), 16u);
+}
+
+TEST_F(WorldScene, PrevModuleMustBePouchExactly)
+{
+    for (const char* prev : {"Pouches", "pouch", "Pouc"}) {
+        Enter(0, prev);
+        EXPECT_FALSE(Scene()->IsHuntStarted()) << prev;
+        EXPECT_EQ(Scene()->Guide().CurrentKey(), "EWNY_NYMAGITEM1_AQT") << prev;
+        EXPECT_NE(Panel()->Pouch()->GetSequenceIndex(), 3) << prev;
+        Leave();
+    }
+}
+
+// The pointer in scene coordinates, then one pass of the given length: where the scene is.
+struct ScrollCase {
+    int x, y;
+    uint32_t passMs;
+    int passes;
+    float sceneX, sceneY;
+};
+
+TEST_F(WorldScene, TheSceneScrollsAgainstThePointerWithinItsLimits)
+{
+    const ScrollCase cases[] = {
+        {315, 0, 20, 1, 0, 0},           // inside the zone
+        {316, 0, 20, 1, -15, 0},         // 316 / 20 rounds toward zero
+        {-319, 0, 20, 1, 15, 0},
+        {318, 0, 450, 1, -45, 0},        // a 450 ms pass: three times the step
+        {0, 239, 20, 1, 0, -11},
+        {319, -239, 20, 40, -240, 135},  // stops exactly at both limits
+        {319, 0, 60000, 1, -240, 0},     // a very long pass neither wraps nor passes the limit
+        {-319, 239, 4000000, 1, 240, -135},
+    };
+    Enter(0, "Pouch");
+    EXPECT_EQ(Scene()->GetLimitX(), 240);
+    EXPECT_EQ(Scene()->GetLimitY(), 135);
+    for (const ScrollCase& c : cases) {
+        Scene()->SetPosition(0, 0, Scene()->GetPosition().z);
+        MoveTo(c.x, c.y);  // one pass to let the scroll clock start from here
+        Scene()->SetPosition(0, 0, Scene()->GetPosition().z);
+        Passes(c.passes, c.passMs);
+        EXPECT_EQ(Scene()->GetPosition().x, c.sceneX) << c.x << "," << c.y << " after " << c.passMs;
+        EXPECT_EQ(Scene()->GetPosition().y, c.sceneY) << c.x << "," << c.y << " after " << c.passMs;
+    }
+}
+
+TEST_F(WorldScene, TheSceneStopsAtTheLimitWithAShortenedStep)
+{
+    Enter(0, "Pouch");
+    MoveTo(-319, 0);  // pushes the scene right by 15 a pass
+    Scene()->SetPosition(-230, 0, Scene()->GetPosition().z);
+    MoveTo(319, 0);
+    EXPECT_EQ(Scene()->GetPosition().x, -240);
+    Pass();
+    EXPECT_EQ(Scene()->GetPosition().x, -240);
+}
+
+TEST_F(WorldScene, TheSceneScrollsWhileTheIntroductionHoldsThePointer)
+{
+    Enter(0, "Garden");
+    ASSERT_TRUE(MouseOff());
+    MoveTo(319, 0);
+    Passes(2);
+    EXPECT_LE(Scene()->GetPosition().x, -15.0f);
+}
+
+TEST_F(WorldScene, LeavingWritesTheFindsAndThenWorldsAsPrevModule)
+{
+    Enter(0, "Pouch");
+    ClickItem(kFirstNormal + 3);
+    Pass();
+    ASSERT_TRUE(Item(kFirstNormal + 3)->IsFoundSequenceRunning());
+    Leave();  // during the found sequence
+    EXPECT_EQ(Dump(kGame, "SELECT * FROM T_Collections", {"IDUser", "IDItem", "InPouch", "WarnSTCollect"}),
+              (std::vector<std::string>{"1|2004|1|1"}));
+    EXPECT_EQ(Dump(kGame, "SELECT * FROM T_Sessions", {"IDUser", "PrevModule"}), (std::vector<std::string>{"1|Worlds"}));
+}
+
+TEST_F(WorldScene, TheVillageAmbienceStartsAndStaysWhenTheWorldEnds)
+{
+    EXPECT_EQ(CWorlds::AmbienceKey("VR"), "EWVR_VRVILLESQUARE_AMB");
+    EXPECT_EQ(CWorlds::AmbienceKey("NY"), "STAR_NYSTAR_AMB");
+    EXPECT_EQ(CWorlds::AmbienceKey("KS"), "STAR_KSSTAR_AMB");
+    EXPECT_EQ(CWorlds::AmbienceKey("ny"), "");
+    Enter(1, "Garden");
+    const auto ambience = [this] {
+        for (int32_t channel : app->GetSoundEngine()->GetGroup(0))
+            if (PexaSound* s = app->GetSoundEngine()->GetHeldSound(channel); s && s->GetChunk())
+                return s->GetChunk()->name;
+        return std::string();
+    };
+    EXPECT_EQ(ambience(), "EWVR_VRVILLESQUARE_AMB");
+    Leave();
+    EXPECT_EQ(ambience(), "EWVR_VRVILLESQUARE_AMB");
+}
+
+}  // namespace
+}  // namespace worlds_test
