@@ -5,6 +5,7 @@
 #include "engine/Core/PexaError.h"
 #include "game/common/CCmnCtrlDelayVO.h"
 #include "game/shell/CMainApplicationStarter.h"
+#include "game/shell/COpening.h"
 #include "game/shell/CTransition.h"
 #include "game/shell/ProgramFolder.h"
 #include "game/web/CInternet.h"
@@ -25,7 +26,7 @@ namespace {
 // it leaves no module pending, so the game ends there.
 const Trn2ModuleEntry kModules[] = {
     {"ModuleTest", nullptr}, {"ChoosePrincess", nullptr}, {"Credits", nullptr}, {"Garden", nullptr},
-    {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", nullptr}, {"Pouch", nullptr},
+    {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", &COpening::Create}, {"Pouch", nullptr},
     {"Sewing", nullptr},     {"SignIn", nullptr},         {"StarStory", nullptr}, {"Tower", nullptr},
     {"Worlds", &CWorlds::Create},     {"Transition", &CTransition::Create},
 };

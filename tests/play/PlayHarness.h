@@ -100,6 +100,7 @@ public:
     struct Entry {
         std::string what;
         Step step;
+        bool metByTheEnd = false;  // the game's end fulfils it (waiting for a module to end)
     };
 
     PlayScript& MoveTo(int x, int y)
@@ -183,7 +184,9 @@ public:
     }
     PlayScript& WaitForModuleToEnd(const std::string& name, uint32_t limitMs = 10000)
     {
-        return WaitUntil("module " + name + " ends", [name] { return RunningModule() != name; }, limitMs);
+        WaitUntil("module " + name + " ends", [name] { return RunningModule() != name; }, limitMs);
+        fSteps.back().metByTheEnd = true;
+        return *this;
     }
     PlayScript& CheckFrame(const std::string& checkpoint)
     {
@@ -223,6 +226,12 @@ public:
     }
 
     bool Done() const { return fSteps.empty(); }
+    // The game has ended: the steps its end fulfils are done.
+    void GameEnded()
+    {
+        while (!fSteps.empty() && fSteps.front().metByTheEnd)
+            fSteps.pop_front();
+    }
     const std::deque<Entry>& Remaining() const { return fSteps; }
     const std::vector<std::pair<std::string, User32Test::Frame>>& Frames() const { return fFrames; }
     int64_t Now() const { return fNow; }
@@ -323,6 +332,7 @@ protected:
         PexaRenderClock::Replace(nullptr);
         Trn2SetGameMainHooks({});
         fPlayed = true;
+        script.GameEnded();
         if (!script.Done() && !script.Abandoned())
             ADD_FAILURE() << "the game ended before the script's step: " << script.Remaining().front().what;
         CompareFrames();

@@ -225,12 +225,17 @@ TEST_F(StartUpTest, AMissingDefaultFontShowsAnAlertAndRunsTheShutdown)
     EXPECT_EQ(LxCursorManager::GetStdCursor(), nullptr);
 }
 
-TEST_F(StartUpTest, GameMainEndsCleanlyAtTheFirstScreenNotBuilt)
+// This folder holds no screen data: the opening cannot open its databases, and the error that
+// leaves the module loop is shown before the shutdown.
+TEST_F(StartUpTest, AnErrorEscapingAScreenShowsAnAlertAndRunsTheShutdown)
 {
     GameMain();
-    EXPECT_TRUE(User32Test::MessageBoxCalls().empty());
+    auto calls = User32Test::MessageBoxCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].text.find("MainGI"), std::string::npos) << calls[0].text;
     EXPECT_EQ(LxCApplication::GetInstance(), nullptr);
     EXPECT_EQ(LxCursorManager::GetStdCursor(), nullptr);
+    EXPECT_EQ(DDrawTest::LiveObjects(), 0);
 }
 
 TEST(ModuleTable, FourteenDistinctNamesInRegistrationOrder)
