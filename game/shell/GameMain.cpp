@@ -4,6 +4,7 @@
 #include "LxToolsII/Sources/LxSysAlert.h"
 #include "engine/Core/PexaError.h"
 #include "game/common/CCmnCtrlDelayVO.h"
+#include "game/hub/signin/CSignIn.h"
 #include "game/shell/CMainApplicationStarter.h"
 #include "game/shell/COpening.h"
 #include "game/shell/CTransition.h"
@@ -27,7 +28,7 @@ namespace {
 const Trn2ModuleEntry kModules[] = {
     {"ModuleTest", nullptr}, {"ChoosePrincess", nullptr}, {"Credits", nullptr}, {"Garden", nullptr},
     {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", &COpening::Create}, {"Pouch", nullptr},
-    {"Sewing", nullptr},     {"SignIn", nullptr},         {"StarStory", nullptr}, {"Tower", nullptr},
+    {"Sewing", nullptr},     {"SignIn", &CSignIn::Create},         {"StarStory", nullptr}, {"Tower", nullptr},
     {"Worlds", &CWorlds::Create},     {"Transition", &CTransition::Create},
 };
 
