@@ -5,6 +5,7 @@
 #include "engine/Core/PexaError.h"
 #include "game/common/CCmnCtrlDelayVO.h"
 #include "game/hub/signin/CSignIn.h"
+#include "game/shell/CCredits.h"
 #include "game/shell/CMainApplicationStarter.h"
 #include "game/shell/COpening.h"
 #include "game/shell/CTransition.h"
@@ -26,7 +27,7 @@ namespace {
 // The screens in registration order. A screen that is not built yet has no factory: asking for
 // it leaves no module pending, so the game ends there.
 const Trn2ModuleEntry kModules[] = {
-    {"ModuleTest", nullptr}, {"ChoosePrincess", nullptr}, {"Credits", nullptr}, {"Garden", nullptr},
+    {"ModuleTest", nullptr}, {"ChoosePrincess", nullptr}, {"Credits", &CCredits::Create}, {"Garden", nullptr},
     {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", &COpening::Create}, {"Pouch", nullptr},
     {"Sewing", nullptr},     {"SignIn", &CSignIn::Create},         {"StarStory", nullptr}, {"Tower", nullptr},
     {"Worlds", &CWorlds::Create},     {"Transition", &CTransition::Create},

@@ -550,7 +550,9 @@ private:
                               << ", shown " << hash << "; the frame is " << png
                               << " (look at it, then run with TRN2_PLAY_ACCEPT=1 to take it)";
         }
-        if (accept) {
+        if (accept && seen.empty())
+            fs::remove(expectedFile);
+        if (accept && !seen.empty()) {
             fs::create_directories(expectedFile.parent_path());
             std::ofstream file(expectedFile, std::ios::trunc);
             file << "# Frames of the play test " << name << ": checkpoint, then the hash of the frame shown.\n";
