@@ -10,6 +10,7 @@
 #include "game/shell/COpening.h"
 #include "game/shell/CTransition.h"
 #include "game/shell/ProgramFolder.h"
+#include "game/starstory/CTrn2StarStory.h"
 #include "game/web/CInternet.h"
 #include "game/worlds/CWorlds.h"
 #include "platform/win32/Kernel32.h"
@@ -29,7 +30,7 @@ namespace {
 const Trn2ModuleEntry kModules[] = {
     {"ModuleTest", nullptr}, {"ChoosePrincess", nullptr}, {"Credits", &CCredits::Create}, {"Garden", nullptr},
     {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", &COpening::Create}, {"Pouch", nullptr},
-    {"Sewing", nullptr},     {"SignIn", &CSignIn::Create},         {"StarStory", nullptr}, {"Tower", nullptr},
+    {"Sewing", nullptr},     {"SignIn", &CSignIn::Create},         {"StarStory", &CTrn2StarStory::Create}, {"Tower", nullptr},
     {"Worlds", &CWorlds::Create},     {"Transition", &CTransition::Create},
 };
 

@@ -1,0 +1,42 @@
+// The sticker book's screen module ("StarStory"): it opens the sticker book's data files,
+// creates the drawing board, which owns everything else of the screen, runs it once per
+// main-loop pass and, when deleted, deletes the board, which saves the book.
+#pragma once
+
+#include "LxToolsII/Sources/LxDBInterface.h"
+#include "LxToolsII/Sources/LxModule.h"
+#include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "LxToolsII/Sources/LxVDKDatabase.h"
+#include "engine/Core/PexaListener.h"
+#include "engine/Core/PexaPeriodical.h"
+
+class CStarWindow;
+
+class CTrn2StarStory : public LxModule, public PexaPeriodical, public PexaListener {
+public:
+    static constexpr int32_t kBudget = 5000000;
+
+    CTrn2StarStory();
+    ~CTrn2StarStory() override;
+
+    static LxModule* Create();
+
+    void DoPeriodical() override;
+    void ListenToMessage(PexaMessageID id, void* data) override { LxModule::ListenToMessage(id, data); }
+
+    CStarWindow* GetBoard() const { return fBoard; }
+    LxDBInterface& GetBuilder() { return fBuilder; }
+    // The module that runs now, or none.
+    static CTrn2StarStory* GetCurrent() { return sCurrent; }
+
+private:
+    void OpenDataFiles();
+    void CreateBoard();
+
+    LxDBInterface fBuilder;
+    LxPXTDatabase fResources;
+    LxVDKDatabase fScreens;
+    CStarWindow* fBoard = nullptr;
+
+    static inline CTrn2StarStory* sCurrent = nullptr;
+};

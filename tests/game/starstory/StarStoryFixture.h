@@ -1,0 +1,144 @@
+// The sticker book on the sample data: the globals, database, shell and sticker-book modules
+// built once into a scratch game folder, a user of the first princess (code NY) seeded into its
+// game database, and the headless game application of the screen harness. A test makes the
+// module itself (MakeModule) and plays the board through its passes.
+#pragma once
+
+#include "LxToolsII/Sources/LxLocations.h"
+#include "LxToolsII/Sources/LxVDKDatabase.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "game/database/CTrn2Database.h"
+#include "game/starstory/CStarControlPanel.h"
+#include "game/starstory/CStarGuide.h"
+#include "game/starstory/CStarObjImage.h"
+#include "game/starstory/CStarWindow.h"
+#include "game/starstory/CTrn2StarStory.h"
+#include "platform/vdb/Vdb.h"
+#include "platform/win32/Kernel32_test.h"
+#include "tests/support/LxScreenHarness.h"
+#include "tools/sampledata/lib/SampleDataBuilder.h"
+
+#include <SDL2/SDL_keycode.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace starstory_test {
+
+inline std::filesystem::path GameFolder()
+{
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path f = std::filesystem::temp_directory_path() / ("trn2_starstory_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(f);
+        std::filesystem::create_directories(f);
+        SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("globals"), SampleDataBuilder::ModuleFile("database"),
+                                         SampleDataBuilder::ModuleFile("shell"), SampleDataBuilder::ModuleFile("starstory")},
+                                        f.string());
+        std::atexit([] {
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                        ("trn2_starstory_" + std::to_string(::getpid())));
+        });
+        return f;
+    }();
+    return folder;
+}
+
+// Runs SQL on the game database of the scratch folder (the kit must be started).
+inline void GameSql(const std::string& sql, const VdbParams& params = {})
+{
+    VdbDatabase db;
+    db.Open((GameFolder() / "Data" / "General" / "LxData.vdb").string());
+    db.Execute(sql, params);
+    db.Close();
+}
+
+}  // namespace starstory_test
+
+class StarStoryTest : public LxScreenHarness {
+protected:
+    // The user and princess the tests play as; princess id 0 has code NY.
+    static constexpr int32_t kUser = 7;
+
+    void SetUp() override
+    {
+        const std::string game = starstory_test::GameFolder().string();
+        Kernel32Test::SetDriveRoot('G', game);
+        LxScreenHarness::SetUp();
+        LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
+        static_cast<LxSearchPath*>(LxLocationTable::GetLocation(kLxSearchPath))->AddLocation(LxFileLocation("G:\\"));
+        ASSERT_TRUE(LxCursorManager::LoadCursors("G:\\"));
+        LxVDKDatabase::StartKit();
+        using starstory_test::GameSql;
+        GameSql("DELETE FROM T_Sessions");
+        GameSql("DELETE FROM T_Users");
+        GameSql("DELETE FROM T_Princess");
+        GameSql("DELETE FROM T_StarCollages");
+        GameSql("DELETE FROM T_Portraits");
+        GameSql("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (?, 'Garden', 0, 0)", {VdbValue(kUser)});
+        GameSql("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit) VALUES (?, 0, 0)", {VdbValue(kUser)});
+        GameSql("INSERT INTO T_Princess (IDPrincess, Name, Prefix) VALUES (0, 'Nyla', 'NY'), (1, 'Vera', 'VR'), (2, 'Kessa', 'KS')");
+        CStarWindow::ForgetWelcome();
+    }
+    void TearDown() override
+    {
+        module.reset();
+        LxVDKDatabase::StopKit();
+        LxScreenHarness::TearDown();
+        LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
+        Kernel32Test::ClearDriveRoots();
+    }
+
+    // The module, its board built; with unlock, the welcome voice is skipped and the board free.
+    CStarWindow* MakeModule(bool unlock = true)
+    {
+        module = std::make_unique<CTrn2StarStory>();
+        CStarWindow* b = module->GetBoard();
+        if (unlock) {
+            TypeKey(SDLK_SPACE);
+            Passes(2);
+        }
+        return b;
+    }
+    // Deletes the module, which saves the book.
+    void Leave() { module.reset(); }
+
+    std::vector<StarCollageRecord> StoredBook()
+    {
+        CTrn2Database db(CStarWindow::kGameDatabase, kLxSearchPath);
+        std::vector<StarCollageRecord> rows;
+        db.GetStarCollages(rows);
+        return rows;
+    }
+
+    // A sticker of the sample data made as the page loader makes it, at a place and size.
+    CStarObjImage* AddSticker(CStarWindow* b, const std::string& name, int32_t id, float x, float y, int32_t size = 75)
+    {
+        StarCollageRecord r;
+        r.EventType = kStarEventImage;
+        r.SprName = name;
+        r.SprID = id;
+        r.PosX = static_cast<int32_t>(x);
+        r.PosY = static_cast<int32_t>(y);
+        r.PosZ = -10 - 2 * id;
+        r.PercentSize = size;
+        const size_t before = b->GetObjects().size();
+        b->CreateObject(r);
+        if (b->GetObjects().size() == before)
+            return nullptr;
+        return static_cast<CStarObjImage*>(b->GetObjects().back());
+    }
+
+    // A pixel of a canvas as its little-endian word.
+    static uint32_t PixelAt(PexaCanvas* canvas, int32_t x, int32_t y)
+    {
+        canvas->Lock(1);
+        const uint32_t p = reinterpret_cast<const uint32_t*>(canvas->GetPixels())[y * canvas->GetWidth() + x];
+        canvas->Unlock();
+        return p;
+    }
+
+    std::unique_ptr<CTrn2StarStory> module;
+};
