@@ -5,6 +5,7 @@
 #include "engine/Core/PexaError.h"
 #include "game/common/CCmnCtrlDelayVO.h"
 #include "game/hub/signin/CSignIn.h"
+#include "game/pouch/CPouch.h"
 #include "game/shell/CCredits.h"
 #include "game/shell/CMainApplicationStarter.h"
 #include "game/shell/COpening.h"
@@ -29,7 +30,7 @@ namespace {
 // it leaves no module pending, so the game ends there.
 const Trn2ModuleEntry kModules[] = {
     {"ModuleTest", nullptr}, {"ChoosePrincess", nullptr}, {"Credits", &CCredits::Create}, {"Garden", nullptr},
-    {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", &COpening::Create}, {"Pouch", nullptr},
+    {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", &COpening::Create}, {"Pouch", &CPouch::Create},
     {"Sewing", nullptr},     {"SignIn", &CSignIn::Create},         {"StarStory", &CTrn2StarStory::Create}, {"Tower", nullptr},
     {"Worlds", &CWorlds::Create},     {"Transition", &CTransition::Create},
 };

@@ -1,5 +1,5 @@
-// The worlds on the sample data set, headless: the repository's descriptions of the game
-// database, the globals and the worlds built once into a game folder that is drive G:, with a
+// The worlds and the pouch on the sample data set, headless: the repository's descriptions of
+// the game database, the globals, the worlds, the main screens and the pouch built once into a game folder that is drive G:, with a
 // fresh game database and screen database for every test, a signed-in user of the princess
 // the test asks for, and the movie player started.
 #pragma once
@@ -10,10 +10,12 @@
 #include "LxToolsII/Sources/LxLocations.h"
 #include "LxToolsII/Sources/LxMessages.h"
 #include "LxToolsII/Sources/LxMouseEvents.h"
+#include "LxToolsII/Sources/LxMovie.h"
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "LxToolsII/Sources/LxQTGWorld.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "game/worlds/CCollectableItem.h"
+#include "game/worlds/CWorldAnimAmb.h"
 #include "game/worlds/CWorlds.h"
 #include "game/worlds/CWorldsMainDlg.h"
 #include "game/worlds/CWorldsPanelDlg.h"
@@ -48,7 +50,8 @@ inline const fs::path& BuiltFolder()
         fs::remove_all(f);
         fs::create_directories(f);
         SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("database"), SampleDataBuilder::ModuleFile("globals"),
-                                         SampleDataBuilder::ModuleFile("worlds")},
+                                         SampleDataBuilder::ModuleFile("worlds"), SampleDataBuilder::ModuleFile("main"),
+                                         SampleDataBuilder::ModuleFile("pouch")},
                                         f.string());
         fs::copy_file(f / "Data/General/LxData.vdb", f / "LxData.vdb.pristine");
         fs::copy_file(f / "Data/EnchantedWorld/EnchantedWorldGI.vdb", f / "EnchantedWorldGI.vdb.pristine");
@@ -139,8 +142,8 @@ protected:
     // Passes until the item's found sequence is over (at most a minute of the clock).
     void FinishFind(int32_t id)
     {
-        for (int i = 0; i < 3000 && Item(id)->IsFoundSequenceRunning(); ++i)
-            Pass();
+        for (int i = 0; i < 600 && Item(id)->IsFoundSequenceRunning(); ++i)
+            Pass(100);
     }
     void SpaceBar()
     {
