@@ -52,6 +52,9 @@ CWorldsMainDlg::CWorldsMainDlg() : fState(WorldSceneBuilding)
 
 CWorldsMainDlg::~CWorldsMainDlg()
 {
+    // The pointer may be off for a talk or the introduction when the screen goes: the next
+    // screen gets it back.
+    SwitchMouse(true);
     delete fHint;
     fHint = nullptr;
     delete fIdle;

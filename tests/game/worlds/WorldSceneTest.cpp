@@ -129,6 +129,15 @@ TEST_F(WorldScene, LeavingWritesTheFindsAndThenWorldsAsPrevModule)
     EXPECT_EQ(Dump(kGame, "SELECT * FROM T_Sessions", {"IDUser", "PrevModule"}), (std::vector<std::string>{"1|Worlds"}));
 }
 
+TEST_F(WorldScene, LeavingDuringATalkGivesThePointerBackToTheNextScreen)
+{
+    Enter(0, "Pouch");
+    Click(Scene()->FindImage("EWNY_NYPRINCESS_IMG"));
+    ASSERT_TRUE(MouseOff());
+    Leave();
+    EXPECT_FALSE(MouseOff());
+}
+
 TEST_F(WorldScene, TheVillageAmbienceStartsAndStaysWhenTheWorldEnds)
 {
     EXPECT_EQ(CWorlds::AmbienceKey("VR"), "EWVR_VRVILLESQUARE_AMB");
