@@ -4,6 +4,7 @@
 #include "LxToolsII/Sources/LxSysAlert.h"
 #include "engine/Core/PexaError.h"
 #include "game/common/CCmnCtrlDelayVO.h"
+#include "game/hub/chooser/CChoosePrincess.h"
 #include "game/hub/signin/CSignIn.h"
 #include "game/pouch/CPouch.h"
 #include "game/shell/CCredits.h"
@@ -29,7 +30,7 @@ namespace {
 // The screens in registration order. A screen that is not built yet has no factory: asking for
 // it leaves no module pending, so the game ends there.
 const Trn2ModuleEntry kModules[] = {
-    {"ModuleTest", nullptr}, {"ChoosePrincess", nullptr}, {"Credits", &CCredits::Create}, {"Garden", nullptr},
+    {"ModuleTest", nullptr}, {"ChoosePrincess", &CChoosePrincess::Create}, {"Credits", &CCredits::Create}, {"Garden", nullptr},
     {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", &COpening::Create}, {"Pouch", &CPouch::Create},
     {"Sewing", nullptr},     {"SignIn", &CSignIn::Create},         {"StarStory", &CTrn2StarStory::Create}, {"Tower", nullptr},
     {"Worlds", &CWorlds::Create},     {"Transition", &CTransition::Create},

@@ -265,6 +265,7 @@ void CSigninDlg::StartDrag(LxSprite* sprite)
     LockObjects(true);
     const PexaVector3 at = sprite->GetPosition();
     sprite->SetPosition(at.x, at.y, kFrontZ);
+    sprite->LinkToWorld(this);  // last among the dialog's elements, so it is drawn over the places
     sprite->SetKeepGrabOffset(false);
     if (LxCApplication* app = LxCApplication::GetInstance())
         if (LxMouseEvents* mouse = app->GetMouseEvents())
