@@ -101,6 +101,8 @@ void CChoosePrincessDlg::SetUpMovies()
     fSnowGlobe = FindImage("CHOO_SNOWGLOBE_IMG");
     if (!fSnowGlobe)
         Lacks("its snow globe CHOO_SNOWGLOBE_IMG");
+    if (!FindImage("CHOO_SNOWGLOBGLASS_IMG"))
+        Lacks("the snow globe's glass CHOO_SNOWGLOBGLASS_IMG");
     const float z = fSnowGlobe->GetPosition().z;
     for (LxMovie** movie : {&fLeavingMovie, &fArrivingMovie}) {
         auto m = std::make_unique<LxMovie>();

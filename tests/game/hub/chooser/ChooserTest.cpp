@@ -11,7 +11,10 @@
 #include "game/hub/chooser/CChoosePrincessDlg.h"
 #include "game/hub/chooser/CChoosePrincessTalk.h"
 
+#include "engine/Core/PexaError.h"
+
 #include <SDL2/SDL_keycode.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <utility>
@@ -220,6 +223,24 @@ TEST_F(Chooser, ALockingVoiceHoldsTheButtonsUntilItsEnd)
     EXPECT_FALSE(talk.IsInhibiting());
     Click(kButton[1]);
     EXPECT_TRUE(Dlg().IsRunning());
+}
+
+TEST_F(Chooser, AMissingElementIsReportedByName)
+{
+    // The glass that confirms, then a princess button, taken out of the screen database in turn.
+    for (const char* element : {"CHOO_SNOWGLOBGLASS_IMG", "CHOO_KSICON"}) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.Path() + "/Data/Main/MainGI.vdb").c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("DELETE FROM Sprites WHERE ElementName = '") + element + "'";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        try {
+            CChoosePrincess screen;
+            ADD_FAILURE() << "built without " << element;
+        } catch (const PexaError& e) {
+            EXPECT_NE(e.message.find(element), std::string::npos) << e.message;
+        }
+    }
 }
 
 }  // namespace
