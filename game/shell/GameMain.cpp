@@ -13,6 +13,7 @@
 #include "game/shell/CTransition.h"
 #include "game/shell/ProgramFolder.h"
 #include "game/starstory/CTrn2StarStory.h"
+#include "game/sewing/CTrn2Sewing.h"
 #include "game/web/CInternet.h"
 #include "game/worlds/CWorlds.h"
 #include "platform/win32/Kernel32.h"
@@ -32,7 +33,7 @@ namespace {
 const Trn2ModuleEntry kModules[] = {
     {"ModuleTest", nullptr}, {"ChoosePrincess", &CChoosePrincess::Create}, {"Credits", &CCredits::Create}, {"Garden", nullptr},
     {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", &COpening::Create}, {"Pouch", &CPouch::Create},
-    {"Sewing", nullptr},     {"SignIn", &CSignIn::Create},         {"StarStory", &CTrn2StarStory::Create}, {"Tower", nullptr},
+    {"Sewing", &CTrn2Sewing::Create},     {"SignIn", &CSignIn::Create},         {"StarStory", &CTrn2StarStory::Create}, {"Tower", nullptr},
     {"Worlds", &CWorlds::Create},     {"Transition", &CTransition::Create},
 };
 

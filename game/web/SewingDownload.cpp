@@ -1,5 +1,8 @@
 #include "game/web/SewingDownload.h"
 
+#include "game/sewing/CTrn2Sewing.h"
+#include "game/web/CCmnInternet.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -170,4 +173,29 @@ CSewingDownload::ParseResult CSewingDownload::ParsePage(std::string text)
 {
     StripCarriageReturns(text);
     return ParseRecords(text, kPageKeys);
+}
+
+CSewingDownload::CSewingDownload(CTrn2Sewing* owner) : fOwner(owner)
+{
+    LoadAssetList();
+    HandOver();
+}
+
+CSewingDownload::~CSewingDownload() = default;
+
+void CSewingDownload::LoadAssetList()
+{
+    CCmnInternet client;
+    const std::string url = "http://" + client.GetWebSite() + client.GetPathToWebPage();
+    if (!client.FetchPage(url))
+        return;
+    fRecords = ParsePage(client.ReadFetchedPage()).records;
+}
+
+void CSewingDownload::HandOver()
+{
+    for (auto& record : fRecords)
+        if (fOwner)
+            fOwner->AddAsset(std::move(record));
+    fRecords.clear();
 }

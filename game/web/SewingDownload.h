@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+class CTrn2Sewing;
+
 class CSewingDownload {
 public:
     // A key of the list and the record field it fills.
@@ -34,6 +36,19 @@ public:
     static constexpr char kSeparator = '=';
     // The most dresses one list may bring; sections beyond are not read.
     static constexpr int32_t kMaxRecords = 4096;
+
+    // Reads the web list page (the whole fetch runs here) and hands every record, in page
+    // order, to the sewing room.
+    explicit CSewingDownload(CTrn2Sewing* owner);
+    virtual ~CSewingDownload();
+    CSewingDownload(const CSewingDownload&) = delete;
+    CSewingDownload& operator=(const CSewingDownload&) = delete;
+
+    // Fetches the page named by the web client's settings and parses it; a page that cannot be
+    // fetched leaves the list empty.
+    void LoadAssetList();
+    // Gives every record to the owner, which takes it, and empties the list.
+    void HandOver();
 
     // The keys of the web page: "previw", "thumbn", "body01" ... "body06".
     static std::span<const KeyField> PageKeys();
@@ -71,4 +86,8 @@ public:
     static ParseResult ParseRecords(std::string_view text, std::span<const KeyField> keys);
     // The web page: carriage returns removed, then the record loop with the page's keys.
     static ParseResult ParsePage(std::string text);
+
+private:
+    std::vector<std::unique_ptr<DownloadRecord>> fRecords;
+    CTrn2Sewing* fOwner = nullptr;
 };

@@ -1,0 +1,98 @@
+// The download of the dresses the player asked for, one file per main-loop pass: each dress is
+// a queue entry with the names of its 25 pictures (six bodies in four numbered views, then the
+// thumbnail). A picture lands in the dresses folder under a name of our own, is checked and
+// imported into the shared picture store at once, and its file goes. A dress finishes only when
+// all 25 pictures arrived and were stored; a picture that fails twice, is too large or does not
+// read ends its dress there, and the pictures stored for it are taken out again.
+#pragma once
+
+#include "game/database/Trn2Records.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCmnInternet;
+class CTrn2Sewing;
+class CTrn2VdkDbase;
+class LxPXTDatabase;
+class PexaDataBase;
+
+struct DownloadQueueEntry {
+    std::vector<std::string> pending;     // names still to fetch, in download order
+    std::vector<std::string> downloaded;  // names fetched and stored
+    int32_t dressIndex = 0;               // the preview's index
+    bool lastFileDownloaded = false;
+    bool failed = false;                  // a picture did not arrive: nothing of the dress is kept
+};
+
+class CSewingAssetDownloader {
+public:
+    static constexpr int32_t kFilesPerDress = 25;
+    // The largest pictures taken: a layer picture may not exceed the dressed model, a
+    // thumbnail not half of it.
+    static constexpr uint32_t kLayerWidth = 240, kLayerHeight = 390;
+    static constexpr uint32_t kThumbWidth = 120, kThumbHeight = 195;
+    // The file every picture lands in, inside the dresses folder.
+    static constexpr const char* kLandingName = "sewing-landing.png";
+
+    // owner: told when a dress has all its pictures (may be none in tests); store: entry 0
+    // holds the shared pictures.
+    CSewingAssetDownloader(CTrn2Sewing* owner, LxPXTDatabase* store);
+    virtual ~CSewingAssetDownloader();
+    CSewingAssetDownloader(const CSewingAssetDownloader&) = delete;
+    CSewingAssetDownloader& operator=(const CSewingAssetDownloader&) = delete;
+
+    // The 25 names of a dress in download order: Body1 to Body6 with "1", then with "2", "3"
+    // and "4", then the thumbnail's name without its 4-character extension.
+    static std::vector<std::string> DressFileNames(const DownloadRecord& record);
+    // The name of the dress row the dress gets: the first four characters of its first picture.
+    static std::string DressRef(const DownloadRecord& record);
+    // Whether the dress may be downloaded: none of its names is an empty text or the name of a
+    // stored picture, and no dress row of its name belongs to something else. A dress that is
+    // registered already (its own row) may be fetched again over its own pictures.
+    static bool MayTake(const DownloadRecord& record, CTrn2VdkDbase& game, PexaDataBase* pictures, std::string& why);
+    // Whether the dress row of that name is this dress's own; othersRow tells whether a row of
+    // something else has the name.
+    static bool HasOwnRow(CTrn2VdkDbase& game, const std::string& ref, const std::string& thumb, bool& othersRow);
+
+    void Enqueue(DownloadRecord record, int32_t dressIndex);
+    // Fetches the next file of the first pending dress.
+    void DownloadStep();
+    int32_t PendingFileCount() const;
+    bool IsQueueEmpty() const { return fPending.empty(); }
+    int32_t FinishedCount() const { return int32_t(fFinished.size()); }
+    const DownloadQueueEntry& Finished(int32_t index) const { return fFinished[size_t(index)]; }
+    std::vector<std::string> GetDownloadedNames(int32_t finishedIndex) const;
+    // Takes the stored pictures of a finished dress out again (a dress that cannot register).
+    void DropFinished(int32_t finishedIndex);
+    void Clear();
+    int32_t Total() const { return fTotal; }
+
+    // The dresses folder (Windows form, ending in '\').
+    static std::string DressesFolder();
+
+private:
+    bool FetchAndStore(const std::string& name, bool thumbnail, std::string& why);
+    void Abandon(DownloadQueueEntry& entry, const std::string& why);
+    void DeletePictures(const std::vector<std::string>& names);
+
+    CTrn2Sewing* fOwner;
+    LxPXTDatabase* fStore;
+    std::unique_ptr<CCmnInternet> fClient;
+    int32_t fTotal = 0;
+    std::deque<DownloadQueueEntry> fPending;
+    std::vector<DownloadQueueEntry> fFinished;
+};
+
+// The size a PNG file's header gives; false when the file is not a PNG.
+bool Trn2PngFileSize(const std::string& posixPath, uint32_t& width, uint32_t& height);
+// Lands one picture from the server: fetched (a second try after a failure) into the landing
+// file of the folder, and kept only when it is a PNG within the bounds. The landing file is
+// gone on failure. Returns the landing file's Windows path, or an empty text.
+std::string Trn2LandPicture(CCmnInternet& client, const std::string& remoteFile, uint32_t maxWidth, uint32_t maxHeight,
+                            int tries, std::string& why);
+// A line for the debugger (standard error here).
+void Trn2DebugLine(const std::string& text);
