@@ -70,7 +70,7 @@ protected:
     {
         base = new TempFolder;
         std::vector<std::string> modules;
-        for (const char* m : {"globals", "shell", "database", "sewing", "dressshop"})
+        for (const char* m : {"globals", "shell", "database", "main", "signin", "sewing", "dressshop"})
             modules.push_back(SampleDataBuilder::ModuleFile(m));
         for (const std::string& extra : ExtraModules())
             modules.push_back(extra);
@@ -213,7 +213,7 @@ protected:
         // The centres of the room's buttons as the sample screen places them.
         static const std::map<std::string, std::pair<int, int>> kCentres = {
             {"DOWN_DOWNLOAD", {0, 162}}, {"DOWN_NEXTLEFT", {-285, 162}}, {"DOWN_NEXTRIGHT", {277, 162}},
-            {"GLOB_DRAGONFLY", {280, 212}}};
+            {"GLOB_DRAGONFLY", {250, -128}}};
         const auto [x, y] = kCentres.at(button);
         ScriptClickAt(x, y);
     }
