@@ -38,6 +38,20 @@ TEST_F(WorldsData, AMissingIntroductionOrTalkRowNeverLeavesThePointerOff)
     EXPECT_NE(said.find("no movie row \"EWVR_VRMAGITEM1_AQT\""), std::string::npos) << said;
 }
 
+TEST_F(WorldsData, AMovieFileThatCannotBeOpenedPlaysNothingAndTheHuntGoesOn)
+{
+    const fs::path file = BuiltFolder() / "Data/EnchantedWorld/Movies/EWKS_KSMAGITEM1_AQT.mov";
+    fs::rename(file, file.string() + ".away");
+    ::testing::internal::CaptureStderr();
+    Enter(2, "Garden");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    fs::rename(file.string() + ".away", file);
+    EXPECT_NE(said.find("\"EWKS_KSMAGITEM1_AQT\" at"), std::string::npos) << said;
+    EXPECT_FALSE(Scene()->Guide().IsPlaying());
+    EXPECT_TRUE(Scene()->IsHuntStarted());
+    EXPECT_FALSE(MouseOff());
+}
+
 TEST_F(WorldsData, AFindMovieThatCannotPlayDoesNotStallTheHunt)
 {
     Execute(kGame, "UPDATE T_Items SET QTWorlds = '' WHERE IDItem IN (2001, 2002)");
