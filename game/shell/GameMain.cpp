@@ -9,6 +9,7 @@
 #include "game/pouch/CPouch.h"
 #include "game/shell/CCredits.h"
 #include "game/shell/CMainApplicationStarter.h"
+#include "game/shell/CModuleTest.h"
 #include "game/shell/COpening.h"
 #include "game/shell/CTransition.h"
 #include "game/shell/ProgramFolder.h"
@@ -28,13 +29,23 @@ HINSTANCE gTrn2Instance = nullptr;
 
 namespace {
 
-// The screens in registration order. A screen that is not built yet has no factory: asking for
-// it leaves no module pending, so the game ends there.
+// The screens in registration order, one a line. A screen that is not built yet has no factory:
+// asking for it leaves no module pending, so the game ends there.
 const Trn2ModuleEntry kModules[] = {
-    {"ModuleTest", nullptr}, {"ChoosePrincess", &CChoosePrincess::Create}, {"Credits", &CCredits::Create}, {"Garden", nullptr},
-    {"Internet", &CInternet::Create},   {"Mirror", nullptr},         {"Opening", &COpening::Create}, {"Pouch", &CPouch::Create},
-    {"Sewing", &CTrn2Sewing::Create},     {"SignIn", &CSignIn::Create},         {"StarStory", &CTrn2StarStory::Create}, {"Tower", nullptr},
-    {"Worlds", &CWorlds::Create},     {"Transition", &CTransition::Create},
+    {"ModuleTest", &CModuleTest::Create},
+    {"ChoosePrincess", &CChoosePrincess::Create},
+    {"Credits", &CCredits::Create},
+    {"Garden", nullptr},
+    {"Internet", &CInternet::Create},
+    {"Mirror", nullptr},
+    {"Opening", &COpening::Create},
+    {"Pouch", &CPouch::Create},
+    {"Sewing", &CTrn2Sewing::Create},
+    {"SignIn", &CSignIn::Create},
+    {"StarStory", &CTrn2StarStory::Create},
+    {"Tower", nullptr},
+    {"Worlds", &CWorlds::Create},
+    {"Transition", &CTransition::Create},
 };
 
 Trn2GameMainHooks gHooks;
