@@ -53,6 +53,11 @@ LxFont* LxFontManager::MakeFont(PexaCanvas* canvas, const std::string& name, int
         return nullptr;
     auto* font = new LxFont(name);
     font->SetCanvas(canvas, canvas->GetWidth(), size, size);
+    // The picture holds one cell per character code, so each code draws its own cell.
+    uint16_t map[PexaCanvasFont::kMapSize];
+    for (int32_t c = 0; c < PexaCanvasFont::kMapSize; ++c)
+        map[c] = static_cast<uint16_t>(c);
+    font->SetCharacterMap(map, PexaCanvasFont::kMapSize);
     font->SetProportional(true);
     font->ComputeGlyphTable();
     font->SetSpaceWidth(3);

@@ -15,7 +15,8 @@
 namespace {
 
 // A font picture of 256 cells `size` high and 8 wide: the cell of 'x' holds a 5-pixel wide
-// mark, the cell of 'i' a 1-pixel one; every other cell is empty.
+// mark, the cell of 'i' a 1-pixel one, the cell of 0xE9 (e acute) a 2-pixel one; every other
+// cell is empty.
 PexaCanvas* FontPicture(int32_t size)
 {
     auto* canvas = new PexaCanvas;
@@ -32,6 +33,7 @@ PexaCanvas* FontPicture(int32_t size)
     };
     mark('x', 1, 5);
     mark('i', 3, 3);
+    mark(0xE9, 2, 3);
     canvas->Unlock();
     return canvas;
 }
@@ -83,6 +85,9 @@ TEST_F(Toolkit, FontsComeFromFontPicturesAndAreFoundByTheirExactName)
     EXPECT_TRUE(font->IsProportional());
     EXPECT_EQ(font->GetGlyphTable().at('x').width, 5) << "glyphs measured from their opaque pixels";
     EXPECT_EQ(font->GetSpaceWidth(), 3);
+    // Every character code draws its own cell, letters beyond ASCII too.
+    EXPECT_EQ(font->TextWidth("x"), 5);
+    EXPECT_EQ(font->TextWidth("xi\xE9"), 5 + 1 + 1 + 1 + 2);
     EXPECT_EQ(font->GetLetterSpacing(), 1);
     EXPECT_EQ(font->GetCanvas()->PexaDBObject::GetLockCount(), 2) << "the font manager's lock and the font's";
 

@@ -2,7 +2,9 @@
 // G:, made the application folder; the real start-up object and the real GameMain.
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxCursorManager.h"
+#include "LxToolsII/Sources/LxFont.h"
 #include "LxToolsII/Sources/LxFontManager.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "LxToolsII/Sources/LxLocations.h"
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
@@ -132,6 +134,38 @@ TEST_F(StartUpTest, BringsTheGameUpOnTheSampleDataAndTakesItDown)
     // The shutdown: cursors gone, the list closed.
     EXPECT_EQ(LxCursorManager::GetStdCursor(), nullptr);
     EXPECT_EQ(app->GetResourceDatabases()->GetDatabase(0), nullptr);
+}
+
+// The default font picture holds the cell of character code c at rows c x 10: a text drawn
+// with the font shows each character's own cell, as the picture has it.
+TEST_F(StartUpTest, TheDefaultFontDrawsEachCharactersOwnGlyph)
+{
+    auto app = std::make_unique<LxCApplication>();
+    CMainApplicationStarter starter;
+    LxFont* font = app->GetFont("default");
+    ASSERT_NE(font, nullptr);
+    PexaCanvas* picture = font->GetCanvas();
+    for (unsigned char c : std::string("AWgi5?\xE9\xDF")) {
+        SCOPED_TRACE(static_cast<int>(c));
+        const PexaGlyphEntry glyph = font->GetGlyphTable().at(c);
+        ASSERT_GT(glyph.width, 0) << "the picture has a glyph in this cell";
+        PexaCanvas text;
+        text.SetSize(32, 10, nullptr);
+        LxDrawText(&text, std::string(1, static_cast<char>(c)), 0, 0, font, 1, 0);
+        text.Lock(1);
+        picture->Lock(1);
+        int differing = 0;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < glyph.width; ++x) {
+                const uint8_t drawn = text.GetPixels()[(y * 32 + x) * 4 + 3];
+                const uint8_t cell =
+                    picture->GetPixels()[((c * 10 + y) * picture->GetWidth() + glyph.left + x) * 4 + 3];
+                differing += (drawn != 0) != (cell != 0);
+            }
+        picture->Unlock();
+        text.Unlock();
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(StartUpTest, InternetIniSwitchesTheInternetFeatures)
