@@ -471,6 +471,14 @@ void CStarWindow::LoadBook()
 void CStarWindow::SaveBook()
 {
     CTrn2Database db(kGameDatabase, kLxSearchPath);
+    if (fBook.empty()) {
+        // The database's writer leaves the rows alone for an empty list: a book emptied on this
+        // visit must not come back on the next one.
+        SessionRecord session;
+        if (db.GetSession(session))
+            db.RunInTransaction([&] { db.DeleteUserRows("T_StarCollages", session.IDUser); });
+        return;
+    }
     db.SaveStarCollages(fBook);
 }
 

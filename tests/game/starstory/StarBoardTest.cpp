@@ -188,3 +188,48 @@ TEST_F(StarStoryTest, ANewStickerHangsOnThePointerUntilTheNextClick)
     EXPECT_EQ(b->GetObjects().size(), 1u);
     EXPECT_FALSE(b->IsObjectInHand());
 }
+
+// A drag refused because a paint colour was chosen ends with its drop: the object can be
+// picked up again once the paint colour is gone.
+TEST_F(StarStoryTest, ARefusedDragEndsWithItsDrop)
+{
+    CStarWindow* b = MakeModule();
+    CStarObjImage* s = AddSticker(b, "STAR_STK_STAR", 1, 0, 0);
+    StarColorRecord red{255, 0, 0};
+    b->SetPaintColour(true, &red, 1);
+    s->SetDraggable(true, false);  // as an undo in paint mode leaves it
+    s->ListenToMessage(3050, s);
+    EXPECT_EQ(s->GetDragState(), kStarDragRefused);
+    EXPECT_EQ(s->GetPosition().x, 0.0f);
+    s->ListenToMessage(3060, s);
+    EXPECT_EQ(s->GetDragState(), kStarDragIdle);
+    b->SetPaintColour(false, nullptr, -1);
+    s->ListenToMessage(3050, s);
+    EXPECT_EQ(s->GetDragState(), kStarDragMove);
+}
+
+// A background taken off the page leaves the slot empty once it is deleted, and an undo whose
+// pictures are gone is dropped instead of leaving an empty object.
+TEST_F(StarStoryTest, RemovedObjectsLeaveNothingBehind)
+{
+    CStarWindow* b = MakeModule();
+    StarCollageRecord r;
+    r.EventType = kStarEventBackground;
+    r.SprName = "STAR_BKG_MEADOW";
+    r.PercentSize = 100;
+    b->CreateObject(r);
+    ASSERT_NE(b->GetBackground(), nullptr);
+    b->GetBackground()->Remove();
+    Pass();
+    EXPECT_EQ(b->GetBackground(), nullptr);
+    CStarObjImage* s = AddSticker(b, "STAR_STK_GEM", 1, 0, 0);
+    s->SetRecordName("STAR_STK_GONE");
+    s->Remove();
+    Pass();
+    b->Undo();  // the sticker, whose pictures are not there: dropped
+    EXPECT_EQ(b->FindObject(1), nullptr);
+    b->Undo();  // the background comes back
+    EXPECT_NE(b->GetBackground(), nullptr);
+    EXPECT_EQ(b->GetObjects().size(), 1u);
+    EXPECT_TRUE(b->GetActions().empty());
+}

@@ -1,10 +1,11 @@
 // The sticker book on the sample data: the globals, database, shell and sticker-book modules
 // built once into a scratch game folder, a user of the first princess (code NY) seeded into its
-// game database, and the headless game application of the screen harness. A test makes the
+// game database (and a sticker of the tests' own, fixtures/partial.toml), and the headless game application of the screen harness. A test makes the
 // module itself (MakeModule) and plays the board through its passes.
 #pragma once
 
 #include "LxToolsII/Sources/LxLocations.h"
+#include "LxToolsII/Sources/LxQTGWorld.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "game/database/CTrn2Database.h"
@@ -19,6 +20,7 @@
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 
 #include <SDL2/SDL_keycode.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,9 +36,26 @@ inline std::filesystem::path GameFolder()
         std::filesystem::path f = std::filesystem::temp_directory_path() / ("trn2_starstory_" + std::to_string(::getpid()));
         std::filesystem::remove_all(f);
         std::filesystem::create_directories(f);
-        SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("globals"), SampleDataBuilder::ModuleFile("database"),
-                                         SampleDataBuilder::ModuleFile("shell"), SampleDataBuilder::ModuleFile("starstory")},
-                                        f.string());
+        // Built in a child process: the builder's typefaces stay open until its process ends,
+        // and this one's printing gives cairo's font caches back when it ends.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int status = 0;
+            try {
+                SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("globals"),
+                                                 SampleDataBuilder::ModuleFile("database"),
+                                                 SampleDataBuilder::ModuleFile("shell"),
+                                                 SampleDataBuilder::ModuleFile("starstory"),
+                                                 std::string(TRN2_TEST_DATA) + "/partial.toml"},
+                                                f.string());
+            } catch (...) {
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sample data could not be built";
         std::atexit([] {
             std::filesystem::remove_all(std::filesystem::temp_directory_path() /
                                         ("trn2_starstory_" + std::to_string(::getpid())));
@@ -46,12 +65,16 @@ inline std::filesystem::path GameFolder()
     return folder;
 }
 
-// Runs SQL on the game database of the scratch folder (the kit must be started).
+// Runs SQL on the game database of the scratch folder (drive G; the kit must be started).
 inline void GameSql(const std::string& sql, const VdbParams& params = {})
 {
     VdbDatabase db;
-    db.Open((GameFolder() / "Data" / "General" / "LxData.vdb").string());
-    db.Execute(sql, params);
+    try {
+        db.Open("G:\\Data\\General\\LxData.vdb");  // drive G is the game folder
+        db.Execute(sql, params);
+    } catch (const VdbError& e) {
+        ADD_FAILURE() << sql << ": " << e.Message();
+    }
     db.Close();
 }
 
@@ -70,6 +93,7 @@ protected:
         LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
         static_cast<LxSearchPath*>(LxLocationTable::GetLocation(kLxSearchPath))->AddLocation(LxFileLocation("G:\\"));
         ASSERT_TRUE(LxCursorManager::LoadCursors("G:\\"));
+        ASSERT_TRUE(LxStartQuickTime());  // the print job's picture is an offscreen of it
         LxVDKDatabase::StartKit();
         using starstory_test::GameSql;
         GameSql("DELETE FROM T_Sessions");
@@ -86,6 +110,7 @@ protected:
     {
         module.reset();
         LxVDKDatabase::StopKit();
+        LxStopQuickTime();
         LxScreenHarness::TearDown();
         LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
         Kernel32Test::ClearDriveRoots();
