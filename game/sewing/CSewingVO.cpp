@@ -106,7 +106,8 @@ void CSewingVO::ListenToMessage(PexaMessageID id, void* data)
     if (id != LxMsgKeyDown || !data)
         return;
     const auto* event = static_cast<const PexaEvent*>(data);
-    if (event->key != 32 || !fChannel || !fSkippable)
+    // The space bar comes as its key code or as its character.
+    if ((event->key != 32 && event->character != ' ') || !fChannel || !fSkippable)
         return;
     fSkippable = false;
     fIdle = true;
