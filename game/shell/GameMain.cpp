@@ -15,6 +15,7 @@
 #include "game/shell/ProgramFolder.h"
 #include "game/starstory/CTrn2StarStory.h"
 #include "game/sewing/CTrn2Sewing.h"
+#include "game/tower/CTowerCtrlSecretTower.h"
 #include "game/web/CInternet.h"
 #include "game/worlds/CWorlds.h"
 #include "platform/win32/Kernel32.h"
@@ -43,7 +44,7 @@ const Trn2ModuleEntry kModules[] = {
     {"Sewing", &CTrn2Sewing::Create},
     {"SignIn", &CSignIn::Create},
     {"StarStory", &CTrn2StarStory::Create},
-    {"Tower", nullptr},
+    {"Tower", &CTowerCtrlSecretTower::Create},
     {"Worlds", &CWorlds::Create},
     {"Transition", &CTransition::Create},
 };

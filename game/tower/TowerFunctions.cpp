@@ -11,7 +11,10 @@
 #include "LxToolsII/Sources/LxMovie.h"
 #include "LxToolsII/Sources/LxTexte.h"
 #include "engine/Core/PexaBroadcaster.h"
+#include "game/common/CCmnCtrlDelayVO.h"
+#include "game/common/CCmnCtrlVORollOver.h"
 
+#include <algorithm>
 #include <typeindex>
 
 namespace {
@@ -153,4 +156,66 @@ bool CreateElementOfClass(LxSprite*& out, const std::type_info& type, LxDBInterf
         return builder.SetupTexte(e, name, entryIndex);
     }
     return false;
+}
+
+void TowerPlayVoice(const std::string& name)
+{
+    CCmnCtrlDelayVO::Instance()->Queue(name, -1, 0, true, 0);
+}
+
+void TowerPlayVoiceDelayed(const std::string& name)
+{
+    CCmnCtrlDelayVO::Instance()->Queue(name, -1, 0, true, kTowerVoiceDelayMs);
+}
+
+void TowerCancelVoice(const std::string& name)
+{
+    CCmnCtrlDelayVO::Instance()->Cancel(name);
+}
+
+void TowerListenToVoicePlayer(PexaListener* listener)
+{
+    CCmnCtrlDelayVO* player = CCmnCtrlDelayVO::Instance();
+    player->RemoveListener(listener);
+    player->AddListener(listener);
+}
+
+void AddNamedAnimations(LxDlgUnknown* dialog, std::vector<LxAnimation*>& list, CCmnCtrlVORollOver* rollOver,
+                        const TowerNamePair* pairs, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        LxAnimation* animation = dialog->FindAnimation(pairs[i].first);
+        list.push_back(animation);
+        if (animation && rollOver && pairs[i].second && *pairs[i].second)
+            rollOver->Register(animation, pairs[i].second, -1, 0);
+    }
+}
+
+void AddNamedButtons(LxDlgUnknown* dialog, std::vector<LxButton*>& list, CCmnCtrlVORollOver* rollOver,
+                     const TowerNamePair* pairs, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        auto* button = dynamic_cast<LxButton*>(dialog->FindChild(pairs[i].first));
+        list.push_back(button);
+        if (button && rollOver && pairs[i].second && *pairs[i].second)
+            rollOver->Register(button, pairs[i].second, -1, 0);
+    }
+}
+
+void TowerRestack(LxDlgUnknown* dialog)
+{
+    if (!dialog)
+        return;
+    std::vector<PexaElement*> children(dialog->GetChildren().begin(), dialog->GetChildren().end());
+    std::stable_sort(children.begin(), children.end(), [](PexaElement* a, PexaElement* b) {
+        return a->GetPosition().z > b->GetPosition().z;
+    });
+    for (PexaElement* child : children)
+        child->AddToList(dialog);
+}
+
+void TowerAddInDepthOrder(LxDlgUnknown* dialog, LxSprite* element)
+{
+    dialog->AddChild(element);
+    TowerRestack(dialog);
 }

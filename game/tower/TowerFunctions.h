@@ -20,6 +20,7 @@ class LxDBInterface;
 class LxDlgUnknown;
 class LxSprite;
 class PexaBroadcaster;
+class PexaListener;
 
 // The princess the tower was last built for; it outlives the module.
 struct TowerPrincessState {
@@ -49,6 +50,8 @@ constexpr uint32_t kTowerVoiceDelayMs = 1500;
 void TowerPlayVoice(const std::string& name);
 void TowerPlayVoiceDelayed(const std::string& name);
 void TowerCancelVoice(const std::string& name);
+// Makes the listener a listener of the delayed voice-over player exactly once.
+void TowerListenToVoicePlayer(PexaListener* listener);
 
 void TowerHideAndPause(LxSprite* element);
 // Centres the sprite on the pointer (scene coordinates); its depth stays.
@@ -68,6 +71,12 @@ void AddNamedButtons(LxDlgUnknown* dialog, std::vector<LxButton*>& list, CCmnCtr
 void MapElementMessages(TowerElementMap& map, const TowerMessagePair* pairs, int32_t count);
 // Broadcasts the element's mapped id with the element; false when it has none.
 bool BroadcastMappedClick(PexaBroadcaster& broadcaster, const TowerElementMap& map, LxSprite* element);
+
+// Adds the element to the dialog and puts the dialog's children in drawing order: the
+// children are drawn in list order, so they are listed from the deepest (largest z) to the
+// nearest; elements of equal depth keep their order.
+void TowerAddInDepthOrder(LxDlgUnknown* dialog, LxSprite* element);
+void TowerRestack(LxDlgUnknown* dialog);
 
 // A new element of exactly that toolkit class (dialog, image, button, animation, movie or
 // text) filled by the screen builder from the element name. Any other class makes nothing

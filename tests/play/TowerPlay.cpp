@@ -1,0 +1,239 @@
+// The secret tower played through the whole game: dressing the model from the wardrobe and the
+// shelves, saving and deleting outfits, taking portraits, browsing and printing the book, and
+// coming back to find everything kept.
+#include "tests/play/PlayHarness.h"
+
+#include "LxToolsII/Sources/LxButton.h"
+#include "game/dress/CTrn2DolSprite.h"
+#include "game/tower/CTowerCtrlPortraitBk.h"
+#include "game/tower/CTowerModViewModel.h"
+#include "game/tower/CTowerCtrlSecretTower.h"
+#include "game/tower/CTowerCtrlSequencePlayer.h"
+#include "game/tower/CTowerViewPortraitBk.h"
+#include "game/tower/CTowerViewSecretTower.h"
+#include "platform/win32/Print_test.h"
+#include "tests/LxToolsII/Printing/IppPrinter.h"
+
+#include <SDL2/SDL_keycode.h>
+
+namespace {
+
+// Pixel centres of the tower screen's elements (origin top left).
+struct At {
+    int x, y;
+};
+constexpr At kDragonfly{600, 40};
+constexpr At kDrawer[8] = {{33, 20}, {91, 20}, {33, 66}, {91, 66}, {33, 112}, {91, 112}, {33, 158}, {91, 158}};
+constexpr At kWardrobePicture{65, 335};
+constexpr At kOutfitPicture{67, 290};
+constexpr At kWardrobeLeft{28, 414};
+constexpr At kWardrobeRight{107, 414};
+constexpr At kWardrobeDelete{70, 454};
+constexpr At kShelf[4] = {{535, 52}, {535, 98}, {535, 144}, {535, 190}};
+constexpr At kSwatch[4] = {{604, 88}, {604, 140}, {604, 192}, {604, 244}};
+constexpr At kSaveOutfit{163, 98};
+constexpr At kSavePicture{476, 98};
+constexpr At kMirror{476, 158};
+constexpr At kTurnRight{470, 370};
+constexpr At kBook{600, 435};
+constexpr At kBookDelete{102, 412};
+constexpr At kBookPrint{182, 412};
+constexpr At kBookClose{92, 62};
+constexpr At kBookRight{566, 418};
+// Points on the model's top and skirt (front view).
+constexpr At kModelTop{320, 215};
+constexpr At kModelSkirt{320, 320};
+
+class TowerPlay : public PlayTest {
+protected:
+    // Nerys (princess 0) signed in as user 1, who wears a skirt and a top.
+    void SeedPlayer(int32_t princess = 0)
+    {
+        WithDatabase([princess](CTrn2Database& db) {
+            VdbTable* t = db.FindTable("T_Princess");
+            const char* names[3][2] = {{"Nerys", "NY"}, {"Virra", "VR"}, {"Kessaly", "KS"}};
+            for (int32_t i = 0; i < 3; ++i) {
+                t->Blank();
+                db.SetLongField(t, "IDPrincess", i);
+                db.SetStringField(t, "Name", names[i][0]);
+                db.SetStringField(t, "Prefix", names[i][1]);
+                t->Add();
+            }
+            t->Flush();
+            UserRecord user;
+            user.IDUser = 1;
+            user.IDPrincess = princess;
+            user.SnowGlobe = "1";
+            user.Look[kLookBody].Ref = "B1,S";
+            user.Look[kLookBody].Colour = "1910";
+            user.Look[kLookHair].Ref = "H1";
+            user.Look[kLookHair].Colour = "2010";
+            user.Look[kLookEyes].Ref = "E1";
+            user.Look[kLookEyes].Colour = "2100";
+            db.SaveUserRow(user);
+            SessionRecord session;
+            db.GetSession(session);
+            session.IDUser = 1;
+            session.PrevModule = "Garden";
+            db.SaveSession(session);
+        });
+    }
+    static CTowerCtrlSecretTower& Tower() { return *CTowerCtrlSecretTower::Live(); }
+    // Skips the introduction and waits until the player may click.
+    void EnterTower()
+    {
+        script.WaitForModule("Tower").Wait(200).Key(SDLK_SPACE).WaitUntil("the introduction is over", [] {
+            return CTowerCtrlSecretTower::Live() && !CTowerCtrlSecretTower::Live()->SequencePlayer();
+        });
+    }
+    PlayScript& ClickAt(At at) { return script.Click(at.x, at.y).Wait(60); }
+    static std::string Worn(int32_t layer)
+    {
+        return Tower().Model()->Model().GetModelSprite()->Engine().GetValue(layer, kDolKindRef);
+    }
+    static std::string WornTexture(int32_t layer)
+    {
+        return Tower().Model()->Model().GetModelSprite()->Engine().GetValue(layer, kDolKindTexture);
+    }
+    static std::string WornColour(int32_t layer)
+    {
+        return Tower().Model()->Model().GetModelSprite()->Engine().GetValue(layer, kDolKindColour);
+    }
+};
+
+TEST_F(TowerPlay, DressSaveAndDeleteOutfitsAndComeBack)
+{
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    script.CheckFrame("tower");
+    // The second skirt of the first drawer, lifted and dropped on the model.
+    ClickAt(kDrawer[0]);
+    ClickAt(kWardrobeRight);
+    ClickAt(kWardrobePicture);
+    ClickAt(kModelSkirt);
+    script.Do([] { EXPECT_EQ(Worn(5), "S2"); });
+    // A colour on the top, then the printed pattern on the skirt, which then takes no colour.
+    ClickAt(kShelf[0]);
+    ClickAt(kSwatch[1]);
+    ClickAt(kModelTop);
+    ClickAt(kShelf[2]);  // another shelf: the stuck colour goes back
+    ClickAt(kSwatch[0]);
+    ClickAt(kModelSkirt);
+    ClickAt(kShelf[0]);
+    ClickAt(kSwatch[0]);
+    ClickAt(kModelSkirt);
+    script.Do([] {
+        EXPECT_EQ(WornColour(4), "3002");
+        EXPECT_EQ(WornTexture(5), "1111");
+        EXPECT_EQ(WornColour(5), "");
+    });
+    ClickAt(kShelf[0]);  // closes the shelf
+    ClickAt(kModelTop);  // the swatch goes back
+    script.CheckFrame("dressed");
+
+    // Saved: the wardrobe shows the outfit drawer with it, and the button waits for the voice.
+    ClickAt(kSaveOutfit);
+    script.Do([] {
+        EXPECT_EQ(Tower().Wardrobe()->Model().fCurrent, 7);
+        EXPECT_EQ(Tower().Wardrobe()->Model().fDrawers[7].fItems.size(), 1u);
+        EXPECT_TRUE(Tower().Model()->Model().GetButton(CTowerModViewModel::kSaveOutfit)->IsDisabled());
+    });
+    script.WaitUntil("the save button is back", [] {
+        return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSaveOutfit)->IsDisabled();
+    });
+    script.CheckFrame("saved");
+    // Everything off through the outfit drawer's take-off picture, then the outfit on again.
+    ClickAt(kWardrobeLeft);
+    ClickAt(kWardrobePicture);
+    script.Do([] {  // the rules put the default top and skirt on a model without a dress
+        EXPECT_EQ(Worn(5), "S1");
+        EXPECT_EQ(Worn(4), "T1");
+    });
+    ClickAt(kWardrobeRight);
+    ClickAt(kOutfitPicture);
+    ClickAt(kModelTop);
+    script.Do([] {
+        EXPECT_EQ(Worn(5), "S2");
+        EXPECT_EQ(WornTexture(5), "1111");
+        EXPECT_EQ(WornColour(4), "3002");
+    });
+    // A second outfit (without the top), deleted after the confirming second click.
+    ClickAt(kDrawer[1]);
+    ClickAt(kWardrobeLeft);
+    ClickAt(kWardrobePicture);  // the tops come off
+    ClickAt(kSaveOutfit);
+    script.WaitUntil("the save button is back", [] {
+        return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSaveOutfit)->IsDisabled();
+    });
+    ClickAt(kWardrobeDelete);
+    script.Do([] { EXPECT_EQ(Tower().Wardrobe()->Model().fDrawers[7].fItems.size(), 2u); });
+    ClickAt(kWardrobeDelete);
+    script.Do([] {
+        EXPECT_EQ(Tower().Wardrobe()->Model().fDrawers[7].fItems.size(), 1u);
+        std::vector<OutfitRecord> outfits;
+        Tower().Database().GetUserOutfits(outfits);
+        EXPECT_EQ(outfits.size(), 1u);
+    });
+
+    script.Click(kMirror.x, kMirror.y);
+    Play();
+    EXPECT_EQ(ModulesRun(), (std::vector<std::string>{"Tower"}));
+    WithDatabase([](CTrn2Database& db) {
+        EXPECT_EQ(db.Session().PrevModule, "Tower");
+        OutfitRecord worn;
+        ASSERT_TRUE(db.GetCurrentOutfit(worn));
+        EXPECT_EQ(worn.Skirt.Ref, "S2");
+    });
+
+    // Back in the tower: the saved outfit and the worn clothes are there.
+    // The same script goes on, so that the frames of both visits are compared together.
+    StartAt("Tower");
+    EnterTower();
+    script.Do([] {
+        EXPECT_EQ(Tower().Wardrobe()->Model().fDrawers[7].fItems.size(), 1u);
+        EXPECT_EQ(Worn(5), "S2");
+        EXPECT_EQ(WornTexture(5), "1111");
+    });
+    script.CheckFrame("back");
+    script.Click(kMirror.x, kMirror.y);
+    Play();
+}
+
+TEST_F(TowerPlay, PortraitsInTheBookBrowsedAndPrinted)
+{
+    IppPrinter printer;
+    ASSERT_TRUE(printer.Ready()) << printer.Log();
+    PrintTest::SetDefaultPrinter(printer.Uri());
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    ClickAt(kSavePicture);
+    script.WaitUntil("the picture button is back", [] {
+        return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSavePicture)->IsDisabled();
+    });
+    ClickAt(kTurnRight);
+    ClickAt(kSavePicture);
+    script.WaitUntil("the book has taken the picture in", [] { return !Tower().View().IsBusy(); });
+    ClickAt(kBook);
+    script.WaitUntil("the book is open", [] { return Tower().PortraitBook() != nullptr; });
+    script.Wait(500).CheckFrame("book");
+    ClickAt(kBookRight);
+    script.Do([] { EXPECT_EQ(Tower().PortraitBook()->Model().GetCurrentIndex(), 1); });
+    ClickAt(kBookPrint);
+    script.CheckFrame("printed");
+    ClickAt(kBookClose);
+    script.Wait(100).CheckFrame("closing");
+    script.WaitUntil("the book is closed", [] { return !Tower().View().IsBusy() && !Tower().PortraitBook(); });
+    script.Click(kMirror.x, kMirror.y);
+    Play();
+    PrintTest::UseSystemDefaultPrinter();
+    EXPECT_EQ(printer.JobFiles(1).size(), 1u);
+    WithDatabase([](CTrn2Database& db) {
+        std::vector<PortraitRecord> portraits;
+        db.GetUserPortraits(portraits);
+        EXPECT_EQ(portraits.size(), 2u);
+    });
+}
+
+}  // namespace
