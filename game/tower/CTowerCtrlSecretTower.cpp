@@ -83,6 +83,9 @@ CTowerCtrlSecretTower::CTowerCtrlSecretTower() : fRelay(std::make_unique<CCtrlLi
     fDatabase->GetSession(session);
     fFromPouch = session.PrevModule == "Pouch";
 
+    // The princess code goes into every voice key queued while the tower is up; the hook that
+    // was there before comes back when the tower goes.
+    fPreviousHook = voices->nameFilter;
     voices->nameFilter = &PrincessKeyInPlace;
 
     fView = new CTowerViewSecretTower(fBuilder);
@@ -145,6 +148,7 @@ CTowerCtrlSecretTower::~CTowerCtrlSecretTower()
         voices->RemoveListener(this);
         if (voices->resourceList == fResources.get())
             voices->resourceList = nullptr;
+        voices->nameFilter = fPreviousHook;
     }
     if (fView && !fView->IsLinked())
         delete fView;

@@ -17,6 +17,8 @@
 #include "game/tower/LxAutoPtr.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <memory>
 #include <set>
 
@@ -110,4 +112,5 @@ private:
     uint32_t fBlinkStep = 0;
     int32_t fIntroLeft = 0;
     CTowerCtrlSequencePlayer* fSequence = nullptr;
+    std::function<void(std::string&)> fPreviousHook;
 };

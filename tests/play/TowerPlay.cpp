@@ -3,7 +3,12 @@
 // coming back to find everything kept.
 #include "tests/play/PlayHarness.h"
 
+#include "LxToolsII/Sources/LxAnimation.h"
 #include "LxToolsII/Sources/LxButton.h"
+#include "LxToolsII/Sources/LxImage.h"
+#include "LxToolsII/Sources/LxMessages.h"
+#include "LxToolsII/Sources/LxMouseEvents.h"
+#include "game/common/CCmnCtrlDelayVO.h"
 #include "game/dress/CTrn2DolSprite.h"
 #include "game/tower/CTowerCtrlPortraitBk.h"
 #include "game/tower/CTowerModViewModel.h"
@@ -36,6 +41,7 @@ constexpr At kSavePicture{476, 98};
 constexpr At kMirror{476, 158};
 constexpr At kTurnRight{470, 370};
 constexpr At kBook{600, 435};
+constexpr At kPouch{510, 435};
 constexpr At kBookDelete{102, 412};
 constexpr At kBookPrint{182, 412};
 constexpr At kBookClose{92, 62};
@@ -47,9 +53,9 @@ constexpr At kModelSkirt{320, 320};
 class TowerPlay : public PlayTest {
 protected:
     // Nerys (princess 0) signed in as user 1, who wears a skirt and a top.
-    void SeedPlayer(int32_t princess = 0)
+    void SeedPlayer(int32_t princess = 0, const std::string& previous = "Garden")
     {
-        WithDatabase([princess](CTrn2Database& db) {
+        WithDatabase([princess, previous](CTrn2Database& db) {
             VdbTable* t = db.FindTable("T_Princess");
             const char* names[3][2] = {{"Nerys", "NY"}, {"Virra", "VR"}, {"Kessaly", "KS"}};
             for (int32_t i = 0; i < 3; ++i) {
@@ -74,7 +80,7 @@ protected:
             SessionRecord session;
             db.GetSession(session);
             session.IDUser = 1;
-            session.PrevModule = "Garden";
+            session.PrevModule = previous;
             db.SaveSession(session);
         });
     }
@@ -234,6 +240,149 @@ TEST_F(TowerPlay, PortraitsInTheBookBrowsedAndPrinted)
         db.GetUserPortraits(portraits);
         EXPECT_EQ(portraits.size(), 2u);
     });
+}
+
+TEST_F(TowerPlay, ADressStaysOnUntilItsOwnDrawerTakesItOff)
+{
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    ClickAt(kDrawer[3]);
+    ClickAt(kWardrobePicture);
+    ClickAt(kModelTop);
+    script.Do([] {
+        EXPECT_EQ(Worn(3), "D1");
+        EXPECT_TRUE(Tower().Model()->IsDressed());
+        EXPECT_TRUE(Tower().Wardrobe()->View().GetDrawerButton(2)->IsDisabled());
+        EXPECT_TRUE(Tower().Wardrobe()->View().GetDrawerButton(4)->IsDisabled());
+    });
+    script.CheckFrame("in a dress");
+    // Taking the hair-dos off leaves the dress on: sleeves and accessories stay closed.
+    ClickAt(kDrawer[5]);
+    ClickAt(kWardrobeLeft);
+    ClickAt(kWardrobePicture);
+    script.Do([] {
+        EXPECT_EQ(Worn(3), "D1");
+        EXPECT_TRUE(Tower().Model()->IsDressed());
+        EXPECT_TRUE(Tower().Wardrobe()->View().GetDrawerButton(2)->IsDisabled());
+    });
+    // A click on a closed drawer does nothing.
+    ClickAt(kDrawer[2]);
+    script.Do([] { EXPECT_EQ(Tower().Wardrobe()->Model().fCurrent, 5); });
+    // The dress drawer's take-off picture takes the dress off and opens them again.
+    ClickAt(kDrawer[3]);
+    ClickAt(kWardrobeLeft);
+    ClickAt(kWardrobePicture);
+    script.Do([] {
+        EXPECT_EQ(Worn(3), "");
+        EXPECT_FALSE(Tower().Model()->IsDressed());
+        EXPECT_FALSE(Tower().Wardrobe()->View().GetDrawerButton(2)->IsDisabled());
+        EXPECT_FALSE(Tower().Wardrobe()->View().GetDrawerButton(4)->IsDisabled());
+    });
+    script.Click(kMirror.x, kMirror.y);
+    Play();
+}
+
+// Counts the clicks without element that reach a controller's listeners.
+struct NoElementClicks : PexaListener {
+    int32_t count = 0;
+    void ListenToMessage(PexaMessageID id, void* data) override { count += id == LxMsgClick && !data; }
+};
+
+TEST_F(TowerPlay, ASwatchClickLetsGoOfTheWardrobePictureAndTellsNoOneElse)
+{
+    static NoElementClicks seen;
+    seen.count = 0;
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    script.Do([] {
+        Tower().Model()->AddListener(&seen);
+        Tower().Shelves()->AddListener(&seen);
+    });
+    ClickAt(kShelf[0]);
+    ClickAt(kWardrobePicture);
+    script.Do([] {
+        EXPECT_TRUE(Tower().Wardrobe()->View().IsStuck());
+        // The picture on the pointer is a copy of the wardrobe's, of its own class.
+        LxSprite* copy = Tower().Wardrobe()->View().GetPointerPicture();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(typeid(*copy), typeid(LxImage));
+        EXPECT_EQ(copy->GetElementName(), Tower().Wardrobe()->View().GetItemPicture()->GetElementName());
+    });
+    ClickAt(kSwatch[2]);
+    script.Do([] {
+        EXPECT_FALSE(Tower().Wardrobe()->View().IsStuck());
+        EXPECT_TRUE(Tower().Shelves()->Model().IsStuck());
+        EXPECT_EQ(seen.count, 0);
+        Tower().Model()->RemoveListener(&seen);
+        Tower().Shelves()->RemoveListener(&seen);
+    });
+    script.Click(kMirror.x, kMirror.y);
+    Play();
+}
+
+TEST_F(TowerPlay, ButtonsComeBackWhenTheirVoiceIsDropped)
+{
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    // The voice the picture button waits for is dropped from the queue before it plays (as
+    // opening the book does); the button still comes back.
+    script.Do([] {
+        Tower().Model()->TakePicture();
+        CCmnCtrlDelayVO::Instance()->Clear();
+        EXPECT_TRUE(Tower().Model()->Model().GetButton(CTowerModViewModel::kSavePicture)->IsDisabled());
+    });
+    script.WaitUntil("the picture button is back", [] {
+        return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSavePicture)->IsDisabled() &&
+               !Tower().Model()->IsPictureBusy();
+    }, 1000);
+    // Saving twice leaves the controller listening to the voice player once.
+    script.Do([] { Tower().Model()->SaveOutfit(); });
+    script.WaitUntil("the outfit button is back", [] {
+        return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSaveOutfit)->IsDisabled();
+    });
+    script.Do([] {
+        const int32_t before = Tower().Model()->CountAttachments();
+        Tower().Model()->SaveOutfit();
+        EXPECT_EQ(Tower().Model()->CountAttachments(), before);
+    });
+    script.Click(kMirror.x, kMirror.y);
+    Play();
+}
+
+TEST_F(TowerPlay, BackFromThePouchThereIsNoIntroductionAndThePouchCloses)
+{
+    SeedPlayer(0, "Pouch");
+    StartAt("Tower");
+    script.WaitForModule("Tower").Do([] {
+        EXPECT_EQ(Tower().SequencePlayer(), nullptr);
+        EXPECT_FALSE(LxCApplication::GetInstance()->GetMouseEvents()->IsDisabled());
+        EXPECT_EQ(Tower().View().GetAnimation(CTowerViewSecretTower::kPouch)->GetSequenceIndex(),
+                  CTowerViewSecretTower::kClosing);
+    });
+    script.WaitUntil("the pouch has closed", [] { return !Tower().View().IsBusy(); });
+    script.Do([] {
+        EXPECT_EQ(Tower().View().GetAnimation(CTowerViewSecretTower::kPouch)->GetSequenceIndex(),
+                  CTowerViewSecretTower::kIdle);
+    });
+    script.Click(kMirror.x, kMirror.y);
+    Play();
+}
+
+TEST_F(TowerPlay, ThePrincessKeyHookLeavesWithTheTower)
+{
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    script.Do([] { EXPECT_TRUE(bool(CCmnCtrlDelayVO::Instance()->nameFilter)); });
+    script.Click(kPouch.x, kPouch.y);
+    script.WaitForModule("Pouch");
+    script.Do([] { EXPECT_FALSE(bool(CCmnCtrlDelayVO::Instance()->nameFilter)); });
+    script.CloseWindow();
+    Play();
+    EXPECT_EQ(ModulesRun(), (std::vector<std::string>{"Tower", "Pouch"}));
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+// The secret tower's dressed model, timed as the player sees it: a garment put on (the try-on
+// of a wardrobe item dropped on the model, the model recomposed, and the main-loop pass that
+// shows the redressed model) and one turn of the model (recomposed in the next view and shown).
+// Beside them, the peer: pixman compositing the 17 layers of a model OVER with a tint mask, the
+// floor of one full compose of the dressed model. At the end each tower operation is printed
+// in full composes.
+
+#include "LxToolsII/Sources/LxCApplication.h"
+#include "LxToolsII/Sources/LxLocations.h"
+#include "LxToolsII/Sources/LxVDKDatabase.h"
+#include "bench/BenchSupport.h"
+#include "engine/Core/PexaPeriodical.h"
+#include "engine/Core/PexaRenderClock.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Os/MSWindows/Core/PexaWinWindow.h"
+#include "engine/Os/MSWindows/Sound/PexaSound.h"
+#include "engine/Stream/Database/PexaDataBase.h"
+#include "engine/World/PexaLayer.h"
+#include "game/common/CCmnCtrlDelayVO.h"
+#include "game/database/CTrn2Database.h"
+#include "game/dress/CTrn2DolSprite.h"
+#include "game/tower/CTowerCtrlSecretTower.h"
+#include "game/tower/TowerMessage.h"
+#include "platform/win32/Kernel32Time_test.h"
+#include "platform/win32/Kernel32_test.h"
+#include "platform/win32/User32_test.h"
+#include "tools/sampledata/lib/SampleDataBuilder.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 640;
+constexpr int kH = 480;
+
+// The headless game on the sample data set with Nerys signed in, and the tower built.
+struct Tower {
+    Tower()
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        User32Test::UseHeadlessVideo();
+        Trn2Test::UseVirtualClock(10000);
+        PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
+        PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
+        std::string pattern = (std::filesystem::temp_directory_path() / "trn2-bench-tower-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), folder);
+        Kernel32Test::SetDriveRoot('G', folder);
+        static_cast<LxSearchPath*>(LxLocationTable::GetLocation(kLxSearchPath))->AddLocation(LxFileLocation("G:\\"));
+        LxVDKDatabase::StartKit();
+        Seed();
+        app = std::make_unique<LxCApplication>();
+        PexaRenderClock::Replace(new PexaRenderClock);
+        app->OpenDisplay("TRN2 bench", true, kW, kH, 0, 0, 16, 5, nullptr);
+        app->CreateSoundEngine();
+        app->CreateInputEngine();
+        app->CreateWorld();
+        PexaSupervisor::SetTopSupervisor(app->GetLayer());
+        module = static_cast<CTowerCtrlSecretTower*>(CTowerCtrlSecretTower::Create());
+        // The pointer on the model's top, seen by the world's pick.
+        User32Test::MovePointer(app->GetWindow()->GetHandle(), 320, 215);
+        Pass();
+        Pass();
+    }
+    ~Tower()
+    {
+        delete module;
+        CCmnCtrlDelayVO::DestroyInstance();
+        app.reset();
+        LxVDKDatabase::StopKit();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    void Seed()
+    {
+        CTrn2Database db("G:\\Data\\General\\LxData.vdb", kLxFullPath);
+        VdbTable* t = db.FindTable("T_Princess");
+        t->Blank();
+        db.SetLongField(t, "IDPrincess", 0);
+        db.SetStringField(t, "Name", "Nerys");
+        db.SetStringField(t, "Prefix", "NY");
+        t->Add();
+        t->Flush();
+        UserRecord user;
+        user.IDUser = 1;
+        user.Look[kLookBody].Ref = "B1,S";
+        user.Look[kLookBody].Colour = "1910";
+        user.Look[kLookHair].Ref = "H1";
+        user.Look[kLookHair].Colour = "2010";
+        user.Look[kLookEyes].Ref = "E1";
+        user.Look[kLookEyes].Colour = "2100";
+        db.SaveUserRow(user);
+        SessionRecord session;
+        db.GetSession(session);
+        session.IDUser = 1;
+        db.SaveSession(session);
+    }
+    static void Pass()
+    {
+        Trn2Test::AdvanceTickCount(20);
+        PexaPeriodical::RunAll();
+    }
+    std::string folder;
+    std::unique_ptr<LxCApplication> app;
+    CTowerCtrlSecretTower* module = nullptr;
+};
+
+Tower& TheTower()
+{
+    static Tower tower;
+    return tower;
+}
+
+void PutOnGarment(benchmark::State& state)
+{
+    Tower& tower = TheTower();
+    CTowerModEnchantedWardrobe& wardrobe = tower.module->Wardrobe()->Model();
+    const TowerItemList& tops = wardrobe.fDrawers[1].fItems;
+    if (tops.size() < 2) {
+        state.SkipWithError("the sample data has fewer than two tops");
+        return;
+    }
+    const HWND window = tower.app->GetWindow()->GetHandle();
+    uint32_t serial = User32Test::ShownFrame(window).serial;
+    size_t n = 0;
+    for (auto _ : state) {
+        // What a drop of a lifted top on the model sends through the relay, then the frame.
+        tower.module->Model()->ListenToMessage(TowerMessage::kTryOn, tops[n++ % 2].Get());
+        Tower::Pass();
+    }
+    if (User32Test::ShownFrame(window).serial == serial)
+        state.SkipWithError("no frame was shown");
+    if (tower.module->Model()->Model().GetModelSprite()->Engine().GetValue(4, 0).empty())
+        state.SkipWithError("the top was not put on");
+}
+
+void TurnModel(benchmark::State& state)
+{
+    Tower& tower = TheTower();
+    for (auto _ : state) {
+        tower.module->Model()->ListenToMessage(TowerMessage::kTurnLeft, nullptr);
+        Tower::Pass();
+    }
+    benchmark::DoNotOptimize(tower.module->Model()->Model().GetView());
+}
+
+// The peer: 17 layers of the model's size composed OVER with a solid tint mask.
+void PixmanFullCompose(benchmark::State& state)
+{
+    constexpr int32_t w = CTrn2DolEngine::kModelWidth, h = CTrn2DolEngine::kModelHeight, layers = 17;
+    std::vector<std::vector<uint32_t>> pixels;
+    for (int32_t i = 0; i < layers; ++i) {
+        std::vector<uint32_t> px(size_t(w) * h, 0);
+        const int32_t top = i == 0 ? 0 : 18 * i, bottom = i == 0 ? h : std::min(h - 10, 18 * i + 200);
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = (i == 0 ? 0 : 10 + 5 * i); x < (i == 0 ? w : w - 10 - 5 * i); ++x) {
+                const uint32_t grey = uint32_t(128 + 5 * i);
+                px[size_t(y) * w + x] = 0xFF000000u | grey << 16 | grey << 8 | grey;
+            }
+        pixels.push_back(std::move(px));
+    }
+    std::vector<uint32_t> dst(size_t(w) * h);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, dst.data(), w * 4);
+    std::vector<pixman_image_t*> images, masks;
+    for (int32_t i = 0; i < layers; ++i) {
+        images.push_back(pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, pixels[size_t(i)].data(), w * 4));
+        const pixman_color_t c = i % 2 ? pixman_color_t{0xE6E6, 0x5050, 0x8C8C, 0xFFFF} : pixman_color_t{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+        masks.push_back(pixman_image_create_solid_fill(&c));
+    }
+    const pixman_color_t clear = {0, 0, 0, 0};
+    const pixman_rectangle16_t whole = {0, 0, uint16_t(w), uint16_t(h)};
+    for (auto _ : state) {
+        pixman_image_fill_rectangles(PIXMAN_OP_SRC, d, &clear, 1, &whole);
+        for (int32_t i = 0; i < layers; ++i)
+            pixman_image_composite32(PIXMAN_OP_OVER, images[size_t(i)], masks[size_t(i)], d, 0, 0, 0, 0, 0, 0, w, h);
+        benchmark::ClobberMemory();
+    }
+    for (pixman_image_t* image : images)
+        pixman_image_unref(image);
+    for (pixman_image_t* mask : masks)
+        pixman_image_unref(mask);
+    pixman_image_unref(d);
+}
+
+}  // namespace
+
+BENCHMARK(PutOnGarment)->Unit(benchmark::kMillisecond);
+BENCHMARK(TurnModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(PixmanFullCompose)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BenchSupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto peer = reporter.times.find("PixmanFullCompose");
+    for (const char* ours : {"PutOnGarment", "TurnModel"}) {
+        auto it = reporter.times.find(ours);
+        if (it != reporter.times.end() && peer != reporter.times.end() && peer->second > 0)
+            std::printf("%s: %.1f full composes (pixman, 17 layers)\n", ours, it->second / peer->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
