@@ -16,6 +16,7 @@
 #include "game/tower/CTowerCtrlSequencePlayer.h"
 #include "game/tower/CTowerViewPortraitBk.h"
 #include "game/tower/CTowerViewSecretTower.h"
+#include "game/tower/TowerFunctions.h"
 #include "platform/win32/Print_test.h"
 #include "tests/LxToolsII/Printing/IppPrinter.h"
 
@@ -383,6 +384,38 @@ TEST_F(TowerPlay, ThePrincessKeyHookLeavesWithTheTower)
     script.CloseWindow();
     Play();
     EXPECT_EQ(ModulesRun(), (std::vector<std::string>{"Tower", "Pouch"}));
+}
+
+TEST_F(TowerPlay, TheLongIntroductionIsHeardOnceAndPausesForTheWardrobeShelvesAndArrows)
+{
+    SeedPlayer();
+    StartAt("Tower");
+    script.WaitForModule("Tower").Do([] {
+        int32_t count = 0;
+        const char* const* list = Tower().IntroList(count);
+        EXPECT_EQ(count, 6);
+        EXPECT_STREQ(list[0], "STOW_??NOITEM1_VOF");
+        EXPECT_EQ(CCmnCtrlDelayVO::Instance()->GetCurrentName().rfind("STOW_NY", 0), 0u);
+        EXPECT_TRUE(LxCApplication::GetInstance()->GetMouseEvents()->IsDisabled());
+    });
+    // After the wardrobe voice the list waits for the pixie over the wardrobe.
+    script.WaitUntil("the wardrobe's pixie flies", [] {
+        LxAnimation* pixie = Tower().View().FindAnimation("GLOB_BIGPIXIE1_ANI");
+        return pixie && pixie->GetHideCounter() == 0;
+    }, 30000);
+    script.Do([] { EXPECT_FALSE(Tower().SequencePlayer()->IsPlaying()); });
+    script.WaitUntil("the introduction is over", [] { return !Tower().SequencePlayer(); }, 90000);
+    script.Do([] {
+        EXPECT_EQ(Tower().IntroVoicesLeft(), 0);
+        EXPECT_FALSE(TowerIntroPending(0));
+        EXPECT_FALSE(LxCApplication::GetInstance()->GetMouseEvents()->IsDisabled());
+        int32_t count = 0;
+        EXPECT_STREQ(Tower().IntroList(count)[0], "STOW_??NOITEM2_VOF");  // the next visit's
+        EXPECT_EQ(count, 1);
+    });
+    script.Click(kMirror.x, kMirror.y);
+    Play();
+    TowerIntroPending(0) = true;  // as at the start of the program, for the other tests
 }
 
 }  // namespace

@@ -200,7 +200,8 @@ TEST_F(WorldsPlay, ThePouchOnTheWayBackToTheTowerPutsEverythingAway)
     LeaveThrough(65, 415, "Tower");  // the knot string
     Play();
     EXPECT_EQ(Collections(), (std::vector<std::string>{"2001|0", "2002|0", "2003|0"}));
-    EXPECT_EQ(PrevModule(), "Pouch");
+    // The tower the pouch led back to writes its own name when the game ends in it.
+    EXPECT_EQ(PrevModule(), "Tower");
     EXPECT_TRUE(EndedCleanly());
 }
 
