@@ -20,34 +20,51 @@
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 
 #include <SDL2/SDL_keycode.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace starstory_test {
 
-inline std::filesystem::path GameFolder()
+// The data set, built once per build tree and set of descriptions and shared by the test
+// processes of a run: the first one builds it under a lock (in a child process: the builder
+// keeps its cairo faces to the end of its process, and a process that printed gives cairo's
+// font caches back when it ends), the others wait for it.
+inline std::filesystem::path BuiltData()
 {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path f = std::filesystem::temp_directory_path() / ("trn2_starstory_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(f);
-        std::filesystem::create_directories(f);
-        // Built in a child process: the builder's typefaces stay open until its process ends,
-        // and this one's printing gives cairo's font caches back when it ends.
+    namespace fs = std::filesystem;
+    const std::vector<std::string> files = {SampleDataBuilder::ModuleFile("globals"), SampleDataBuilder::ModuleFile("database"),
+                                            SampleDataBuilder::ModuleFile("shell"), SampleDataBuilder::ModuleFile("starstory"),
+                                            std::string(TRN2_TEST_DATA) + "/partial.toml"};
+    std::string text;
+    for (const std::string& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path data = here / ("starstory-data-" + std::to_string(std::hash<std::string>{}(text)));
+    const int lock = ::open((data.string() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+    ::flock(lock, LOCK_EX);
+    if (!fs::exists(data / "built")) {
+        // Sets built from older descriptions go.
+        for (const fs::directory_entry& e : fs::directory_iterator(here))
+            if (e.is_directory() && e.path().filename().string().rfind("starstory-data-", 0) == 0 && e.path() != data)
+                fs::remove_all(e.path());
+        fs::remove_all(data);
+        fs::create_directories(data);
         const pid_t child = ::fork();
         if (child == 0) {
             int status = 0;
             try {
-                SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("globals"),
-                                                 SampleDataBuilder::ModuleFile("database"),
-                                                 SampleDataBuilder::ModuleFile("shell"),
-                                                 SampleDataBuilder::ModuleFile("starstory"),
-                                                 std::string(TRN2_TEST_DATA) + "/partial.toml"},
-                                                f.string());
+                SampleDataBuilder::BuildModules(files, data.string());
             } catch (...) {
                 status = 1;
             }
@@ -55,7 +72,23 @@ inline std::filesystem::path GameFolder()
         }
         int status = -1;
         ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sample data could not be built";
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            std::ofstream(data / "built") << "built\n";
+    }
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    EXPECT_TRUE(fs::exists(data / "built")) << "the sample data could not be built";
+    return data;
+}
+
+// This process's own copy of the data set (the tests write its game database).
+inline std::filesystem::path GameFolder()
+{
+    static const std::filesystem::path folder = [] {
+        namespace fs = std::filesystem;
+        const fs::path f = fs::temp_directory_path() / ("trn2_starstory_" + std::to_string(::getpid()));
+        fs::remove_all(f);
+        fs::copy(BuiltData(), f, fs::copy_options::recursive);
         std::atexit([] {
             std::filesystem::remove_all(std::filesystem::temp_directory_path() /
                                         ("trn2_starstory_" + std::to_string(::getpid())));
