@@ -53,6 +53,8 @@ CModuleTest::~CModuleTest()
                      static_cast<int>(e.code), e.message.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "TRN2: the module test could not give the session its user back (%s)\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "TRN2: the module test could not give the session its user back\n");
     }
 }
 

@@ -7,6 +7,9 @@
 #include "game/shell/CModuleTest.h"
 #include "game/shell/CModuleTestDlg.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class ModuleTestPlay : public PlayTest {
@@ -112,6 +115,27 @@ TEST_F(ModuleTestPlay, EachSaveAddsAPortraitOfItsOwnUserAndQuitEndsTheModule)
     EXPECT_EQ(afterTwo, before + 2);
     EXPECT_EQ(ModulesRun(), (std::vector<std::string>{"ModuleTest"}));
     EXPECT_EQ(SessionUser(), 1);
+    EXPECT_TRUE(EndedCleanly());
+}
+
+// The game database cannot be opened any more when the screen ends (here: replaced by a file
+// that is no database): the screen reports that it could not give the session its user back,
+// and the game still ends with its shutdown, without an alert.
+TEST_F(ModuleTestPlay, ADatabaseThatFailsWhenTheScreenEndsIsReportedNotThrown)
+{
+    APlayerSignedIn();
+    const std::filesystem::path file = folder / "Data" / "General" / "LxData.vdb";
+    script.WaitForModule("ModuleTest", 200)
+        .Do([&] {
+            std::filesystem::rename(file, folder / "LxData.vdb.away");
+            std::ofstream(file, std::ios::binary) << "not a database at all, but long enough to be read as one";
+        })
+        .CloseWindow();
+    ::testing::internal::CaptureStderr();
+    Play();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("could not give the session its user back"), std::string::npos) << errors;
+    EXPECT_EQ(ModulesRun(), (std::vector<std::string>{"ModuleTest"}));
     EXPECT_TRUE(EndedCleanly());
 }
 
