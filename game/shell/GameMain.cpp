@@ -5,6 +5,7 @@
 #include "engine/Core/PexaError.h"
 #include "game/common/CCmnCtrlDelayVO.h"
 #include "game/hub/chooser/CChoosePrincess.h"
+#include "game/hub/garden/CGarden.h"
 #include "game/hub/signin/CSignIn.h"
 #include "game/pouch/CPouch.h"
 #include "game/shell/CCredits.h"
@@ -36,7 +37,7 @@ const Trn2ModuleEntry kModules[] = {
     {"ModuleTest", &CModuleTest::Create},
     {"ChoosePrincess", &CChoosePrincess::Create},
     {"Credits", &CCredits::Create},
-    {"Garden", nullptr},
+    {"Garden", &CGarden::Create},
     {"Internet", &CInternet::Create},
     {"Mirror", nullptr},
     {"Opening", &COpening::Create},

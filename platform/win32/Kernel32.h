@@ -64,6 +64,9 @@ BOOL SetEndOfFile(HANDLE file);
 BOOL CloseHandle(HANDLE object);
 DWORD GetFileAttributesA(LPCSTR fileName);
 BOOL DeleteFileA(LPCSTR fileName);
+// Makes one folder (its parent must exist); fails with EEXIST when the name exists already.
+// The security attributes are not used.
+BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
 
 // Paths of the program and of the Windows folder.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);

@@ -263,6 +263,24 @@ TEST_F(Kernel32Files, DispositionsAndAccess)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENOENT));
 }
 
+TEST_F(Kernel32Files, NewFoldersAreMadeBeneathTheirRoot)
+{
+    fs::create_directory(root + "/Pictures");
+    EXPECT_TRUE(CreateDirectoryA("Q:\\PICTURES\\Princess", nullptr));  // the parent found regardless of case
+    EXPECT_TRUE(fs::is_directory(root + "/Pictures/Princess"));
+    EXPECT_FALSE(CreateDirectoryA("Q:\\Pictures\\Princess\\", nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EEXIST));
+    EXPECT_FALSE(CreateDirectoryA("Q:\\missing\\child", nullptr));  // one level at a time
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENOENT));
+    const std::string outside = root + "-out";
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, root + "/away");
+    EXPECT_FALSE(CreateDirectoryA("Q:\\away\\made", nullptr));  // never through a link out of the root
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EACCES));
+    EXPECT_FALSE(fs::exists(outside + "/made"));
+    fs::remove_all(outside);
+}
+
 TEST(Kernel32Paths, ModuleAndWindowsFolder)
 {
     char path[4096];

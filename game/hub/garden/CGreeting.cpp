@@ -1,0 +1,1 @@
+#include "game/hub/garden/CGreeting.h"
