@@ -99,7 +99,8 @@ TEST_F(SignInPlay, AReturningChildWithHerLookGoesToTheGarden)
         db.GetSession(s);
         EXPECT_EQ(s.IDUser, 5);
         EXPECT_FALSE(s.NewUser);
-        EXPECT_EQ(s.PrevModule, "SignIn");
+        // The garden, once built, stores its own name when it closes.
+        EXPECT_EQ(s.PrevModule, IsBuilt("Garden") ? "Garden" : "SignIn");
     });
 }
 

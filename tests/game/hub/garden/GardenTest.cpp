@@ -35,7 +35,7 @@ constexpr int kPrevious[] = {-236, -204};
 constexpr int kNext[] = {-202, -204};
 constexpr int kPrincess[] = {-284, -202};
 constexpr int kToolbar[] = {-50, -200};
-constexpr int kAlertOk[] = {0, -50};
+constexpr int kAlertOk[] = {0, 10};
 constexpr int kDownload[] = {195, -210};
 
 std::vector<float> Place(const PexaElement* element)

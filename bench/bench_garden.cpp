@@ -1,0 +1,231 @@
+// The garden's frame, timed beside pixman drawing the same pictures.
+//
+// - GardenFrame: one main-loop pass of the garden screen of the sample data set with its
+//   animations running (the tower's glow, the credits' star, the sticker book, the mirror, the
+//   enchanted world, the quit door and the dragonfly, all looping) and the child's model
+//   shown: event pump, world step with the animations' frames, the pointer pick, the render
+//   into the 1-5-5-5 buffer and the flip.
+// - PixmanGardenLayers (the peer): the pictures that frame shows, each at its place and in its
+//   order of depth, composited by pixman (premultiplied a8r8g8b8 OVER x1r5g5b5, the background
+//   SRC), from pictures converted beforehand.
+// At the end the frame's cost is printed in pixman compositions of its pictures.
+
+#include "LxToolsII/Sources/LxAnimation.h"
+#include "LxToolsII/Sources/LxCApplication.h"
+#include "LxToolsII/Sources/LxImage.h"
+#include "LxToolsII/Sources/LxLocations.h"
+#include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "LxToolsII/Sources/LxVDKDatabase.h"
+#include "bench/BenchSupport.h"
+#include "engine/Core/PexaPeriodical.h"
+#include "engine/Core/PexaRenderClock.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Os/MSWindows/Core/PexaWinWindow.h"
+#include "engine/Os/MSWindows/Sound/PexaSound.h"
+#include "engine/Stream/Database/PexaDataBase.h"
+#include "engine/World/PexaLayer.h"
+#include "engine/World/PexaWorld.h"
+#include "game/database/CTrn2Database.h"
+#include "game/hub/garden/CGarden.h"
+#include "game/hub/garden/CGardenDlg.h"
+#include "game/hub/garden/CGreeting.h"
+#include "platform/directx/SoundMixer.h"
+#include "platform/vdb/Vdb.h"
+#include "platform/win32/Kernel32Time_test.h"
+#include "platform/win32/Kernel32_test.h"
+#include "platform/win32/User32_test.h"
+#include "tools/sampledata/lib/SampleDataBuilder.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 640;
+constexpr int kH = 480;
+
+// The headless game on the garden's data with a signed-in child whose model is stored, and the
+// garden built and past its greeting.
+struct Garden {
+    Garden()
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        User32Test::UseHeadlessVideo();
+        SoundMixerTest::SetManual(true);
+        Trn2Test::UseVirtualClock(10000);
+        PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
+        PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
+        std::string pattern = (std::filesystem::temp_directory_path() / "trn2-bench-garden-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("globals"), SampleDataBuilder::ModuleFile("shell"),
+                                         SampleDataBuilder::ModuleFile("database"), SampleDataBuilder::ModuleFile("garden")},
+                                        folder);
+        Kernel32Test::SetDriveRoot('G', folder);
+        auto* search = static_cast<LxSearchPath*>(LxLocationTable::GetLocation(kLxSearchPath));
+        search->AddLocation(LxFileLocation("G:\\"));
+        LxVDKDatabase::StartKit();
+        SignIn();
+        app = std::make_unique<LxCApplication>();
+        PexaRenderClock::Replace(new PexaRenderClock);
+        app->OpenDisplay("TRN2 bench", true, kW, kH, 0, 0, 16, 5, nullptr);
+        app->CreateSoundEngine();
+        app->CreateInputEngine();
+        app->CreateWorld();
+        PexaSupervisor::SetTopSupervisor(app->GetLayer());
+        app->GetResourceDatabases()->Open("Data\\Globals\\GlobalsAmb.pxt", kLxSearchPath, false, true, 1, 5000000);
+        garden = std::make_unique<CGarden>();
+        garden->GetDialog()->GetGreeting()->Finish();
+        Pass();
+        Pass();
+        CGardenDlg* dialog = garden->GetDialog();
+        dialog->SetTowerHighlight(CGardenDlg::kHighlightOn);
+        for (const char* name : {"MAIN_CREDITS_ANI", "MAIN_SSTORY_ANI", "MAIN_PMIRROR_ANI", "MAIN_ENCHWORLD_ANI",
+                                 "MAIN_QUIT_ANI"}) {
+            LxAnimation* a = dialog->FindAnimation(name);
+            CGardenDlg::ShowAnimState(a, 1);
+            a->SetLoop(true);
+        }
+        dialog->GetTowerHighlight()->SetLoop(true);
+        LxAnimation* fly = dialog->FindAnimation("MAIN_DRAGONFLUT_ANI");
+        fly->SetLoop(true);
+        fly->Pause(false);
+        for (int i = 0; i < 10; ++i)
+            Pass();
+    }
+    ~Garden()
+    {
+        garden.reset();
+        app.reset();
+        LxVDKDatabase::StopKit();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    void SignIn()
+    {
+        {
+            VdbDatabase db;
+            db.Open("G:\\Data\\General\\LxData.vdb");
+            db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (1, 'SignIn', 1, 0)");
+            db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit, RefImage, SnowGlobe, Generated) "
+                       "VALUES (1, 1, 0, '1P', 'SIGN_SNOWGLOBE01', 1)");
+        }
+        LxPXTDatabase list;
+        list.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, 5000000);
+        PexaCanvas* model = CTrn2Database::GetCanvas("1P", list.GetDatabase(0));
+        model->SetSize(155, 253, nullptr);
+        model->Lock(2);
+        for (int32_t i = 0; i < 155 * 253; ++i) {
+            uint8_t* p = model->GetPixels() + i * 4;
+            p[0] = 230, p[1] = uint8_t(i % 155), p[2] = uint8_t(i / 155), p[3] = (i % 155 > 20 && i % 155 < 135) ? 255 : 0;
+        }
+        model->Unlock();
+        CTrn2Database::StoreCanvas(model, list.GetDatabase(0), true);
+    }
+    static void Pass()
+    {
+        Trn2Test::AdvanceTickCount(20);
+        PexaPeriodical::RunAll();
+    }
+    std::string folder;
+    std::unique_ptr<LxCApplication> app;
+    std::unique_ptr<CGarden> garden;
+};
+
+Garden& TheGarden()
+{
+    static Garden garden;
+    return garden;
+}
+
+void GardenFrame(benchmark::State& state)
+{
+    Garden& g = TheGarden();
+    const uint64_t before = User32Test::ShownFrame(g.app->GetWindow()->GetHandle()).serial;
+    for (auto _ : state)
+        Garden::Pass();
+    if (User32Test::ShownFrame(g.app->GetWindow()->GetHandle()).serial <= before)
+        state.SkipWithError("no frame was shown");
+}
+
+// One picture the garden shows now, converted for pixman, and where it goes.
+struct Layer {
+    std::vector<uint32_t> pixels;  // premultiplied a8r8g8b8
+    int w = 0, h = 0, x = 0, y = 0;
+    float z = 0;
+};
+
+std::vector<Layer> VisibleLayers(CGardenDlg* dialog)
+{
+    std::vector<Layer> layers;
+    for (PexaElement* e : dialog->GetChildren()) {
+        auto* image = dynamic_cast<LxImage*>(e);
+        if (!image || !image->IsVisible() || !image->GetCanvas())
+            continue;
+        PexaCanvas* c = image->GetCanvas();
+        Layer l;
+        l.w = c->GetWidth();
+        l.h = c->GetHeight();
+        const PexaVector3 p = image->GetPosition();
+        l.x = int(p.x) + kW / 2;
+        l.y = kH / 2 - int(p.y) - l.h;
+        l.z = p.z;
+        l.pixels.resize(size_t(l.w) * l.h);
+        c->Lock(1);
+        const uint8_t* s = c->GetPixels();
+        for (size_t i = 0; i < l.pixels.size(); ++i, s += 4) {
+            const uint32_t a = s[3];
+            l.pixels[i] = a << 24 | (s[0] * a / 255) << 16 | (s[1] * a / 255) << 8 | (s[2] * a / 255);
+        }
+        c->Unlock();
+        layers.push_back(std::move(l));
+    }
+    std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.z > b.z; });
+    return layers;
+}
+
+void PixmanGardenLayers(benchmark::State& state)
+{
+    Garden& g = TheGarden();
+    std::vector<Layer> layers = VisibleLayers(g.garden->GetDialog());
+    std::vector<uint16_t> target(size_t(kW) * kH);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_x1r5g5b5, kW, kH, reinterpret_cast<uint32_t*>(target.data()), kW * 2);
+    std::vector<pixman_image_t*> sources;
+    for (Layer& l : layers)
+        sources.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, l.w, l.h, l.pixels.data(), l.w * 4));
+    for (auto _ : state) {
+        for (size_t i = 0; i < layers.size(); ++i)
+            pixman_image_composite32(i == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, sources[i], nullptr, dst, 0, 0, 0, 0,
+                                     layers[i].x, layers[i].y, layers[i].w, layers[i].h);
+        benchmark::ClobberMemory();
+    }
+    state.counters["pictures"] = double(layers.size());
+    for (pixman_image_t* s : sources)
+        pixman_image_unref(s);
+    pixman_image_unref(dst);
+}
+
+BENCHMARK(GardenFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(PixmanGardenLayers)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BenchSupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double frame = reporter.times["GardenFrame"], pixman = reporter.times["PixmanGardenLayers"];
+    if (frame > 0 && pixman > 0)
+        std::printf("GardenFrame: %.2f pixman compositions of the same pictures\n", frame / pixman);
+    benchmark::Shutdown();
+    return 0;
+}

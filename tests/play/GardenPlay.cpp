@@ -1,0 +1,181 @@
+// The garden played as a child plays it, inside the whole game: changing to another princess,
+// quitting with the question and the goodbye, and saving the princess picture for an e-mail.
+#include "tests/play/PlayHarness.h"
+
+#include "LxToolsII/Sources/LxCApplication.h"
+#include "LxToolsII/Sources/LxLocations.h"
+#include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "game/hub/garden/CGarden.h"
+#include "game/hub/garden/CGardenDlg.h"
+#include "game/hub/garden/CGardenPrincessGuide.h"
+#include "game/hub/garden/CQuitting.h"
+#include "platform/win32/Advapi32_test.h"
+
+#include <SDL2/SDL_keycode.h>
+
+namespace {
+
+// Places on the screen, in pixels from the top left.
+constexpr int kQuit[] = {602, 448};
+constexpr int kCredits[] = {180, 450};
+constexpr int kEmail[] = {435, 450};
+constexpr int kNextPrincess[] = {118, 444};
+constexpr int kPrincessButton[] = {36, 442};
+constexpr int kAlertOk[] = {320, 230};
+
+// Keeps the paused test sound device mixing with game time, so that spoken lines end.
+class SoundPump : public PexaPeriodical {
+public:
+    void DoPeriodical() override
+    {
+        const uint32_t now = PexaGetMilliseconds();
+        if (fLast != 0 && now > fLast && SoundMixerTest::IsOpen())
+            SoundMixerTest::Pull((now - fLast) * 22050u / 1000u);
+        fLast = now;
+    }
+
+private:
+    uint32_t fLast = 0;
+};
+
+class GardenPlay : public PlayTest {
+protected:
+    GardenPlay() { StartAt("Garden"); }
+
+    // A signed-in child with her princess; with a picture name, her model's e-mail copy is in
+    // the shared picture file.
+    void SignedIn(int32_t idUser, int32_t princess, bool internet, const std::string& picture = "")
+    {
+        WithDatabase([&](CTrn2Database& db) {
+            db.Execute("DELETE FROM T_Sessions");
+            db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (?, 'SignIn', ?, 0)",
+                       {VdbValue(idUser), VdbValue(internet)});
+            db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit, RefImage, SnowGlobe, Generated) "
+                       "VALUES (?, ?, 0, ?, 'SIGN_SNOWGLOBE03', 1)",
+                       {VdbValue(idUser), VdbValue(princess), VdbValue(picture)});
+        });
+        if (picture.empty())
+            return;
+        LxPXTDatabase list;
+        ASSERT_GE(list.Open("G:\\Data\\General\\LxData.pxt", kLxFullPath, true, false, 2, 5000000), 0);
+        for (const std::string& name : {picture, picture + "_Email"}) {
+            PexaCanvas* canvas = CTrn2Database::GetCanvas(name, list.GetDatabase(0));
+            canvas->SetSize(155, 253, nullptr);
+            canvas->Lock(2);
+            for (int32_t y = 0; y < 253; ++y)
+                for (int32_t x = 0; x < 155; ++x) {
+                    uint8_t* p = canvas->GetPixels() + (y * 155 + x) * 4;
+                    const bool dress = x > 40 && x < 115 && y > 90;
+                    p[0] = dress ? 220 : 250, p[1] = dress ? 80 : 225, p[2] = dress ? 160 : 200;
+                    p[3] = (x - 77) * (x - 77) / 4 + (y - 126) * (y - 126) / 16 < 1000 ? 255 : 0;
+                }
+            canvas->Unlock();
+            CTrn2Database::StoreCanvas(canvas, list.GetDatabase(0), true);
+        }
+    }
+    static CGardenDlg* Dialog()
+    {
+        LxCApplication* app = LxCApplication::GetInstance();
+        auto* garden = app && app->GetWindow() ? dynamic_cast<CGarden*>(app->GetWindow()->GetSupervisor()) : nullptr;
+        return garden ? garden->GetDialog() : nullptr;
+    }
+    // The garden is on show with the greeting skipped and the pointer taken.
+    void SkipTheGreeting()
+    {
+        script.WaitForModule("Garden", 2000)
+            .Do([this] { pump = std::make_unique<SoundPump>(); })
+            .Wait(500)
+            .Key(SDLK_SPACE)
+            .WaitUntil("the garden takes the pointer", [] { return Dialog() && Dialog()->IsStarted(); }, 500);
+    }
+    int32_t StoredPrincess(int32_t idUser)
+    {
+        int32_t princess = -2;
+        WithDatabase([&](CTrn2Database& db) {
+            LxDBCursor c(&db, "SELECT IDPrincess FROM T_Users WHERE IDUser = ?", 1, {VdbValue(idUser)});
+            if (c.RecordCount() > 0)
+                c.GetLong(&princess, "IDPrincess");
+        });
+        return princess;
+    }
+
+    std::unique_ptr<SoundPump> pump;
+};
+
+TEST_F(GardenPlay, TheChildChangesToAnotherPrincess)
+{
+    SignedIn(3, 0, false);
+    SkipTheGreeting();
+    script.CheckFrame("Nerys's garden")
+        .Click(kNextPrincess[0], kNextPrincess[1])
+        .Click(kPrincessButton[0], kPrincessButton[1])
+        .Do([] { EXPECT_TRUE(Dialog()->GetGuide()->IsConfirmPending()) << "asked to confirm"; })
+        .Click(kPrincessButton[0], kPrincessButton[1])
+        .Wait(2000)
+        .Do([] { EXPECT_EQ(Dialog()->GetGuide()->GetCurrent(), 1); })
+        .CheckFrame("Virra's garden")
+        .Click(kCredits[0], kCredits[1])
+        .WaitForModule("Credits", 3000)
+        .CloseWindow();
+    Play();
+    pump.reset();
+    EXPECT_EQ(StoredPrincess(3), 1) << "the new princess is kept";
+    const std::vector<std::string> modules = ModulesRun();
+    ASSERT_GE(modules.size(), 2u);
+    EXPECT_EQ(modules.front(), "Garden");
+    EXPECT_EQ(modules.back(), "Credits");
+    EXPECT_TRUE(EndedCleanly());
+}
+
+TEST_F(GardenPlay, TheQuitQuestionAndTheGoodbyeEndTheGame)
+{
+    SignedIn(4, 2, false);
+    SkipTheGreeting();
+    script.Click(kQuit[0], kQuit[1])
+        .Wait(1500)
+        .CheckFrame("asked whether to quit")
+        .Click(kQuit[0], kQuit[1])
+        .Do([] { EXPECT_TRUE(Dialog()->GetQuitting()->IsLeaving()); })
+        .WaitForModuleToEnd("Garden", 10000);
+    Play();
+    pump.reset();
+    EXPECT_EQ(ModulesRun(), (std::vector<std::string>{"Garden"})) << "nothing after the goodbye";
+    EXPECT_TRUE(EndedCleanly()) << "the shutdown ran";
+    WithDatabase([](CTrn2Database& db) {
+        SessionRecord session;
+        db.GetSession(session);
+        EXPECT_EQ(session.PrevModule, "Garden");
+    });
+}
+
+TEST_F(GardenPlay, TheEmailButtonSavesThePrincessPictureOnTheDesktop)
+{
+    namespace fs = std::filesystem;
+    const fs::path desktop = folder / "Desktop";
+    fs::create_directories(desktop);
+    std::ofstream(folder / "Internet.ini") << "1\r\n";  // the game takes the session's flag from it
+    Advapi32Test::SetDesktopValue(desktop.string());
+    LxLocationTable::Replace(kLxDesktopFolder, std::make_unique<LxDesktopFolder>());
+    SignedIn(5, 1, true, "5P");
+    SkipTheGreeting();
+    script.CheckFrame("the child's princess in the garden")
+        .Click(kEmail[0], kEmail[1])
+        .Wait(300)
+        .CheckFrame("the picture is saved")
+        .Click(kAlertOk[0], kAlertOk[1])
+        .Wait(300)
+        .Click(kQuit[0], kQuit[1])
+        .Click(kQuit[0], kQuit[1])
+        .WaitForModuleToEnd("Garden", 10000);
+    Play();
+    pump.reset();
+    Advapi32Test::Reset();
+    LxLocationTable::Replace(kLxDesktopFolder, std::make_unique<LxDesktopFolder>());
+    const fs::path picture = desktop / "Princess Pictures" / "MyPrincess1.bmp";
+    ASSERT_TRUE(fs::exists(picture));
+    EXPECT_EQ(fs::file_size(picture), 54u + 468u * 253u) << "155 x 253 at 24 bits, rows padded to 468 bytes";
+    EXPECT_TRUE(EndedCleanly());
+}
+
+}  // namespace
