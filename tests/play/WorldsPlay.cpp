@@ -147,7 +147,8 @@ TEST_F(WorldsPlay, NerysScrollsHerWorldAndFindsHerFirstGroupOfTreasures)
     ASSERT_FALSE(ModulesRun().empty());
     EXPECT_EQ(ModulesRun().front(), "Worlds");
     EXPECT_EQ(Collections(), (std::vector<std::string>{"2001|1", "2002|1", "2003|1", "2004|1", "2017|1"}));
-    EXPECT_EQ(PrevModule(), "Worlds");
+    // The garden, once built, stores its own name when it closes.
+    EXPECT_EQ(PrevModule(), IsBuilt("Garden") ? "Garden" : "Worlds");
     EXPECT_TRUE(EndedCleanly());
 }
 
@@ -188,7 +189,8 @@ TEST_F(WorldsPlay, TheLastTreasuresBringTheCongratulationAndThePouchKeepsThemAll
     for (int32_t id = 2001; id <= 2020; ++id)
         expected.push_back(std::to_string(id) + ((id >= 2013 && id <= 2016) || id == 2020 ? "|1" : "|0"));
     EXPECT_EQ(Collections(), expected) << "the earlier finds out of the pouch, the new ones in it";
-    EXPECT_EQ(PrevModule(), "Worlds");
+    // The garden, once built, stores its own name when it closes.
+    EXPECT_EQ(PrevModule(), IsBuilt("Garden") ? "Garden" : "Worlds");
     EXPECT_TRUE(EndedCleanly());
 }
 

@@ -522,3 +522,20 @@ TEST_F(GardenTest, AFailedSaveOnClosingIsReported)
     EXPECT_GE(User32Test::MessageBoxCalls().size(), 1u);
     EXPECT_THAT(GardenTargetModule::sRan, ElementsAre("Transition", "Credits"));
 }
+
+// A session without a user row: the garden shows the first princess and writes no user row.
+TEST_F(GardenTest, WithoutAUserNoUserRowIsWritten)
+{
+    {
+        VdbDatabase db;
+        db.Open("G:\\Data\\General\\LxData.vdb");
+        db.Execute("DELETE FROM T_Sessions");
+        db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (0, '', 0, 0)");
+    }
+    SkipGreeting();
+    Script().Then([] { EXPECT_EQ(Dialog()->GetGuide()->GetBackground()->GetElementName(), "MAIN_NYGARDEN_BKG"); });
+    ClickOn(kCredits);
+    RunGarden();
+    EXPECT_EQ(FirstValue("SELECT COUNT(*) AS n FROM T_Users", "n").integer, 0);
+    EXPECT_EQ(FirstValue("SELECT PrevModule FROM T_Sessions", "PrevModule").text, "Garden");
+}
