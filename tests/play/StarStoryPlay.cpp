@@ -118,6 +118,8 @@ TEST_F(StarStoryPlay, ComposeUndoTurnThePagesPrintAndLeave)
     ClickAt(kPrintX, kPrintY).Wait(500);
     script.Do([] { EXPECT_EQ(Board()->GetLastPrintStatus(), 3); });
     ClickAt(kExitX, kExitY).WaitForModuleToEnd("StarStory", 5000);
+    if (IsBuilt("Garden"))  // the garden, once built, follows: the child closes the game there
+        script.WaitForModule("Garden", 5000).CloseWindow();
     Play();
     EXPECT_EQ(ModulesRun().front(), "StarStory");
     // The job file of the page.
@@ -170,6 +172,8 @@ TEST_F(StarStoryPlay, ComingBackFindsTheBookAsItWas)
         })
         .CheckFrame("the book as it was left");
     ClickAt(kExitX, kExitY).WaitForModuleToEnd("StarStory", 5000);
+    if (IsBuilt("Garden"))  // the garden, once built, follows: the child closes the game there
+        script.WaitForModule("Garden", 5000).CloseWindow();
     Play();
     EXPECT_EQ(Book().size(), 4u) << "saved again unchanged";
 }
