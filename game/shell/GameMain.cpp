@@ -7,6 +7,7 @@
 #include "game/hub/chooser/CChoosePrincess.h"
 #include "game/hub/garden/CGarden.h"
 #include "game/hub/signin/CSignIn.h"
+#include "game/hub/mirror/CMirror.h"
 #include "game/pouch/CPouch.h"
 #include "game/shell/CCredits.h"
 #include "game/shell/CMainApplicationStarter.h"
@@ -39,7 +40,7 @@ const Trn2ModuleEntry kModules[] = {
     {"Credits", &CCredits::Create},
     {"Garden", &CGarden::Create},
     {"Internet", &CInternet::Create},
-    {"Mirror", nullptr},
+    {"Mirror", &CMirror::Create},
     {"Opening", &COpening::Create},
     {"Pouch", &CPouch::Create},
     {"Sewing", &CTrn2Sewing::Create},

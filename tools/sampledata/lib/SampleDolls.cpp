@@ -10,6 +10,7 @@
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 #include "tools/sampledata/lib/SampleDataError.h"
 #include "tools/sampledata/lib/SamplePainter.h"
+#include "tools/sampledata/lib/SampleResourceWriter.h"
 #include "tools/sampledata/lib/SampleTypeface.h"
 
 #include <cairo.h>
@@ -34,6 +35,7 @@ const char kP6[] = "D";
 const char kThumbBody[] = "D0910";  // the fixed body of outfit thumbnails
 const char kPlain[] = "1000";
 const char kPattern[] = "1111";
+const char kBareSkin[] = "x";  // the bare look's head, before it has a skin
 
 const char* const kLayerFiles[16] = {
     "Data\\Dol\\DolBody.pxt",      "Data\\Dol\\DolHead.pxt",     "Data\\Dol\\DolWing.pxt",
@@ -60,6 +62,17 @@ struct Choice {
     std::vector<std::string> refs;
     std::vector<std::string> colours;
     std::vector<int32_t> frames;  // per ref; 1 when absent
+    std::vector<std::string> thumbs;        // RefThumb per ref; DOL_<ref>_THB when absent
+    std::vector<std::string> colourThumbs;  // RefThumb per colour; DOL_<colour>_THB when absent
+};
+
+// A face made outside the game: its row of T_Faces and the look of its pictures.
+struct Face {
+    int32_t id = 0;
+    int32_t indexed = 0;
+    std::string skin;  // look colour codes
+    std::string eyes;
+    bool freckles = false;
 };
 
 struct Colour {
@@ -79,6 +92,7 @@ struct Description {
     std::map<std::string, std::string> lookColours;
     std::vector<Colour> colours;
     std::vector<Texture> textures;
+    std::vector<Face> faces;
 
     const Choice* ChoiceOf(int32_t layer) const
     {
@@ -156,6 +170,15 @@ Description Read(const std::string& file)
                 for (auto& v : *frames)
                     c.frames.push_back(v.value_or(1));
             c.frames.resize(c.refs.size(), 1);
+            if (const toml::array* thumbs = t["thumbs"].as_array())
+                for (auto& v : *thumbs)
+                    c.thumbs.push_back(v.value_or(std::string()));
+            if (const toml::array* thumbs = t["colour_thumbs"].as_array())
+                for (auto& v : *thumbs)
+                    c.colourThumbs.push_back(v.value_or(std::string()));
+            if ((!c.thumbs.empty() && c.thumbs.size() != c.refs.size()) ||
+                (!c.colourThumbs.empty() && c.colourThumbs.size() != c.colours.size()))
+                fail("layer " + std::to_string(c.layer) + ": one thumb per choice, or none");
             if (c.refs.size() < 2)
                 fail("layer " + std::to_string(c.layer) + ": a layer needs two choices or more");
             d.choices.push_back(c);
@@ -178,6 +201,19 @@ Description Read(const std::string& file)
         for (auto& node : *textures) {
             const toml::table& t = *node.as_table();
             d.textures.push_back({t["ref"].value_or(std::string()), t["coloriable"].value_or(false)});
+        }
+    if (auto* faces = root["face"].as_array())
+        for (auto& node : *faces) {
+            const toml::table& t = *node.as_table();
+            Face f;
+            f.id = t["id"].value_or(0);
+            f.indexed = t["indexed"].value_or(0);
+            f.skin = t["skin"].value_or(std::string());
+            f.eyes = t["eyes"].value_or(std::string());
+            f.freckles = t["freckles"].value_or(false);
+            if (f.id <= 0 || !d.lookColours.count(f.skin) || !d.lookColours.count(f.eyes))
+                fail("a face needs an id above 0 and a skin and eye colour of look_colours");
+            d.faces.push_back(f);
         }
     for (const Choice& c : d.choices)
         for (const std::string& colour : c.colours)
@@ -218,6 +254,38 @@ std::map<std::string, SampleDolls::Picture> Pictures(const Description& d, int32
     const Choice* mine = d.ChoiceOf(file);
     if (!mine)
         return out;
+    // The bare look the mirror draws while the look is made: the front, with the colour chosen
+    // so far (the first colour before one is) and a head of no skin.
+    {
+        SampleDolls::Picture p;
+        p.layer = file;
+        p.view = 1;
+        if (file == 0) {
+            for (const std::string& ref : bodyRefs)
+                for (const std::string& colour : body->colours) {
+                    p.ref = p.bodyRef = ref;
+                    p.colour = colour;
+                    out["body_2" + std::string(kP6) + "_" + colour + "_" + ref + "_" + kP3 + V(1)] = p;
+                }
+        } else if (file == 1) {
+            for (const std::string& p7 : p7s)
+                for (const std::string& eyes : mine->refs)
+                    for (const std::string& eyeColour : mine->colours) {
+                        p.colour = kBareSkin;
+                        p.eyeShape = p.ref = eyes;
+                        p.eyeColour = eyeColour;
+                        out["head_2" + std::string(kP6) + "_x_" + p7 + "_" + eyes + "_" + eyeColour + "_" + kP3 + V(1)] = p;
+                    }
+        } else if (file == 14) {
+            for (const std::string& ref : mine->refs)
+                for (const std::string& p7 : p7s)
+                    for (const std::string& colour : mine->colours) {
+                        p.ref = ref;
+                        p.colour = colour;
+                        out["hair_2" + std::string(kP6) + "_" + ref + "_" + p7 + "_" + colour + "_" + kP3 + V(1)] = p;
+                    }
+        }
+    }
     for (int32_t view = 1; view <= 4; ++view) {
         SampleDolls::Picture p;
         p.layer = file;
@@ -363,6 +431,15 @@ void Poly(cairo_t* cr, std::initializer_list<std::pair<double, double>> points)
     cairo_close_path(cr);
 }
 
+// How round each body shape is drawn; any other body (the thumbnails' fixed one) is 1.
+double BodyWidth(const std::string& bodyRef)
+{
+    static const std::map<std::string, double> widths = {{"B1", 1.0}, {"B2", 1.2}, {"B3", 0.9},
+                                                         {"B4", 1.1}, {"B5", 1.3}, {"B6", 0.85}};
+    auto it = widths.find(bodyRef);
+    return it == widths.end() ? 1.0 : it->second;
+}
+
 // The figure: head centre (120, 62), shoulders at 112, waist at 190, hips at 235, feet at 378.
 // w widens the round body; a side view is narrower and shows one arm.
 struct Figure {
@@ -418,6 +495,10 @@ void DrawHead(cairo_t* cr, const Figure& f, RGB skin, const std::string& eyes, R
         cairo_set_source_rgb(cr, 1, 1, 1);
         if (eyes == "E2")
             Ellipse(cr, x, 60, 8, 4.5);
+        else if (eyes == "E3")
+            Ellipse(cr, x, 60, 7.5, 7.5);
+        else if (eyes == "E4")
+            Ellipse(cr, x, 61, 7, 3);
         else
             Ellipse(cr, x, 60, 6, 6);
         cairo_fill(cr);
@@ -447,22 +528,38 @@ void DrawHead(cairo_t* cr, const Figure& f, RGB skin, const std::string& eyes, R
 void DrawHair(cairo_t* cr, const Figure& f, const std::string& ref, RGB colour)
 {
     Set(cr, colour);
-    const bool longHair = ref == "H2";
+    const bool longHair = ref == "H2" || ref == "H5";
+    const double drop = ref == "H2" ? 160 : ref == "H5" ? 215 : ref == "H3" ? 112 : 92;
     if (f.back) {
         Ellipse(cr, 120, 60, 37, 39);
         cairo_fill(cr);
         if (longHair) {
-            cairo_rectangle(cr, 86, 60, 68, 100);
+            cairo_rectangle(cr, 86, 60, 68, drop - 60);
+            cairo_fill(cr);
+        }
+        if (ref == "H4") {  // the ponytail
+            cairo_rectangle(cr, 112, 80, 16, 70);
+            cairo_fill(cr);
+        }
+        if (ref == "H6") {  // the bun
+            Ellipse(cr, 120, 30, 18, 16);
             cairo_fill(cr);
         }
         return;
+    }
+    if (ref == "H6") {
+        Ellipse(cr, 120, 22, 18, 16);
+        cairo_fill(cr);
+    }
+    if (ref == "H4") {
+        Ellipse(cr, f.side ? 160 : 162, 70, 10, 26);  // the ponytail shows at one side
+        cairo_fill(cr);
     }
     cairo_arc(cr, 120, 60, 37, M_PI, 2 * M_PI);  // the crown
     cairo_line_to(cr, 157, 50);
     cairo_curve_to(cr, 140, 30, 100, 30, 83, 50);
     cairo_close_path(cr);
     cairo_fill(cr);
-    const double drop = longHair ? 160 : 92;
     if (f.side) {
         cairo_rectangle(cr, 120, 40, 36, drop - 40);
     } else {
@@ -680,6 +777,147 @@ void WriteLayerFile(const std::map<std::string, SampleDolls::Picture>& pictures,
         throw SampleDataError(where, "cannot put " + posixPath + " in place: " + ec.message());
 }
 
+// ---------------------------------------------------------------- faces
+
+// The seven picture names of a face: the face layer's keys of the front, left and right views
+// for its IDFace, a smaller copy of each, and the thumbnail.
+struct FaceNames {
+    std::string nine[3];  // front, left, right
+    std::string six[3];
+    std::string thumb;
+};
+
+FaceNames NamesOf(const Face& face, const std::string& p7)
+{
+    FaceNames n;
+    const std::string id = std::to_string(face.id);
+    const int32_t views[3] = {1, 2, 4};
+    const char* const sides[3] = {"front", "left", "right"};
+    for (size_t i = 0; i < 3; ++i) {
+        n.nine[i] = "head_" + std::string(kP6) + "_x_" + p7 + "_" + id + "_x_" + kP3 + V(views[i]);
+        n.six[i] = "face" + id + "_6" + sides[i];
+    }
+    n.thumb = "face" + id + "_thumb";
+    return n;
+}
+
+// A photo-like face: the head in the face's skin with brows, cheeks and (maybe) freckles, in a
+// picture of width x height whose head is centred at (cx, cy) and scaled by k. The thumbnail
+// has a white ground (the import makes its white row ends transparent).
+std::vector<uint8_t> PaintFace(const Face& face, const std::map<std::string, std::string>& lookColours, int32_t width,
+                               int32_t height, double cx, double cy, double k, int32_t view, bool white,
+                               const std::string& label)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+    if (white) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
+    const RGB skin = Hex(lookColours.at(face.skin));
+    const RGB iris = Hex(lookColours.at(face.eyes));
+    cairo_save(cr);
+    if (view == 4) {
+        cairo_translate(cr, width, 0);
+        cairo_scale(cr, -1, 1);
+    }
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, k, k);
+    cairo_translate(cr, -120, -62);
+    Figure f;
+    f.side = view == 2 || view == 4;
+    DrawHead(cr, f, skin, "E1", iris);
+    cairo_set_source_rgba(cr, 0.35, 0.2, 0.1, 0.9);
+    cairo_set_line_width(cr, 2.5);
+    for (double x : f.side ? std::vector<double>{100} : std::vector<double>{106, 134}) {
+        cairo_move_to(cr, x - 7, 50);
+        cairo_curve_to(cr, x - 3, 46, x + 3, 46, x + 7, 50);
+        cairo_stroke(cr);
+    }
+    cairo_set_source_rgba(cr, 0.9, 0.45, 0.45, 0.35);
+    for (double x : f.side ? std::vector<double>{104} : std::vector<double>{100, 140}) {
+        Ellipse(cr, x, 72, 7, 5);
+        cairo_fill(cr);
+    }
+    if (face.freckles) {
+        cairo_set_source_rgba(cr, 0.55, 0.33, 0.2, 0.8);
+        for (double x : {98.0, 103.0, 137.0, 142.0}) {
+            if (f.side && x > 120)
+                continue;
+            Ellipse(cr, x, 67, 1.2, 1.2);
+            cairo_fill(cr);
+        }
+    }
+    cairo_restore(cr);
+    SampleTypeface::Use(cr, "DejaVuSans.ttf", 7);
+    cairo_set_source_rgba(cr, 0.15, 0.15, 0.15, 1);
+    cairo_move_to(cr, 2, height - 4);
+    cairo_show_text(cr, label.c_str());
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<uint8_t> pixels = SamplePainter::Unpremultiply(surface);
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+void WriteFaces(const Description& d, const std::string& gameDir, std::vector<std::string>& written)
+{
+    if (d.faces.empty())
+        return;
+    std::string p7;
+    if (const Choice* body = d.ChoiceOf(0)) {
+        const std::vector<std::string> parts = Split(body->refs.front());
+        p7 = parts.size() > 1 ? parts[1] : std::string();
+    }
+    fs::create_directories(fs::path(SampleDataBuilder::OutputPath(gameDir, "Data\\UserFaces\\x.png")).parent_path());
+    for (const Face& face : d.faces) {
+        const FaceNames n = NamesOf(face, p7);
+        const int32_t views[3] = {1, 2, 4};
+        auto write = [&](const std::string& name, int32_t w, int32_t h, const std::vector<uint8_t>& pixels) {
+            const std::string game = "Data\\UserFaces\\" + name + ".png";
+            SampleResourceWriter::WritePNG(w, h, pixels, SampleDataBuilder::OutputPath(gameDir, game), d.file);
+            written.push_back(game);
+        };
+        for (size_t i = 0; i < 3; ++i) {
+            const std::string label = "face " + std::to_string(face.id) + " (" + n.nine[i] + ")";
+            write(n.nine[i], kW, kH, PaintFace(face, d.lookColours, kW, kH, 120, 62, 1.0, views[i], false, label));
+            write(n.six[i], 160, 260, PaintFace(face, d.lookColours, 160, 260, 80, 41, 0.66, views[i], false, n.six[i]));
+        }
+        write(n.thumb, 150, 180, PaintFace(face, d.lookColours, 150, 180, 75, 80, 1.5, 1, true, "face " + std::to_string(face.id)));
+    }
+    const std::string path = SampleDataBuilder::OutputPath(gameDir, "Data\\General\\Faces.vdb");
+    fs::create_directories(fs::path(path).parent_path());
+    VdbDatabase db;
+    if (fs::exists(path))
+        db.Open(path);
+    else
+        db.Create(path);
+    db.Execute("DROP TABLE IF EXISTS \"T_Faces\"");
+    db.Close();
+    db.Open(path);
+    std::vector<VdbFieldDef> fields = {{"IDFace", VdbType::Long}, {"Indexed", VdbType::Long}};
+    for (const char* column : {"Export9Left", "Export9Front", "Export9Right", "Export6Left", "Export6Front", "Export6Right",
+                               "ExportThumbail"})
+        fields.push_back({column, VdbType::String});
+    fields.push_back({"Imported", VdbType::Boolean});
+    VdbTable* table = db.CreateTable("T_Faces", fields);
+    db.Begin();
+    for (const Face& face : d.faces) {
+        const FaceNames n = NamesOf(face, p7);
+        table->Blank();
+        const std::pair<const char*, VdbValue> row[] = {
+            {"IDFace", face.id},        {"Indexed", face.indexed},   {"Export9Front", n.nine[0]}, {"Export9Left", n.nine[1]},
+            {"Export9Right", n.nine[2]}, {"Export6Front", n.six[0]},  {"Export6Left", n.six[1]},   {"Export6Right", n.six[2]},
+            {"ExportThumbail", n.thumb}, {"Imported", false}};
+        for (const auto& [column, value] : row)
+            table->FieldByName(column)->SetValue(value);
+        table->Add();
+    }
+    db.Commit();
+    written.push_back("Data\\General\\Faces.vdb");
+}
+
 std::vector<VdbFieldDef> Fields(std::initializer_list<const char*> longs, std::initializer_list<const char*> strings,
                                 std::initializer_list<const char*> bools)
 {
@@ -743,13 +981,15 @@ void WriteTables(const Description& d, const std::string& posixPath)
             const std::string texture = c.layer == 0 ? (parts.size() > 1 ? parts[1] : "") :
                                         (c.layer == 1 || c.layer == 14 || c.layer == 15) ? "" : kPlain;
             Put(refs, {{"IDDolRef", id++}, {"IDDolLayer", c.layer}, {"IDDolParam", 0}, {"Ref", parts[0]},
-                       {"RefThumb", "DOL_" + parts[0] + "_THB"}, {"RefSupport", ""}, {"Texture", texture},
+                       {"RefThumb", c.thumbs.empty() ? "DOL_" + parts[0] + "_THB" : c.thumbs[r]}, {"RefSupport", ""}, {"Texture", texture},
                        {"FrameCount", std::to_string(c.frames[r])}, {"IsNew", false}, {"Default", true}, {"InPreview", false}});
         }
-        for (const std::string& colour : c.colours)
+        for (size_t k = 0; k < c.colours.size(); ++k) {
+            const std::string& colour = c.colours[k];
             Put(refs, {{"IDDolRef", id++}, {"IDDolLayer", c.layer}, {"IDDolParam", 1}, {"Ref", colour},
-                       {"RefThumb", "DOL_" + colour + "_THB"}, {"RefSupport", ""}, {"Texture", ""}, {"FrameCount", "1"},
+                       {"RefThumb", c.colourThumbs.empty() ? "DOL_" + colour + "_THB" : c.colourThumbs[k]}, {"RefSupport", ""}, {"Texture", ""}, {"FrameCount", "1"},
                        {"IsNew", false}, {"Default", true}, {"InPreview", false}});
+        }
     }
     int32_t colourId = 1;
     for (const Colour& c : d.colours)
@@ -785,7 +1025,7 @@ std::vector<uint8_t> SampleDolls::Paint(const std::string& key, const Picture& p
         return Hex(it == lookColours.end() ? std::string("#808080") : it->second);
     };
     Figure f;
-    f.w = p.bodyRef == "B2" ? 1.2 : 1.0;
+    f.w = BodyWidth(p.bodyRef);
     f.side = p.view == 2 || p.view == 4;
     f.back = p.view == 3;
     cairo_save(cr);
@@ -798,7 +1038,7 @@ std::vector<uint8_t> SampleDolls::Paint(const std::string& key, const Picture& p
         DrawBody(cr, f, colour(p.colour));
         break;
     case 1:
-        DrawHead(cr, f, colour(p.colour), p.eyeShape, colour(p.eyeColour));
+        DrawHead(cr, f, p.colour == kBareSkin ? Hex("#f3e6da") : colour(p.colour), p.eyeShape, colour(p.eyeColour));
         break;
     case 14:
         DrawHair(cr, f, p.ref, colour(p.colour));
@@ -838,6 +1078,7 @@ std::vector<std::string> SampleDolls::Build(const std::string& descriptionFile, 
         VdbKit::Startup(1048576);
     try {
         WriteTables(d, SampleDataBuilder::OutputPath(gameDir, "Data\\General\\LxData.vdb"));
+        WriteFaces(d, gameDir, written);
     } catch (const VdbError& e) {
         if (startKit)
             VdbKit::Shutdown();
