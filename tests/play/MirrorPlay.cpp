@@ -1,0 +1,102 @@
+// The princess mirror as a child plays it: a new child makes her look step by step (body, hair
+// and eyes, a face photo), confirms it with the gemstone and flies back with the dragonfly;
+// the game database then holds her look, her confirmed flag and her model picture.
+#include "tests/play/PlayHarness.h"
+
+#include "LxToolsII/Sources/LxCApplication.h"
+#include "game/hub/mirror/CFaceMapping.h"
+#include "game/hub/mirror/CFaceMappingDlg.h"
+#include "game/hub/mirror/CMirror.h"
+#include "game/hub/mirror/CMirrorDlg.h"
+
+#include <SDL2/SDL_keycode.h>
+
+namespace {
+
+class MirrorPlay : public PlayTest {
+protected:
+    // The running mirror's screen, or none.
+    static CMirrorDlg* Mirror()
+    {
+        LxCApplication* app = LxCApplication::GetInstance();
+        auto* mirror = app && app->GetWindow() ? dynamic_cast<CMirror*>(app->GetWindow()->GetSupervisor()) : nullptr;
+        return mirror ? mirror->GetDialog() : nullptr;
+    }
+    // A choice of a panel: its button, then a breath for the click sound.
+    PlayScript& Choose(int x, int y) { return script.Click(x, y).Wait(400); }
+};
+
+TEST_F(MirrorPlay, ANewChildMakesHerLookConfirmsItAndTheRowsKeepIt)
+{
+    WithDatabase([](CTrn2Database& db) {
+        db.Execute("DELETE FROM T_Sessions");
+        db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (5, 'ChoosePrincess', 0, 1)");
+        db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit, SnowGlobe, Generated) VALUES (5, 0, 0, 'SIGN_SNOWGLOBE05', 0)");
+    });
+    StartAt("Mirror");
+    script.WaitForModule("Mirror", 500).Wait(600).CheckFrame("first visit: only the body button");
+    // Body: the third shape, the fourth skin tone.
+    Choose(108, 100);
+    Choose(578, 118);
+    Choose(483, 277);
+    script.CheckFrame("body chosen: the hair button flashes");
+    // Hair: the second style, the third colour.
+    Choose(108, 150);
+    Choose(530, 118);
+    Choose(575, 231);
+    // Eyes: the fourth shape, the second colour.
+    Choose(108, 200);
+    Choose(482, 168);
+    Choose(529, 231);
+    script.CheckFrame("eyes chosen: the gemstone flashes");
+    // A face photo: the opening voice is cut with space, the second face is taken.
+    script.Click(108, 250)
+        .WaitUntil("the face photos open", [] { return Mirror() && Mirror()->GetFaceMapping(); }, 2000)
+        .Wait(200)
+        .CheckFrame("the face photos")
+        .Key(SDLK_SPACE)
+        .Wait(100)
+        .Click(475, 225)
+        .Wait(300)
+        .Click(435, 360)
+        .WaitUntil("the face photos close", [] { return Mirror() && !Mirror()->GetFaceMapping(); }, 2000)
+        .Wait(200)
+        .CheckFrame("back from the face photos: the bare look");
+    // The gemstone confirms the look; the dragonfly flies back.
+    script.Click(108, 320)
+        .Wait(600)
+        .CheckFrame("confirmed: the pixie")
+        .Do([] { EXPECT_TRUE(Mirror()->IsGenerated()); })
+        .Wait(2000)
+        .Click(65, 446)
+        .WaitForModuleToEnd("Mirror", 3000);
+    Play();
+
+    // The garden is next, through the fade; while the garden is not built the game ends there.
+    ASSERT_FALSE(ModulesRun().empty());
+    EXPECT_EQ(ModulesRun()[0], "Mirror");
+    if (IsBuilt("Garden")) {
+        ASSERT_GE(ModulesRun().size(), 3u);
+        EXPECT_EQ(ModulesRun()[1], "Transition");
+        EXPECT_EQ(ModulesRun()[2], "Garden");
+    } else {
+        EXPECT_EQ(ModulesRun().size(), 1u);
+    }
+    EXPECT_TRUE(EndedCleanly());
+    WithDatabase([](CTrn2Database& db) {
+        UserRecord user;
+        ASSERT_TRUE(db.GetCurrentUser(user));
+        EXPECT_TRUE(user.Generated);
+        EXPECT_EQ(user.Look[kLookBody].Ref + " " + user.Look[kLookBody].Colour, "B3,S 1940");
+        EXPECT_EQ(user.Look[kLookHair].Ref + " " + user.Look[kLookHair].Colour, "H2 2030");
+        EXPECT_EQ(user.Look[kLookEyes].Ref + " " + user.Look[kLookEyes].Colour, "E4 2200");
+        EXPECT_EQ(user.Look[kLookFace].Ref, "1");
+        EXPECT_EQ(user.RefImage, "5P");
+        std::vector<FaceRecord> faces;
+        db.GetFaces(faces);
+        for (const FaceRecord& face : faces)
+            EXPECT_TRUE(face.Imported) << face.IDFace;
+    });
+}
+
+}  // namespace
