@@ -294,4 +294,33 @@ TEST_F(MirrorScreen, ASaveThatFailsWhenTheMirrorEndsIsShownNotThrown)
     EXPECT_NE(calls[0].text.find("could not be saved"), std::string::npos) << calls[0].text;
 }
 
+TEST_F(MirrorScreen, APrincessOutsideTheThreeIsTakenAsTheNearest)
+{
+    const std::pair<int32_t, const char*> cases[] = {{-1, "NY"}, {7, "KS"}};
+    for (const auto& [id, code] : cases) {
+        SCOPED_TRACE(id);
+        SeedUser(id, kComplete, true, "Garden");
+        Open();
+        EXPECT_EQ(dlg->GetPrincess(), id < 0 ? 0 : 2);
+        EXPECT_TRUE(Plays(std::string("CHWK_") + code + "MODIFY_VOF"));
+        EXPECT_NE(dlg->FindImage("Bkg")->GetCanvas(), nullptr);
+        mirror.reset();
+    }
+}
+
+TEST_F(MirrorScreen, LeavingTheGameInTheMiddleKeepsTheLookMadeSoFarUnconfirmed)
+{
+    SeedUser(0, {}, false, "SignIn");
+    Open();
+    Click(Button("CHWK_BODYSHAPE"));
+    Click(PanelButton(0, "CHWK_BSHAPEICON6"));
+    Click(PanelButton(0, "CHWK_BODYSWATCH2"));
+    mirror.reset();  // as the module loop deletes it when the window is closed
+    const UserRecord user = StoredUser();
+    EXPECT_FALSE(user.Generated);
+    EXPECT_EQ(user.Look[kLookBody].Ref + "/" + user.Look[kLookBody].Colour, "B6,S/1920");
+    EXPECT_EQ(user.Look[kLookHair].Ref, "");
+    EXPECT_EQ(user.RefImage, "3P");
+}
+
 }  // namespace
