@@ -85,6 +85,20 @@ protected:
             db.SaveSession(session);
         });
     }
+    // The mirror button leaves the tower; once the mirror is built the game goes on there and
+    // the child closes the window in it.
+    void LeaveByTheMirror()
+    {
+        LeaveByTheMirror();
+        if (IsBuilt("Mirror"))
+            script.WaitForModule("Mirror", 5000).CloseWindow();
+    }
+    static std::vector<std::string> AndTheMirror(std::vector<std::string> modules)
+    {
+        if (IsBuilt("Mirror"))
+            modules.push_back("Mirror");
+        return modules;
+    }
     static CTowerCtrlSecretTower& Tower() { return *CTowerCtrlSecretTower::Live(); }
     // Skips the introduction and waits until the player may click.
     void EnterTower()
@@ -183,9 +197,9 @@ TEST_F(TowerPlay, DressSaveAndDeleteOutfitsAndComeBack)
         EXPECT_EQ(outfits.size(), 1u);
     });
 
-    script.Click(kMirror.x, kMirror.y);
+    LeaveByTheMirror();
     Play();
-    EXPECT_EQ(ModulesRun(), (std::vector<std::string>{"Tower"}));
+    EXPECT_EQ(ModulesRun(), AndTheMirror({"Tower"}));
     WithDatabase([](CTrn2Database& db) {
         EXPECT_EQ(db.Session().PrevModule, "Tower");
         OutfitRecord worn;
@@ -203,7 +217,7 @@ TEST_F(TowerPlay, DressSaveAndDeleteOutfitsAndComeBack)
         EXPECT_EQ(WornTexture(5), "1111");
     });
     script.CheckFrame("back");
-    script.Click(kMirror.x, kMirror.y);
+    LeaveByTheMirror();
     Play();
 }
 
@@ -232,7 +246,7 @@ TEST_F(TowerPlay, PortraitsInTheBookBrowsedAndPrinted)
     ClickAt(kBookClose);
     script.Wait(100).CheckFrame("closing");
     script.WaitUntil("the book is closed", [] { return !Tower().View().IsBusy() && !Tower().PortraitBook(); });
-    script.Click(kMirror.x, kMirror.y);
+    LeaveByTheMirror();
     Play();
     PrintTest::UseSystemDefaultPrinter();
     EXPECT_EQ(printer.JobFiles(1).size(), 1u);
@@ -280,7 +294,7 @@ TEST_F(TowerPlay, ADressStaysOnUntilItsOwnDrawerTakesItOff)
         EXPECT_FALSE(Tower().Wardrobe()->View().GetDrawerButton(2)->IsDisabled());
         EXPECT_FALSE(Tower().Wardrobe()->View().GetDrawerButton(4)->IsDisabled());
     });
-    script.Click(kMirror.x, kMirror.y);
+    LeaveByTheMirror();
     Play();
 }
 
@@ -319,7 +333,7 @@ TEST_F(TowerPlay, ASwatchClickLetsGoOfTheWardrobePictureAndTellsNoOneElse)
         Tower().Model()->RemoveListener(&seen);
         Tower().Shelves()->RemoveListener(&seen);
     });
-    script.Click(kMirror.x, kMirror.y);
+    LeaveByTheMirror();
     Play();
 }
 
@@ -349,7 +363,7 @@ TEST_F(TowerPlay, ButtonsComeBackWhenTheirVoiceIsDropped)
         Tower().Model()->SaveOutfit();
         EXPECT_EQ(Tower().Model()->CountAttachments(), before);
     });
-    script.Click(kMirror.x, kMirror.y);
+    LeaveByTheMirror();
     Play();
 }
 
@@ -368,7 +382,7 @@ TEST_F(TowerPlay, BackFromThePouchThereIsNoIntroductionAndThePouchCloses)
         EXPECT_EQ(Tower().View().GetAnimation(CTowerViewSecretTower::kPouch)->GetSequenceIndex(),
                   CTowerViewSecretTower::kIdle);
     });
-    script.Click(kMirror.x, kMirror.y);
+    LeaveByTheMirror();
     Play();
 }
 
@@ -413,7 +427,7 @@ TEST_F(TowerPlay, TheLongIntroductionIsHeardOnceAndPausesForTheWardrobeShelvesAn
         EXPECT_STREQ(Tower().IntroList(count)[0], "STOW_??NOITEM2_VOF");  // the next visit's
         EXPECT_EQ(count, 1);
     });
-    script.Click(kMirror.x, kMirror.y);
+    LeaveByTheMirror();
     Play();
     TowerIntroPending(0) = true;  // as at the start of the program, for the other tests
 }
