@@ -32,8 +32,8 @@ HINSTANCE gTrn2Instance = nullptr;
 
 namespace {
 
-// The screens in registration order, one a line. A screen that is not built yet has no factory:
-// asking for it leaves no module pending, so the game ends there.
+// The screens in registration order, one a line. A name that is not in this table leaves no
+// module pending when it is asked for, so the game ends there.
 const Trn2ModuleEntry kModules[] = {
     {"ModuleTest", &CModuleTest::Create},
     {"ChoosePrincess", &CChoosePrincess::Create},
