@@ -70,6 +70,8 @@ TEST_F(MirrorPlay, ANewChildMakesHerLookConfirmsItAndTheRowsKeepIt)
         .Wait(2000)
         .Click(65, 446)
         .WaitForModuleToEnd("Mirror", 3000);
+    if (IsBuilt("Garden"))
+        script.WaitForModule("Garden", 5000).CloseWindow();
     Play();
 
     // The garden is next, through the fade; while the garden is not built the game ends there.

@@ -89,7 +89,7 @@ protected:
     // the child closes the window in it.
     void LeaveByTheMirror()
     {
-        LeaveByTheMirror();
+        script.Click(kMirror.x, kMirror.y);
         if (IsBuilt("Mirror"))
             script.WaitForModule("Mirror", 5000).CloseWindow();
     }
