@@ -1,10 +1,12 @@
 // The game shell on the sample data set, headless, beside SDL2 doing the bare minimum of the
-// same work.
+// same work. Every SDL peer draws as the game's window does: SDL's default renderer on a
+// desktop-size window, a 640x480 32-bit frame scaled to it through a logical size.
 //
 // - StartUpToFirstFrame: the real start-up (game database, movie player, full-screen display,
 //   cursors, sound, input, scene, global ambience, default font), then the opening built and
-//   run until its first frame is shown. Peer: SdlWindowToFirstFrame, an SDL window with a
-//   software renderer and a 640x480 texture presented once.
+//   run until its first frame is shown; wall time to that frame, the teardown left out. Peer:
+//   SdlWindowToFirstFrame, SDL started, its window and renderer made and a first frame
+//   uploaded and presented (wall time, teardown left out as well).
 // - ModuleSwitch: the credits leave with a transition and come back: the snapshot, the twelve
 //   passes of the fade, the next credits screen built and its first frame shown. Peer:
 //   SdlTwelveFadesAndUpload, twelve alpha-modulated 640x480 copies presented, then a new
@@ -12,7 +14,12 @@
 // - CreditsFrame: one main-loop pass of the credits (a full-screen page fading over the white
 //   screen, or resting). Peer: SdlBlendedFrame, a cleared frame with one alpha-modulated
 //   640x480 copy, presented.
-// Game time runs on the virtual clock, 20 ms a pass; the wall clock measures the work.
+// - StillGarden: the garden of a signed-in child, past its greeting and with nothing moving, in
+//   its own module loop on the real clock for 3 s; what it costs is the process's CPU time
+//   (every thread) as a share of one core over those 3 s. Peer: SdlStillLoop, an SDL loop that
+//   shows one frame and then pumps events once a display refresh (1/60 s) for 3 s.
+// Game time runs on the virtual clock, 20 ms a pass (the still garden excepted); the wall
+// clock measures the work.
 
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxLocations.h"
@@ -21,10 +28,17 @@
 #include "engine/Core/PexaRenderClock.h"
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
 #include "engine/World/PexaLayer.h"
+#include "game/database/CTrn2Database.h"
+#include "game/hub/garden/CGarden.h"
+#include "game/hub/garden/CGardenDlg.h"
+#include "game/hub/garden/CGreeting.h"
 #include "game/shell/CCredits.h"
 #include "game/shell/CMainApplicationStarter.h"
 #include "game/shell/GameMain.h"
+#include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "platform/directx/SoundMixer.h"
+#include "platform/vdb/Vdb.h"
 #include "platform/win32/Kernel32Drives_test.h"
 #include "platform/win32/Kernel32Time_test.h"
 #include "platform/win32/Kernel32_test.h"
@@ -40,6 +54,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -192,13 +207,125 @@ void CreditsFrame(benchmark::State& state)
     delete credits;
 }
 
-// The peers: SDL2's software renderer on the dummy video driver.
+// CPU time of the whole process (every thread) in seconds.
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The still garden: a child signed in (session and user rows, a model picture), the garden
+// run by its module loop on the real clock; once past its greeting and settled for half a
+// second, the loop runs on for 3 s of wall time.
+double gGardenCoreShare = -1;
+double gSdlStillCoreShare = -1;
+
+class StillWatch : public PexaPeriodical {
+public:
+    explicit StillWatch(Game& game) : fGame(game) {}
+    void DoPeriodical() override
+    {
+        LxCApplication* app = fGame.app.get();
+        if (fDone || app->GetRunningModuleName() != "Garden")
+            return;
+        if (!fStill) {
+            auto* garden = dynamic_cast<CGarden*>(app->GetWindow()->GetSupervisor());
+            if (garden && garden->GetDialog() && garden->GetDialog()->GetGreeting() &&
+                garden->GetDialog()->GetGreeting()->IsRunning())
+                garden->GetDialog()->GetGreeting()->Finish();
+            if (fSettleFrom == Clock::time_point())
+                fSettleFrom = Clock::now();
+            if (Clock::now() - fSettleFrom < std::chrono::milliseconds(500))
+                return;  // the screen settles for half a second first
+            fStill = true;
+            start = Clock::now();
+            cpuStart = ProcessCpuSeconds();
+            return;
+        }
+        ++passes;
+        if (Clock::now() - start < std::chrono::seconds(3))
+            return;
+        cpu = ProcessCpuSeconds() - cpuStart;
+        wall = std::chrono::duration<double>(Clock::now() - start).count();
+        fDone = true;
+        app->GoToModule("");
+        static_cast<LxModule*>(app->GetWindow()->GetSupervisor())->LxModule::ListenToMessage(PexaMsgQuit, nullptr);
+    }
+    Clock::time_point start;
+    double cpuStart = 0, cpu = 0, wall = 0;
+    int passes = 0;
+
+private:
+    Game& fGame;
+    Clock::time_point fSettleFrom;
+    bool fStill = false;
+    bool fDone = false;
+};
+
+void SignInAChild(Game& game)
+{
+    {
+        VdbDatabase db;
+        db.Open("G:\\Data\\General\\LxData.vdb");
+        db.Execute("DELETE FROM T_Sessions");
+        db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (1, 'SignIn', 0, 0)");
+        db.Execute("DELETE FROM T_Users WHERE IDUser = 1");
+        db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit, RefImage, SnowGlobe, Generated) "
+                   "VALUES (1, 1, 0, '1P', 'SIGN_SNOWGLOBE01', 1)");
+    }
+    (void)game;
+    LxPXTDatabase list;
+    list.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, 5000000);
+    PexaCanvas* model = CTrn2Database::GetCanvas("1P", list.GetDatabase(0));
+    model->SetSize(155, 253, nullptr);
+    model->Lock(2);
+    for (int32_t i = 0; i < 155 * 253; ++i) {
+        uint8_t* p = model->GetPixels() + i * 4;
+        p[0] = 230, p[1] = uint8_t(i % 155), p[2] = uint8_t(i / 155), p[3] = (i % 155 > 20 && i % 155 < 135) ? 255 : 0;
+    }
+    model->Unlock();
+    CTrn2Database::StoreCanvas(model, list.GetDatabase(0), true);
+}
+
+void StillGarden(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Folder();  // first, as it chooses the virtual clock
+        Trn2Test::UseSystemClock();
+        Game game;
+        SignInAChild(game);
+        StillWatch watch(game);
+        game.app->GoToModule("Garden");
+        game.app->Run();
+        Trn2Test::UseVirtualClock(10000);
+        if (watch.wall <= 0) {
+            state.SkipWithError("the garden did not run");
+            return;
+        }
+        gGardenCoreShare = watch.cpu / watch.wall;
+        state.SetIterationTime(watch.wall);
+        state.counters["core_share"] = gGardenCoreShare;
+        state.counters["passes_per_s"] = watch.passes / watch.wall;
+    }
+}
+
+// The peers: SDL2 drawing as the game's window does (default renderer, desktop-size window,
+// 640x480 logical size), on the dummy video driver.
 struct SdlScreen {
     SdlScreen()
     {
         SDL_Init(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("peer", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0)
+            desktop.w = kW, desktop.h = kH;
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        window = SDL_CreateWindow("peer", 0, 0, desktop.w, desktop.h, SDL_WINDOW_HIDDEN);
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!renderer)
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        SDL_RenderSetLogicalSize(renderer, kW, kH);
         page = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
         pixels.assign(size_t(kW) * kH, 0xFFF6B26Bu);
         SDL_UpdateTexture(page, nullptr, pixels.data(), kW * 4);
@@ -228,8 +355,11 @@ struct SdlScreen {
 void SdlWindowToFirstFrame(benchmark::State& state)
 {
     for (auto _ : state) {
-        SdlScreen screen;
-        screen.Frame(255);
+        const Clock::time_point start = Clock::now();
+        auto screen = std::make_unique<SdlScreen>();
+        screen->Frame(255);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        screen.reset();
     }
 }
 
@@ -255,35 +385,79 @@ void SdlBlendedFrame(benchmark::State& state)
         screen.Frame(alpha += 26);
 }
 
+void SdlStillLoop(benchmark::State& state)
+{
+    for (auto _ : state) {
+        SdlScreen screen;
+        screen.Frame(255);
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        Clock::time_point due = start;
+        while (Clock::now() - start < std::chrono::seconds(3)) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+            }
+            due += std::chrono::microseconds(16667);
+            const Clock::duration left = due - Clock::now();
+            if (left > Clock::duration::zero())
+                SDL_Delay(static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        gSdlStillCoreShare = (ProcessCpuSeconds() - cpuStart) / wall;
+        state.SetIterationTime(wall);
+        state.counters["core_share"] = gSdlStillCoreShare;
+    }
+}
+
+// The CPU time of each run, and the wall time of the runs timed by hand (the start-ups).
+class ShellReporter : public BenchSupport::RatioReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        RatioReporter::ReportRuns(runs);
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                wallTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> wallTimes;
+};
+
 BENCHMARK(StartUpToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(SdlWindowToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(SdlWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ModuleSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(SdlTwelveFadesAndUpload)->Unit(benchmark::kMillisecond);
 BENCHMARK(CreditsFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(SdlBlendedFrame)->Unit(benchmark::kMillisecond);
+// Last: it signs a child in on the shared game folder.
+BENCHMARK(StillGarden)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SdlStillLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    BenchSupport::RatioReporter reporter;
+    ShellReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Runs are named with their options ("StartUpToFirstFrame/iterations:10/manual_time").
-    const auto time = [&](const std::string& name) {
-        for (const auto& [run, t] : reporter.times)
+    const auto find = [](const std::map<std::string, double>& times, const std::string& name) {
+        for (const auto& [run, t] : times)
             if (run == name || run.rfind(name + "/", 0) == 0)
                 return t;
         return 0.0;
     };
-    const auto ratio = [&](const char* ours, const char* peer) {
-        const double p = time(peer);
+    const auto ratio = [&](const char* ours, const char* peer, bool wall) {
+        const auto& times = wall ? reporter.wallTimes : reporter.times;
+        const double p = find(times, peer);
         if (p > 0)
-            std::printf("%-22s %8.2f x %s (CPU time)\n", ours, time(ours) / p, peer);
+            std::printf("%-22s %8.2f x %s (%s)\n", ours, find(times, ours) / p, peer, wall ? "wall time" : "CPU time");
     };
-    ratio("StartUpToFirstFrame", "SdlWindowToFirstFrame");
-    ratio("ModuleSwitch", "SdlTwelveFadesAndUpload");
-    ratio("CreditsFrame", "SdlBlendedFrame");
+    ratio("StartUpToFirstFrame", "SdlWindowToFirstFrame", true);
+    ratio("ModuleSwitch", "SdlTwelveFadesAndUpload", false);
+    ratio("CreditsFrame", "SdlBlendedFrame", false);
+    if (gGardenCoreShare >= 0 && gSdlStillCoreShare >= 0)
+        std::printf("%-22s %7.1f %% of one core (SdlStillLoop %.1f %%)\n", "StillGarden", gGardenCoreShare * 100,
+                    gSdlStillCoreShare * 100);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "engine/Core/PexaPeriodical.h"
 
+#include "engine/Core/Stopwatch.h"
+#include "platform/win32/Kernel32Time.h"
+
 namespace {
 // One pass in progress: the periodical it is calling, and whether that one was destroyed
 // inside its own call.
@@ -16,6 +19,27 @@ PexaPeriodical* gLast = nullptr;
 // Grows whenever a periodical is destroyed; a pass ends when it changed during a call.
 uint64_t gDestroyed = 0;
 Pass* gPasses = nullptr;  // innermost first
+
+// At most one pass a display refresh (1/60 s, as 17, 17 and 16 ms): a pass that comes early
+// sleeps until it is due. A pass that is late starts at once and the next is due a refresh
+// after it, so a slow stretch is not made up with a burst.
+uint32_t gPassDue = 0;
+int gPassPhase = 0;
+bool gPassesBegun = false;
+
+void WaitForPassDue()
+{
+    static constexpr uint32_t kRefreshMs[3] = {17, 17, 16};
+    uint32_t now = PexaGetMilliseconds();
+    const int32_t early = static_cast<int32_t>(gPassDue - now);
+    if (gPassesBegun && early > 0 && early <= 17) {
+        Sleep(static_cast<DWORD>(early));
+        now = gPassDue;
+    }
+    gPassesBegun = true;
+    gPassDue = now + kRefreshMs[gPassPhase];
+    gPassPhase = (gPassPhase + 1) % 3;
+}
 }  // namespace
 
 PexaPeriodical::PexaPeriodical()
@@ -47,6 +71,7 @@ int32_t PexaPeriodical::Count()
 
 void PexaPeriodical::RunAll()
 {
+    WaitForPassDue();
     const uint64_t destroyedAtStart = gDestroyed;
     Pass pass{nullptr, false, gPasses};
     gPasses = &pass;

@@ -86,7 +86,8 @@ void CMainApplicationStarter::ReadSessionAndTexts()
     try {
         database = std::make_unique<CTrn2Database>("Data\\General\\LxData.vdb", kLxSearchPath);
         SessionRecord session;
-        database->GetSession(session);
+        const bool stored = database->GetSession(session);
+        const bool internetBefore = session.Internet;
         session.Internet = false;
         std::string iniPath;
         FILE* f = nullptr;
@@ -98,7 +99,9 @@ void CMainApplicationStarter::ReadSessionAndTexts()
                 session.Internet = std::atoi(line) == 1;
             std::fclose(f);
         }
-        database->SaveSession(session);
+        // Written back only when there was no session yet or the setting changed.
+        if (!stored || session.Internet != internetBefore)
+            database->SaveSession(session);
         database->GetRessource("CDDefaultPath", fDiscFolder);
         database->GetRessource("QuicktimeError", fQuickTimeError);
         database->GetRessource("DirectxError", fDisplayError);

@@ -44,6 +44,7 @@ struct DisplayState {
     Mode mode{0, 0, 0};
     std::vector<DirectDraw*> objects;
     std::vector<Surface*> surfaces;
+    int made = 0;  // surfaces made since the program started
 };
 
 DisplayState& D() {
@@ -575,6 +576,7 @@ Surface::Surface(DirectDraw* owner, Kind kind, uint32_t width, uint32_t height, 
     pf_.dwBBitMask = format_.bmask;
     owner_->AddRef();  // a surface keeps its DirectDraw object
     D().surfaces.push_back(this);
+    ++D().made;
 }
 
 Surface::~Surface() {
@@ -738,6 +740,7 @@ void FailSetDisplayMode(bool fail) { D().sw.failMode = fail; }
 void FailCreate(bool fail) { D().sw.failCreate = fail; }
 int LiveObjects() { return static_cast<int>(D().objects.size()); }
 int LiveSurfaces() { return static_cast<int>(D().surfaces.size()); }
+int SurfacesMade() { return D().made; }
 void CurrentMode(uint32_t& width, uint32_t& height, uint32_t& bpp) {
     const Mode m = D().modeSet ? D().mode : Mode{0, 0, 0};
     width = m.width;

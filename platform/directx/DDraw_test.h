@@ -22,6 +22,8 @@ void FailCreate(bool fail);
 // Live DirectDraw objects and surfaces (to find leaks and double releases).
 int LiveObjects();
 int LiveSurfaces();
+// Surfaces made so far (each back buffer of a flipping chain counts as one).
+int SurfacesMade();
 // The display mode last set by SetDisplayMode and not restored; 0, 0, 0 for the desktop's own.
 void CurrentMode(uint32_t& width, uint32_t& height, uint32_t& bpp);
 // Switches back to defaults (does not release objects).

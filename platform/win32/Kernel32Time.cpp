@@ -2,6 +2,7 @@
 #include "platform/win32/Kernel32Time_test.h"
 
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 
 namespace {
@@ -21,6 +22,15 @@ DWORD SystemTicks()
 DWORD GetTickCount()
 {
     return gVirtual.load(std::memory_order_relaxed) ? gVirtualTicks.load(std::memory_order_relaxed) : SystemTicks();
+}
+
+void Sleep(DWORD milliseconds)
+{
+    if (gVirtual.load(std::memory_order_relaxed) || milliseconds == 0)
+        return;
+    timespec ts{static_cast<time_t>(milliseconds / 1000u), static_cast<long>(milliseconds % 1000u) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
 }
 
 namespace Trn2Test {

@@ -54,6 +54,7 @@ struct Window {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
     uint32_t textureFormat = 0;
+    int32_t textureBpp = 0;  // depth of the frames the texture holds, 0 = nothing yet
 
     std::vector<uint32_t> client;  // client-area pixels that GDI draws into, 0x00RRGGBB
     int32_t clientBufferWidth = 0, clientBufferHeight = 0;
@@ -69,7 +70,10 @@ RECT ClientRectOnScreen(const Window& w);
 
 // Shows a frame in the window: pixels rows top to bottom, 16 bits 1-5-5-5 or 32 bits 0x00RRGGBB.
 // The window's SDL renderer scales it to the window (letterboxed).
+// Only what differs from the frame shown last is uploaded; an unchanged frame is not shown again.
 void Present(HWND hwnd, const void* pixels, int32_t width, int32_t height, int32_t pitch, int32_t bpp);
+// Shows the last frame again (the window was uncovered or resized).
+void ShowAgain(Window* w);
 // DirectDraw takes a window for itself: full-screen desktop, frames shown at their own size
 // scaled to fit. Leaving restores the window's own size.
 void EnterExclusive(HWND hwnd);

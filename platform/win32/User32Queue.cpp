@@ -219,8 +219,12 @@ void Convert(const SDL_Event& e, HWND hwnd) {
                 const LONG dw = e.window.data1 - (c.right - c.left), dh = e.window.data2 - (c.bottom - c.top);
                 if (dw != 0 || dh != 0) Place(w, RECT{w->rect.left, w->rect.top, w->rect.right + dw, w->rect.bottom + dh}, w->menu);
             }
+            ShowAgain(w);
             return;
-        case SDL_WINDOWEVENT_EXPOSED: w->invalid = true; return;
+        case SDL_WINDOWEVENT_EXPOSED:
+            w->invalid = true;
+            ShowAgain(w);
+            return;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (w->visible) ActivateWindow(w);
             return;

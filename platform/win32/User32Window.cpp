@@ -138,6 +138,8 @@ void DestroySdl(Window* w) {
 bool EnsureRenderer(Window* w) {
     if (w->sdl == nullptr) return false;
     if (w->renderer == nullptr) {
+        // On a real display a present waits for the display's refresh where the renderer can.
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, Headless() ? "0" : "1");
         w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
         if (w->renderer == nullptr) w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
         if (w->renderer == nullptr) return false;
@@ -146,9 +148,43 @@ bool EnsureRenderer(Window* w) {
 }
 
 void DrawTexture(Window* w) {
-    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w->renderer);
+    // The copy covers the whole output when the aspects agree; otherwise the bars are cleared.
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(w->renderer, &ow, &oh) != 0 ||
+        static_cast<int64_t>(ow) * w->textureHeight != static_cast<int64_t>(oh) * w->textureWidth) {
+        SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w->renderer);
+    }
     SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+}
+
+// 1-5-5-5 to 0x00RRGGBB, each channel c becoming c * 255 / 31 (as SDL converts it); bit 15
+// is ignored.
+const uint32_t* WideningTable() {
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(65536);
+        for (uint32_t v = 0; v < t.size(); ++v) {
+            const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+            t[v] = (r * 255 / 31) << 16 | (g * 255 / 31) << 8 | b * 255 / 31;
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+// First and one past the last byte where rows a and b differ, in whole pixels of `bytes`;
+// false when they are the same.
+bool ChangedSpan(const uint8_t* a, const uint8_t* b, size_t row, size_t bytes, size_t& from, size_t& to) {
+    if (std::memcmp(a, b, row) == 0) return false;
+    size_t lo = 0;
+    while (lo + 8 <= row && std::memcmp(a + lo, b + lo, 8) == 0) lo += 8;
+    while (a[lo] == b[lo]) ++lo;
+    size_t hi = row;
+    while (hi >= lo + 8 && std::memcmp(a + hi - 8, b + hi - 8, 8) == 0) hi -= 8;
+    while (a[hi - 1] == b[hi - 1]) --hi;
+    from = lo / bytes * bytes;
+    to = (hi + bytes - 1) / bytes * bytes;
+    return true;
 }
 
 }  // namespace
@@ -294,28 +330,96 @@ void RemoveActivationHook(int id) {
 void Present(HWND hwnd, const void* pixels, int32_t width, int32_t height, int32_t pitch, int32_t bpp) {
     Window* w = Find(hwnd);
     if (w == nullptr || pixels == nullptr || width <= 0 || height <= 0 || (bpp != 16 && bpp != 32)) return;
+    // The last frame shown stays in `shown`: this frame is compared with it, and only the
+    // rectangle around what changed is copied there, widened into the texture and uploaded.
     User32Test::Frame& f = w->shown;
-    const size_t row = static_cast<size_t>(width) * (bpp / 8);
-    f.width = width;
-    f.height = height;
-    f.bpp = bpp;
-    f.bytes.resize(row * height);
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(&f.bytes[row * y], static_cast<const uint8_t*>(pixels) + static_cast<int64_t>(y) * pitch, row);
+    const size_t bytes = static_cast<size_t>(bpp / 8);
+    const size_t row = static_cast<size_t>(width) * bytes;
+    const auto* src = static_cast<const uint8_t*>(pixels);
+    const bool sameShape = f.width == width && f.height == height && f.bpp == bpp && f.bytes.size() == row * height;
+    size_t left = row, right = 0;
+    int32_t top = height, bottom = 0;
+    if (!sameShape) {
+        f.width = width;
+        f.height = height;
+        f.bpp = bpp;
+        f.bytes.resize(row * height);
+        left = 0;
+        right = row;
+        top = 0;
+        bottom = height;
+        for (int32_t y = 0; y < height; ++y) std::memcpy(&f.bytes[row * y], src + static_cast<int64_t>(y) * pitch, row);
+    } else {
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* s = src + static_cast<int64_t>(y) * pitch;
+            uint8_t* d = &f.bytes[row * y];
+            size_t from, to;
+            if (!ChangedSpan(s, d, row, bytes, from, to)) continue;
+            std::memcpy(d + from, s + from, to - from);
+            left = std::min(left, from);
+            right = std::max(right, to);
+            top = std::min(top, y);
+            bottom = y + 1;
+        }
+    }
     ++f.serial;
 
     if (!EnsureRenderer(w)) return;
-    const uint32_t format = bpp == 16 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB888;
-    if (w->texture == nullptr || w->textureWidth != width || w->textureHeight != height || w->textureFormat != format) {
+    const uint32_t format = SDL_PIXELFORMAT_RGB888;
+    if (w->texture == nullptr || w->textureWidth != width || w->textureHeight != height) {
         if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
         w->texture = SDL_CreateTexture(w->renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (w->texture == nullptr) return;
+        SDL_SetTextureBlendMode(w->texture, SDL_BLENDMODE_NONE);
         w->textureWidth = width;
         w->textureHeight = height;
         w->textureFormat = format;
         SDL_RenderSetLogicalSize(w->renderer, width, height);
+        w->textureBpp = 0;
     }
-    SDL_UpdateTexture(w->texture, nullptr, f.bytes.data(), static_cast<int>(row));
+    if (w->textureBpp != bpp) {  // a new texture, or frames of another depth: all of it again
+        w->textureBpp = bpp;
+        left = 0;
+        right = row;
+        top = 0;
+        bottom = height;
+    }
+    if (bottom <= top) return;  // the window shows this frame already
+
+    const int x0 = static_cast<int>(left / bytes), x1 = static_cast<int>(right / bytes);
+    const SDL_Rect rect{x0, top, x1 - x0, bottom - top};
+    void* locked = nullptr;
+    int lockedPitch = 0;
+    if (SDL_LockTexture(w->texture, &rect, &locked, &lockedPitch) != 0) {
+        w->textureBpp = 0;  // the texture missed this change: the next frame goes up whole
+        return;
+    }
+    const uint32_t* widen = WideningTable();
+    for (int32_t y = top; y < bottom; ++y) {
+        auto* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + static_cast<int64_t>(y - top) * lockedPitch);
+        const uint8_t* s = &f.bytes[row * y + left];
+        if (bpp == 32) {
+            std::memcpy(d, s, right - left);
+        } else {
+            for (int x = 0; x < rect.w; ++x) {
+                uint16_t v;
+                std::memcpy(&v, s + 2 * x, 2);
+                d[x] = widen[v];
+            }
+        }
+    }
+    SDL_UnlockTexture(w->texture);
+    ++f.uploads;
+    f.uploaded[0] = x0;
+    f.uploaded[1] = top;
+    f.uploaded[2] = x1;
+    f.uploaded[3] = bottom;
+    DrawTexture(w);
+    SDL_RenderPresent(w->renderer);
+}
+
+void ShowAgain(Window* w) {
+    if (w == nullptr || w->renderer == nullptr || w->texture == nullptr || w->textureBpp == 0) return;
     DrawTexture(w);
     SDL_RenderPresent(w->renderer);
 }

@@ -44,6 +44,10 @@ struct Frame {
     int32_t bpp = 0;
     uint64_t serial = 0;  // counts frames shown in the window, 0 = none yet
     std::vector<uint8_t> bytes;
+    // Frames that reached the renderer (a frame the window shows already does not), and the
+    // rectangle of the last one that was widened and uploaded (left, top, right, bottom).
+    uint64_t uploads = 0;
+    int32_t uploaded[4] = {0, 0, 0, 0};
     uint32_t Pixel(int32_t x, int32_t y) const;
 };
 Frame ShownFrame(HWND hwnd);

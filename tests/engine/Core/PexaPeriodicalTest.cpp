@@ -1,8 +1,10 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Core/PexaPeriodical.h"
+#include "platform/win32/Kernel32Time_test.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,6 +141,31 @@ TEST_F(PexaPeriodicalPass, AnErrorLeavesThePassReusable)
     EXPECT_THROW(p.Run(), PexaError);
     EXPECT_EQ(p.log, "AB");
     EXPECT_EQ(p.Run(), "ABC") << "B is no longer taken to be running";
+}
+
+// On the real clock passes come once a display refresh at most: seven passes in a row span six
+// refreshes (1/60 s each). On a test's virtual clock a pass never sleeps.
+TEST_F(PexaPeriodicalPass, PassesComeAtMostOnceADisplayRefreshOnTheRealClock)
+{
+    Pass pass;
+    pass.Make("a");
+    using Clock = std::chrono::steady_clock;
+    Trn2Test::UseSystemClock();
+    PexaPeriodical::RunAll();  // the first pass after a while is due at once
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < 6; ++i)
+        PexaPeriodical::RunAll();
+    const double real = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    EXPECT_GE(real, 6 * 16.0);
+
+    Trn2Test::UseVirtualClock(10000);
+    start = Clock::now();
+    for (int i = 0; i < 120; ++i)  // two seconds' worth of refreshes
+        PexaPeriodical::RunAll();
+    const double onVirtual = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    Trn2Test::UseSystemClock();
+    EXPECT_LT(onVirtual, 500.0);
+    EXPECT_EQ(pass.log, std::string(127, 'a'));
 }
 
 }  // namespace

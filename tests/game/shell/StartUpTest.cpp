@@ -23,12 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -57,6 +59,12 @@ fs::path GameFolder()
 void WriteText(const fs::path& file, const std::string& text)
 {
     std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class StartUpTest : public ::testing::Test {
@@ -191,6 +199,34 @@ TEST_F(StartUpTest, InternetIniSwitchesTheInternetFeatures)
         User32Test::Reset();
         EXPECT_EQ(StoredInternetFlag(), c.on);
     }
+}
+
+// A start-up that finds the session as it would write it leaves the game database alone.
+TEST_F(StartUpTest, AnUnchangedSessionIsNotWrittenBack)
+{
+    const fs::path db = folder / "Data" / "General" / "LxData.vdb";
+    const auto startUp = [] {
+        auto app = std::make_unique<LxCApplication>();
+        {
+            CMainApplicationStarter starter;
+            EXPECT_FALSE(starter.IsQuit());
+        }
+        app.reset();
+        DDrawTest::Reset();
+        User32Test::Reset();
+    };
+    fs::remove(folder / "Internet.ini");
+    WriteText(folder / "Internet.ini", "1\r\n");
+    startUp();  // the flag changes (or the session is new): written
+    ASSERT_TRUE(StoredInternetFlag());
+    const auto written = fs::last_write_time(db);
+    const std::string bytes = ReadBytes(db);
+    // Long enough for the file system to tell a new write apart.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    startUp();
+    EXPECT_EQ(fs::last_write_time(db), written);
+    EXPECT_EQ(ReadBytes(db), bytes);
+    EXPECT_TRUE(StoredInternetFlag());
 }
 
 TEST_F(StartUpTest, AMissingGameDatabaseShowsTheAlertAndStartsNothing)

@@ -212,6 +212,93 @@ TEST_F(DDraw, DrawingThroughTheSurfacesDeviceContext) {
     DeleteDC(mem);
 }
 
+// Flips frames into the back buffer and onto the screen: only the rectangle around what
+// changed since the frame shown last is widened and uploaded, an unchanged frame is not shown
+// again, and the screen always shows the widened frame (every 1-5-5-5 value, as SDL widens it).
+TEST_F(DDraw, OnlyWhatChangedIsUploadedAndTheScreenShowsTheWidenedFrame) {
+    FullScreen640x480x16();
+    std::vector<uint16_t> frame(640 * 480);
+    // 4 x 4 blocks, 19200 a frame: two frames hold all 32768 values, some with bit 15 set.
+    const auto blocks = [&](int first) {
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const int i = (y / 4) * 160 + x / 4;
+                frame[static_cast<size_t>(y) * 640 + x] = static_cast<uint16_t>(((first + i) & 0x7FFF) | ((i & 1) << 15));
+            }
+    };
+    const auto flip = [&] {
+        DDSURFACEDESC2 d{};
+        d.dwSize = sizeof d;
+        ASSERT_EQ(back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 0; y < 480; ++y) std::memcpy(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch, &frame[y * 640], 640 * 2);
+        ASSERT_EQ(back->Unlock(nullptr), DD_OK);
+        ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    };
+    // Every block's middle on the screen against SDL's own widening of the frame's value.
+    const auto screenShowsFrame = [&] {
+        int32_t sw, sh;
+        std::vector<uint32_t> screen = User32Test::RenderedPixels(hwnd, sw, sh);
+        if (sw <= 0) return -1;
+        const double scale = std::min(sw / 640.0, sh / 480.0);
+        const int ox = static_cast<int>((sw - 640 * scale) / 2), oy = static_cast<int>((sh - 480 * scale) / 2);
+        int wrong = 0;
+        for (int y = 2; y < 480; y += 4)
+            for (int x = 2; x < 640; x += 4) {
+                const uint16_t p = frame[static_cast<size_t>(y) * 640 + x];
+                uint32_t want = 0;
+                SDL_ConvertPixels(1, 1, SDL_PIXELFORMAT_RGB555, &p, 2, SDL_PIXELFORMAT_RGB888, &want, 4);
+                wrong += screen[static_cast<size_t>(oy + static_cast<int>(y * scale)) * sw + ox + static_cast<int>(x * scale)] !=
+                         (want & 0xFFFFFF);
+            }
+        return wrong;
+    };
+    const auto uploaded = [&] {
+        const User32Test::Frame f = User32Test::ShownFrame(hwnd);
+        return std::vector<int32_t>(f.uploaded, f.uploaded + 4);
+    };
+
+    blocks(0);
+    flip();
+    EXPECT_EQ(uploaded(), (std::vector<int32_t>{0, 0, 640, 480}));
+    EXPECT_EQ(screenShowsFrame(), 0);
+    blocks(19200);
+    flip();
+    EXPECT_EQ(screenShowsFrame(), 0);
+
+    struct Case {
+        const char* what;
+        std::vector<RECT> changes;  // filled with a colour of their own
+        std::vector<int32_t> upload;  // none: nothing uploaded
+    };
+    const Case cases[] = {
+        {"nothing changed", {}, {}},
+        {"one block", {{100, 50, 108, 56}}, {100, 50, 108, 56}},
+        {"a pixel in each corner", {{0, 0, 1, 1}, {639, 479, 640, 480}}, {0, 0, 640, 480}},
+        {"two spots", {{300, 10, 302, 12}, {20, 400, 24, 401}}, {20, 10, 302, 401}},
+        {"the last column", {{639, 200, 640, 300}}, {639, 200, 640, 300}},
+    };
+    uint16_t colour = 0x1234;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const RECT& r : c.changes)
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x) frame[static_cast<size_t>(y) * 640 + x] = colour;
+        colour = static_cast<uint16_t>(colour + 0x0421);
+        const User32Test::Frame before = User32Test::ShownFrame(hwnd);
+        flip();
+        const User32Test::Frame after = User32Test::ShownFrame(hwnd);
+        EXPECT_EQ(after.serial, before.serial + 1);
+        EXPECT_EQ(std::memcmp(after.bytes.data(), frame.data(), frame.size() * 2), 0);
+        if (c.upload.empty()) {
+            EXPECT_EQ(after.uploads, before.uploads);
+        } else {
+            EXPECT_EQ(after.uploads, before.uploads + 1);
+            EXPECT_EQ(uploaded(), c.upload);
+        }
+        EXPECT_EQ(screenShowsFrame(), 0);
+    }
+}
+
 TEST_F(DDraw, LostSurfacesRefuseWorkUntilRestored) {
     FullScreen640x480x16();
     DDrawTest::LoseSurfaces();

@@ -189,7 +189,12 @@ void PexaDXVideoEngine::LinkVideoCard(PexaVideoCard* card)
     }
     mCurrentMode = mStartMode;
 
-    CreateSurfaces();
+    if (mExclusive) {
+        mSurfacesPending = true;
+        CreateDirect3D();
+    } else {
+        CreateSurfaces();
+    }
     RebuildRendererDefs();
     BroadcastMessage(PexaMsgVideoCardLinked, static_cast<PexaVideoEngine*>(this));
 }
@@ -226,6 +231,13 @@ void PexaDXVideoEngine::CreateSurfaces()
             Fail(kPexaErrOSError, hr, __LINE__);
         }
     }
+    CreateDirect3D();
+}
+
+void PexaDXVideoEngine::CreateDirect3D()
+{
+    if (mDirect3D)
+        return;
     void* d3d = nullptr;
     const HRESULT hr = mDirectDraw->QueryInterface(IID_IDirect3D7, &d3d);
     if (FAILED(hr))
@@ -233,8 +245,35 @@ void PexaDXVideoEngine::CreateSurfaces()
     mDirect3D = static_cast<IDirect3D7*>(d3d);
 }
 
+void PexaDXVideoEngine::MakePendingSurfaces()
+{
+    if (!mSurfacesPending)
+        return;
+    mSurfacesPending = false;
+    CreateSurfaces();
+}
+
+bool PexaDXVideoEngine::IsFlipping() const
+{
+    const_cast<PexaDXVideoEngine*>(this)->MakePendingSurfaces();
+    return mFlipping;
+}
+
+IDirectDrawSurface7* PexaDXVideoEngine::GetPrimarySurface() const
+{
+    const_cast<PexaDXVideoEngine*>(this)->MakePendingSurfaces();
+    return mPrimary;
+}
+
+IDirectDrawSurface7* PexaDXVideoEngine::GetBackSurface() const
+{
+    const_cast<PexaDXVideoEngine*>(this)->MakePendingSurfaces();
+    return mFlipping ? mBack : nullptr;
+}
+
 void PexaDXVideoEngine::ReleaseSurfaces()
 {
+    mSurfacesPending = false;
     Release(mDirect3D);
     Release(mBack);
     Release(mPrimary);
@@ -401,6 +440,7 @@ void PexaDXVideoEngine::Flip()
 
 HRESULT PexaDXVideoEngine::FlipPage()
 {
+    MakePendingSurfaces();
     if (!mFlipping || !mPrimary)
         return 0;
     HRESULT hr = mPrimary->Flip(nullptr, 0);

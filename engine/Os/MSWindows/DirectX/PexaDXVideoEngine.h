@@ -34,9 +34,10 @@ public:
     HRESULT FlipPage();
 
     bool IsExclusive() const override { return mExclusive; }
-    bool IsFlipping() const override { return mFlipping; }
-    IDirectDrawSurface7* GetPrimarySurface() const override { return mPrimary; }
-    IDirectDrawSurface7* GetBackSurface() const override { return mFlipping ? mBack : nullptr; }
+    // These three make the surfaces first when a full-screen link left them to the mode change.
+    bool IsFlipping() const override;
+    IDirectDrawSurface7* GetPrimarySurface() const override;
+    IDirectDrawSurface7* GetBackSurface() const override;
     IDirectDraw7* GetDirectDraw() const { return mDirectDraw; }
     IDirect3D7* GetDirect3D() const { return mDirect3D; }
 
@@ -55,6 +56,9 @@ private:
     void EnumerateCards();
     void AddCard(GUID* guid, const char* description, HMONITOR monitor);
     void CreateSurfaces();
+    void CreateDirect3D();
+    // The surfaces a full-screen link put off, made now at the current mode.
+    void MakePendingSurfaces();
     void ReleaseSurfaces();
     void RebuildRendererDefs();
     void ReleaseAll();
@@ -70,4 +74,7 @@ private:
     HDC mDisplay = nullptr;
     bool mExclusive = false;
     bool mFlipping = false;
+    // Linked full screen and no surfaces yet: the mode change that usually follows makes them
+    // at the game's mode, so none are made at the desktop's mode only to be thrown away.
+    bool mSurfacesPending = false;
 };

@@ -191,6 +191,40 @@ TEST_F(DXVideo, SoftwareRendererTargetsTheWindowAndFlipsEveryPass)
     delete window;
 }
 
+// A full-screen link leaves the surfaces to the mode change that follows: they are made once,
+// at the game's mode. Asked for before any mode change, they come at the current mode.
+TEST_F(DXVideo, FullScreenSurfacesAreMadeOnceAtTheGamesMode)
+{
+    auto* window = new PexaWinFullScreenWindow(&top, true);
+    {
+        PexaDXVideoEngine engine(window);
+        window->AddDevice(&engine);
+        PexaVideoCard* card = PrimaryCard(engine);
+        const int before = DDrawTest::SurfacesMade();
+        engine.LinkVideoCard(card);
+        EXPECT_EQ(DDrawTest::SurfacesMade(), before);
+        EXPECT_FALSE(engine.GetRendererDefs().empty());
+        engine.SetVideoMode(FindMode(card, 640, 480, 16));
+        EXPECT_EQ(DDrawTest::SurfacesMade(), before + 2);  // the primary and its back buffer
+        DDSURFACEDESC2 d{};
+        d.dwSize = sizeof d;
+        ASSERT_EQ(engine.GetPrimarySurface()->GetSurfaceDesc(&d), DD_OK);
+        EXPECT_EQ(d.dwWidth * 10000 + d.dwHeight * 10 + d.ddpfPixelFormat.dwRGBBitCount / 16, 6404801u);
+        EXPECT_TRUE(engine.IsFlipping());
+        EXPECT_EQ(engine.FlipPage(), 1);
+
+        engine.UnlinkVideoCard();
+        engine.LinkVideoCard(card);
+        const int relinked = DDrawTest::SurfacesMade();
+        EXPECT_TRUE(engine.IsFlipping());  // asked first: made at the desktop's mode
+        EXPECT_EQ(DDrawTest::SurfacesMade(), relinked + 2);
+        ASSERT_EQ(engine.GetPrimarySurface()->GetSurfaceDesc(&d), DD_OK);
+        EXPECT_EQ(d.dwWidth, static_cast<DWORD>(engine.GetCurrentVideoMode()->width));
+        EXPECT_EQ(engine.FlipPage(), 1);
+    }
+    delete window;
+}
+
 TEST_F(DXVideo, WindowedOwnerGetsTheNormalLevelAndNoModeChanges)
 {
     auto* window = new PexaWinSingleWindow(&top, true);
@@ -264,6 +298,7 @@ TEST_F(DXVideo, LostSurfacesAreRestoredByFlipAndDriversWithoutFlipping)
         PexaDXVideoEngine engine(window);
         window->AddDevice(&engine);
         engine.LinkVideoCard(PrimaryCard(engine));
+        ASSERT_NE(engine.GetPrimarySurface(), nullptr);  // made before they are lost
         DDrawTest::LoseSurfaces();
         EXPECT_EQ(engine.FlipPage(), DD_OK);  // the restore's result; nothing shown
         EXPECT_FALSE(engine.IsFlipped());

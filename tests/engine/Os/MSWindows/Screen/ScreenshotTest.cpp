@@ -1,5 +1,6 @@
-// A real window under Xvfb: the full-screen DirectDraw engine flips a 640 x 480 x 16 frame,
-// and a screenshot of the X window shows the same picture, scaled to the screen.
+// A real window under Xvfb: the full-screen DirectDraw engine flips 640 x 480 x 16 frames,
+// and a screenshot of the X window shows the same pictures, widened and scaled to the screen,
+// also when only a part of a frame changed.
 //
 // This program runs alone with a display of its own: it starts Xvfb, and SDL opens its X11
 // driver there (the other test programs stay headless).
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,59 +160,87 @@ TEST(Screenshot, RealWindowShowsTheFlippedFrame)
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
 
         PexaOffscreenBuffer* buffer = engine.CreateOffscreenBuffer(640, 480, kPexaOffscreen16);
-        buffer->Lock();
-        uint8_t* bits = nullptr;
-        int32_t pitch = 0;
-        buffer->GetPixels(bits, pitch);
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-                reinterpret_cast<uint16_t*>(bits + y * pitch)[x] = Block(x, y);
-        buffer->Unlock();
+        const auto fill = [&](const std::function<uint16_t(int, int)>& pixel) {
+            buffer->Lock();
+            uint8_t* bits = nullptr;
+            int32_t pitch = 0;
+            buffer->GetPixels(bits, pitch);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x)
+                    reinterpret_cast<uint16_t*>(bits + y * pitch)[x] = pixel(x, y);
+            buffer->Unlock();
+        };
 
         Display* display = x11.open(server.Display().c_str());
         ASSERT_NE(display, nullptr);
         // A window that is not there yet (or was made again for the renderer) is no failure.
         x11.setErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
-        // The window maps and takes the screen's size in its own time: show frames until the
-        // screenshot holds the picture, for a few seconds at most.
-        int wrong = -1, checked = 0;
-        for (int attempt = 0; attempt < 60 && wrong != 0; ++attempt) {
-            buffer->DrawTo(window->GetHandle(), 0, 0);
-            engine.Flip();
-            source.DoPeriodical();
-            x11.sync(display, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(User32Test::SdlWindowOf(window->GetHandle())), &info))
-                continue;
-            XWindowAttributes attr;
-            if (!x11.attributes(display, info.info.x11.window, &attr) || attr.map_state != IsViewable)
-                continue;
-            XImage* shot = x11.getImage(display, info.info.x11.window, 0, 0, static_cast<unsigned>(attr.width),
-                                        static_cast<unsigned>(attr.height), AllPlanes, ZPixmap);
-            if (!shot)
-                continue;
-            const double scale = std::min(attr.width / 640.0, attr.height / 480.0);
-            const int ox = static_cast<int>((attr.width - 640 * scale) / 2), oy = static_cast<int>((attr.height - 480 * scale) / 2);
-            wrong = 0;
+        // Shows the buffer and compares the middle of every block (block x block pixels) of the
+        // screenshot with SDL's widening of the frame's pixel there: the wrong ones, and how many
+        // were checked (none while the window is not viewable). The window maps and takes the
+        // screen's size in its own time, so frames are shown until the screenshot holds the
+        // picture, for a few seconds at most.
+        const auto shows = [&](const std::function<uint16_t(int, int)>& pixel, int block, int& checked) {
+            int wrong = -1;
             checked = 0;
-            for (int by = 0; by < 15; ++by) {
-                for (int bx = 0; bx < 20; ++bx) {
-                    const int x = bx * 32 + 16, y = by * 32 + 16;
-                    const uint16_t p = Block(x, y);
-                    uint32_t want = 0;
-                    SDL_ConvertPixels(1, 1, SDL_PIXELFORMAT_RGB555, &p, 2, SDL_PIXELFORMAT_RGB888, &want, 4);
-                    const unsigned long got = XGetPixel(shot, ox + static_cast<int>(x * scale), oy + static_cast<int>(y * scale));
-                    wrong += (got & 0xFFFFFF) != (want & 0xFFFFFF);
-                    ++checked;
+            for (int attempt = 0; attempt < 60 && wrong != 0; ++attempt) {
+                buffer->DrawTo(window->GetHandle(), 0, 0);
+                engine.Flip();
+                source.DoPeriodical();
+                x11.sync(display, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                SDL_SysWMinfo info;
+                SDL_VERSION(&info.version);
+                if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(User32Test::SdlWindowOf(window->GetHandle())), &info))
+                    continue;
+                XWindowAttributes attr;
+                if (!x11.attributes(display, info.info.x11.window, &attr) || attr.map_state != IsViewable)
+                    continue;
+                XImage* shot = x11.getImage(display, info.info.x11.window, 0, 0, static_cast<unsigned>(attr.width),
+                                            static_cast<unsigned>(attr.height), AllPlanes, ZPixmap);
+                if (!shot)
+                    continue;
+                const double scale = std::min(attr.width / 640.0, attr.height / 480.0);
+                const int ox = static_cast<int>((attr.width - 640 * scale) / 2), oy = static_cast<int>((attr.height - 480 * scale) / 2);
+                wrong = 0;
+                checked = 0;
+                for (int y = block / 2; y < 480; y += block) {
+                    for (int x = block / 2; x < 640; x += block) {
+                        const uint16_t p = pixel(x, y);
+                        uint32_t want = 0;
+                        SDL_ConvertPixels(1, 1, SDL_PIXELFORMAT_RGB555, &p, 2, SDL_PIXELFORMAT_RGB888, &want, 4);
+                        const unsigned long got = XGetPixel(shot, ox + static_cast<int>(x * scale), oy + static_cast<int>(y * scale));
+                        wrong += (got & 0xFFFFFF) != (want & 0xFFFFFF);
+                        ++checked;
+                    }
                 }
+                XDestroyImage(shot);
             }
-            XDestroyImage(shot);
-        }
+            return wrong;
+        };
+
+        int checked = 0;
+        fill(Block);
+        EXPECT_EQ(shows(Block, 32, checked), 0);
         EXPECT_EQ(checked, 300);
-        EXPECT_EQ(wrong, 0);
+
+        // Later frames upload only what changed since the frame shown last: the window shows
+        // each one whole. 8 x 8 blocks of 4800 colours, then a part of them changed.
+        const auto many = [](int x, int y) { return static_cast<uint16_t>((((y / 8) * 80 + x / 8) * 6833) & 0x7FFF); };
+        fill(many);
+        EXPECT_EQ(shows(many, 8, checked), 0);
+        EXPECT_EQ(checked, 4800);
+        const auto changed = [&](int x, int y) {
+            return x >= 200 && x < 264 && y >= 96 && y < 136 ? static_cast<uint16_t>(many(x, y) ^ 0x5AD6) : many(x, y);
+        };
+        const uint64_t uploads = User32Test::ShownFrame(window->GetHandle()).uploads;
+        fill(changed);
+        EXPECT_EQ(shows(changed, 8, checked), 0);
+        EXPECT_EQ(checked, 4800);
+        const User32Test::Frame shown = User32Test::ShownFrame(window->GetHandle());
+        EXPECT_GT(shown.uploads, uploads);
+        EXPECT_EQ(std::vector<int32_t>(shown.uploaded, shown.uploaded + 4), (std::vector<int32_t>{200, 96, 264, 136}));
         x11.close(display);
     }
     delete window;
