@@ -264,7 +264,7 @@ private:
     bool fDone = false;
 };
 
-void SignInAChild(Game& game)
+void SignInAChild()
 {
     {
         VdbDatabase db;
@@ -275,7 +275,6 @@ void SignInAChild(Game& game)
         db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit, RefImage, SnowGlobe, Generated) "
                    "VALUES (1, 1, 0, '1P', 'SIGN_SNOWGLOBE01', 1)");
     }
-    (void)game;
     LxPXTDatabase list;
     list.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, 5000000);
     PexaCanvas* model = CTrn2Database::GetCanvas("1P", list.GetDatabase(0));
@@ -295,7 +294,7 @@ void StillGarden(benchmark::State& state)
         Folder();  // first, as it chooses the virtual clock
         Trn2Test::UseSystemClock();
         Game game;
-        SignInAChild(game);
+        SignInAChild();
         StillWatch watch(game);
         game.app->GoToModule("Garden");
         game.app->Run();
