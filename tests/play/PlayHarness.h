@@ -439,7 +439,10 @@ private:
             const void* module = LxCApplication::GetInstance()->GetWindow()
                                      ? LxCApplication::GetInstance()->GetWindow()->GetSupervisor()
                                      : nullptr;
-            if (!running.empty() && (running != fLastName || module != fLastModule))
+            // A module's window takes its supervisor a pass after the module starts: that
+            // first pass without one is the same run.
+            const bool anotherRun = running != fLastName || (module && fLastModule && module != fLastModule);
+            if (!running.empty() && anotherRun)
                 fTest.fModulesRun.push_back(running);
             fLastName = running;
             fLastModule = module;

@@ -179,6 +179,10 @@ TEST_F(SessionPlay, AFirstSessionThroughEveryActivityThenTheReturningChild)
     EXPECT_EQ(seen, (std::vector<std::string>{"Opening", "SignIn", "ChoosePrincess", "Mirror", "Garden", "Tower", "Garden",
                                               "StarStory", "Garden", "Worlds", "Pouch", "Worlds", "Garden", "Sewing",
                                               "Garden", "Credits", "Garden"}));
+    // The one message box of the session: the question before the download (answered yes).
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0].text.rfind("New dresses will now be copied", 0), 0u) << Alerts()[0].text;
+    User32Test::ClearMessageBoxCalls();
     EXPECT_TRUE(EndedCleanly());
     EXPECT_EQ(LxSoundEngine::MissingSounds(), std::vector<std::string>{}) << "sounds the game asked for and the data lacks";
     const size_t firstGame = ModulesRun().size();
