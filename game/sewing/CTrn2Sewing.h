@@ -40,7 +40,7 @@ public:
     static LxModule* Create();
     // The resource databases the module opens for its screens, in list order, and its screen
     // database.
-    // (The dresses' own pictures are in a list of their own, Data\\General\\LxData.pxt.)
+    // (The dresses' own pictures are in a list of their own, Data\General\LxData.pxt.)
     static constexpr const char* kResourceFiles[] = {"Data\\Download\\SewingRoomVOF.pxt", "Data\\Main\\MainGI.pxt"};
     static constexpr const char* kScreenFile = "Data\\Main\\MainGI.vdb";
 

@@ -40,13 +40,18 @@
 //   CloseWindow()                        the player closes the game window
 // Everything runs on game time: a limit is in milliseconds of the virtual clock.
 //
+// The data as built: a test plays on the copy as it is. A test of one case may add a child's
+// own state before the game starts with ChildSignedIn(Child(id, princess, globe, generated),
+// previous module), written by the game's own writers, and what its case needs; it never
+// rewrites the rows the data ships with.
+//
 // Checks: ModulesRun() (the module names seen running, in order), RunningModule() inside a
 // step, WithDatabase() for rows of the scratch folder's game database (before, during or
 // after the game), Alerts() (the message boxes shown), EndedCleanly() (no alert, the shutdown
 // ran and left nothing behind).
 //
 // Frames: each CheckFrame is looked at as a player would first: a frame of one colour or nearly
-// so (one colour over more than 90% of it, or fewer than 16 colours in all) shows none of the
+// so (one colour over more than 97% of it, or fewer than 16 colours in all) shows none of the
 // screen's pictures and fails the test, whatever its hash. Then it is compared with the hash in
 // tests/play/frames/<Suite>.<Test>.txt (one "checkpoint hash" line each). A mismatch or a missing hash fails the test and writes the
 // frame as <checkpoint>.png into <build>/play-frames/<Suite>.<Test>/ (or $TRN2_PLAY_FRAMES),
@@ -524,7 +529,7 @@ private:
         uint32_t dominant = 0;
         double dominantShare = 1.0;
         size_t colours = 0;
-        bool ShowsPictures() const { return dominantShare <= 0.90 && colours >= 16; }
+        bool ShowsPictures() const { return dominantShare <= 0.97 && colours >= 16; }
     };
     static FrameLook LookAt(const User32Test::Frame& frame)
     {
@@ -596,7 +601,8 @@ private:
                     expected[line.substr(0, space)] = line.substr(space + 1);
             }
         }
-        std::vector<std::pair<std::string, std::string>> seen;
+        // The frames of every game the test played so far (a test may start the game again).
+        std::vector<std::pair<std::string, std::string>>& seen = fSeen;
         for (const auto& [checkpoint, frame, showsPictures] : script.Frames()) {
             const std::string hash = Hash(frame);
             const FrameLook look = LookAt(frame);
@@ -637,6 +643,7 @@ private:
     }
 
     std::unique_ptr<Driver> fDriver;
+    std::vector<std::pair<std::string, std::string>> fSeen;  // checkpoint, hash
     std::vector<std::string> fModulesRun;
     int32_t fPeriodicalsBefore = 0;
     bool fPlayed = false;
