@@ -673,11 +673,13 @@ folder = 'Data\General\Dresses'
 }
 
 // The mirror's colour swatches show the colour that the look code of the choice they stand for
-// gives the model (the dress description's colour_thumbs name the swatch of each code).
-TEST(SampleDescription, MirrorSwatchesShowTheColourTheyGive)
+// gives the model (the dress description's colour_thumbs name the swatch of each code), and the
+// tower's colour swatches (DOL_<ref>_THB) the tint of their garment colour.
+TEST(SampleDescription, SwatchesShowTheColourTheyGive)
 {
     SampleDataSet set;
     SampleDescriptionReader::ReadFile(SampleDataBuilder::ModuleFile("mirror"), set);
+    SampleDescriptionReader::ReadFile(SampleDataBuilder::ModuleFile("tower"), set);
     std::map<std::string, SampleColour> ups;
     for (const SampleResourceFile& file : set.resources)
         for (const SamplePicture& picture : file.pictures)
@@ -708,6 +710,19 @@ TEST(SampleDescription, MirrorSwatchesShowTheColourTheyGive)
         }
     }
     EXPECT_EQ(swatches, 13u);  // five skins, five hair colours, three eye colours
+
+    size_t tints = 0;
+    for (const toml::node& node : *dolls["colour"].as_array()) {
+        const toml::table& colour = *node.as_table();
+        const std::string thumb = "DOL_" + colour["ref"].value_or(std::string()) + "_THB_UP_IMG";
+        ASSERT_TRUE(ups.count(thumb)) << thumb;
+        const toml::array& rgb = *colour["rgb"].as_array();
+        EXPECT_NEAR(ups[thumb].r, rgb[0].value_or(0) / 255.0, 0.002) << thumb;
+        EXPECT_NEAR(ups[thumb].g, rgb[1].value_or(0) / 255.0, 0.002) << thumb;
+        EXPECT_NEAR(ups[thumb].b, rgb[2].value_or(0) / 255.0, 0.002) << thumb;
+        ++tints;
+    }
+    EXPECT_EQ(tints, 4u);
 }
 
 }  // namespace

@@ -238,8 +238,8 @@ std::string GamePath(Fields& f, const std::string& key, const std::vector<std::s
 {
     const std::string given = f.String(key);
     std::string path = given;
-    if (numbered && path.find("{n}") != std::string::npos)
-        path.replace(path.find("{n}"), 3, "1");
+    if (const size_t at = path.find("{n}"); numbered && at != std::string::npos)
+        path = path.substr(0, at) + "1" + path.substr(at + 3);
     bool ok = !path.empty() && path.size() <= kMaxText && path.front() != '\\' && path.back() != '\\';
     std::string part;
     for (size_t i = 0; ok && i <= path.size(); ++i) {
