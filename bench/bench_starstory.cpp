@@ -68,7 +68,7 @@ struct Book {
             db.Execute("DELETE FROM T_Sessions");
             db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (1, 'Garden', 0, 0)");
             db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit) VALUES (1, 0, 0)");
-            db.Execute("INSERT INTO T_Princess (IDPrincess, Name, Prefix) VALUES (0, 'Nyla', 'NY')");
+            db.Execute("INSERT INTO T_Princess (IDPrincess, Name, Prefix) VALUES (0, 'Nerys', 'NY')");
             db.Close();
         }
         static_cast<LxSearchPath*>(LxLocationTable::GetLocation(kLxSearchPath))->AddLocation(LxFileLocation("G:\\"));

@@ -6,6 +6,7 @@
 #include "engine/Os/MSWindows/Sound/PexaSound.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -72,6 +73,31 @@ void LxSoundEngine::SetVolume(int32_t channel, int32_t volume)
         c->SetVolume(int16_t(volume));
 }
 
+namespace {
+std::mutex& MissingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::vector<std::string>& Missing()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+}  // namespace
+
+std::vector<std::string> LxSoundEngine::MissingSounds()
+{
+    std::lock_guard<std::mutex> lock(MissingLock());
+    return Missing();
+}
+
+void LxSoundEngine::ForgetMissingSounds()
+{
+    std::lock_guard<std::mutex> lock(MissingLock());
+    Missing().clear();
+}
+
 PexaSoundChannel* LxSoundEngine::PlaySound(int32_t group, const std::string& name, LxPXTDatabase* list,
                                            int16_t index, bool queue, bool loop)
 {
@@ -81,8 +107,13 @@ PexaSoundChannel* LxSoundEngine::PlaySound(int32_t group, const std::string& nam
     if (!from)
         return nullptr;
     auto* sound = static_cast<PexaSound*>(from->FindByName(kPexaSoundClassID, name, index));
-    if (!sound)
+    if (!sound) {
+        std::lock_guard<std::mutex> lock(MissingLock());
+        std::vector<std::string>& missing = Missing();
+        if (std::find(missing.begin(), missing.end(), name) == missing.end())
+            missing.push_back(name);
         return nullptr;
+    }
     PexaSoundChannel* channel = PlayOnGroup(group, sound, queue, loop);
     if (!channel)
         sound->UnlockObject();  // nothing holds the sound the lookup locked

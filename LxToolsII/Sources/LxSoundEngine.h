@@ -50,6 +50,11 @@ public:
     // entry) and plays it on the group. The engine channel, or none.
     PexaSoundChannel* PlaySound(int32_t group, const std::string& name, LxPXTDatabase* list, int16_t index,
                                 bool queue, bool loop);
+    // The names PlaySound was asked for and found in no list it searched, each once, in the
+    // order first asked (for every engine of the process, until forgotten): a sound the data
+    // lacks is named here as well as silent.
+    static std::vector<std::string> MissingSounds();
+    static void ForgetMissingSounds();
     // Plays a sound already found; on success the channel takes over one lock of the sound.
     // Group 0 without a sound fades the ambience out.
     PexaSoundChannel* PlayOnGroup(int32_t group, PexaSound* sound, bool queue, bool loop);

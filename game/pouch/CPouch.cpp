@@ -71,8 +71,8 @@ std::string CPouch::PrincessCode(int32_t princess)
 CPouch::CPouch() : fDatabase("Data\\General\\LxData.vdb", kLxSearchPath)
 {
     LxCApplication* app = LxCApplication::GetInstance();
-    OpenResources(fResources, "Data\\Main\\MainGI.pxt");
-    fScreens.Open("Data\\Main\\MainGI.vdb", kLxSearchPath);
+    OpenResources(fResources, kResourceFiles[0]);
+    fScreens.Open(kScreenFile, kLxSearchPath);
     fBuilder.SetScreenDatabase(&fScreens);
     fBuilder.SetResourceList(&fResources);
 
@@ -109,7 +109,7 @@ CPouch::CPouch() : fDatabase("Data\\General\\LxData.vdb", kLxSearchPath)
     HidePouchElements();
     ShowPouchItems();
 
-    OpenResources(fResources, "Data\\Pouch\\PouchVOF.pxt");
+    OpenResources(fResources, kResourceFiles[1]);
     CCmnCtrlDelayVO* voices = CCmnCtrlDelayVO::Instance();
     voices->resourceList = &fResources;
 

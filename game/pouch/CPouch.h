@@ -23,6 +23,11 @@ class CPouch : public LxModule, public PexaListener {
 public:
     // The live pouch when there is one, else a new one (which becomes the live one).
     static LxModule* Create();
+    // The resource databases the module opens for its screens, in list order, and its screen
+    // database.
+    // The voices are opened once the screen is built.
+    static constexpr const char* kResourceFiles[] = {"Data\\Main\\MainGI.pxt", "Data\\Pouch\\PouchVOF.pxt"};
+    static constexpr const char* kScreenFile = "Data\\Main\\MainGI.vdb";
     static CPouch* Live() { return sLive; }
 
     CPouch();

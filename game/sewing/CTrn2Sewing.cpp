@@ -66,9 +66,9 @@ CTrn2Sewing::~CTrn2Sewing()
 void CTrn2Sewing::LoadData()
 {
     fStore.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, kLxPXTBudget);
-    fResources.Open("Data\\Download\\SewingRoomVOF.pxt", kLxSearchPath, true, false, 1, kLxPXTBudget);
-    fResources.Open("Data\\Main\\MainGI.pxt", kLxSearchPath, true, false, 1, kLxPXTBudget);
-    fScreens.Open("Data\\Main\\MainGI.vdb", kLxSearchPath);
+    for (const char* file : kResourceFiles)
+        fResources.Open(file, kLxSearchPath, true, false, 1, kLxPXTBudget);
+    fScreens.Open(kScreenFile, kLxSearchPath);
     fBuilder.SetScreenDatabase(&fScreens);
     fBuilder.SetResourceList(&fResources);
 }

@@ -38,6 +38,11 @@ public:
     static constexpr float kSlotY = -192.0f, kSlotZ = -10.0f;
 
     static LxModule* Create();
+    // The resource databases the module opens for its screens, in list order, and its screen
+    // database.
+    // (The dresses' own pictures are in a list of their own, Data\General\LxData.pxt.)
+    static constexpr const char* kResourceFiles[] = {"Data\\Download\\SewingRoomVOF.pxt", "Data\\Main\\MainGI.pxt"};
+    static constexpr const char* kScreenFile = "Data\\Main\\MainGI.vdb";
 
     CTrn2Sewing();
     ~CTrn2Sewing() override;

@@ -9,7 +9,6 @@
 
 namespace {
 constexpr int32_t kMemoryBudget = 5000000;
-constexpr const char* kAmbience = "GLOB_GENERAL_AMB";
 }  // namespace
 
 LxModule* CCredits::Create()
@@ -37,10 +36,9 @@ CCredits::~CCredits()
 
 void CCredits::LoadData()
 {
-    fResources.Open("Data\\Main\\MainGI.pxt", kLxSearchPath, true, false, 1, kMemoryBudget);
-    fResources.Open("Data\\Main\\MainVOF.pxt", kLxSearchPath, true, false, 1, kMemoryBudget);
-    fResources.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, kMemoryBudget);
-    fScreens.Open("Data\\Main\\MainGI.vdb", kLxSearchPath);
+    for (const char* file : kResourceFiles)
+        fResources.Open(file, kLxSearchPath, true, false, file == kResourceFiles[2] ? 2 : 1, kMemoryBudget);
+    fScreens.Open(kScreenFile, kLxSearchPath);
     fBuilder.SetScreenDatabase(&fScreens);
     fBuilder.SetResourceList(&fResources);
 }

@@ -15,6 +15,14 @@ class CCreditsDlg;
 class CCredits : public LxModule, public PexaListener {
 public:
     static LxModule* Create();
+    // The music of the pages, from the application's list.
+    static constexpr const char* kAmbience = "GLOB_GENERAL_AMB";
+    // The resource databases the module opens for its screens, in list order, and its screen
+    // database.
+    // The last holds the credits' pictures shared with other screens; it is opened for writing.
+    static constexpr const char* kResourceFiles[] = {"Data\\Main\\MainGI.pxt", "Data\\Main\\MainVOF.pxt",
+                                                     "Data\\General\\LxData.pxt"};
+    static constexpr const char* kScreenFile = "Data\\Main\\MainGI.vdb";
 
     // White background, databases, the screen with its pages hidden, the ambience. A missing
     // database is a PexaError.

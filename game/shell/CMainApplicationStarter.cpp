@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <iterator>
 
 namespace {
 
@@ -102,12 +103,11 @@ void CMainApplicationStarter::ReadSessionAndTexts()
         // Written back only when there was no session yet or the setting changed.
         if (!stored || session.Internet != internetBefore)
             database->SaveSession(session);
-        database->GetRessource("CDDefaultPath", fDiscFolder);
-        database->GetRessource("QuicktimeError", fQuickTimeError);
-        database->GetRessource("DirectxError", fDisplayError);
-        database->GetRessource("SoundError", fSoundError);
-        database->GetRessource("ProcessNamePC", fWindowTitle);
-        database->GetRessource("CDNamePC", fDiscLabel);
+        std::string* const texts[] = {&fDiscFolder, &fQuickTimeError, &fDisplayError,
+                                      &fSoundError, &fWindowTitle,    &fDiscLabel};
+        static_assert(std::size(texts) == std::size(kStartUpTexts));
+        for (size_t i = 0; i < std::size(texts); ++i)
+            database->GetRessource(kStartUpTexts[i], *texts[i]);
     } catch (const PexaError&) {
         database.reset();
         Alert("ERROR");

@@ -7,6 +7,11 @@
 
 class CMainApplicationStarter {
 public:
+    // The T_Ressources rows read at start-up: the disc's folder, the alerts' texts (movies,
+    // display, sound), the window title and the disc's label.
+    static constexpr const char* kStartUpTexts[] = {"CDDefaultPath", "QuicktimeError", "DirectxError",
+                                                    "SoundError",    "ProcessNamePC",  "CDNamePC"};
+
     // Runs the whole start-up; the caller reads IsQuit.
     CMainApplicationStarter();
     // The shutdown. Never throws: a failing step is reported and the next ones still run.

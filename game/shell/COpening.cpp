@@ -33,9 +33,9 @@ COpening::~COpening()
 
 void COpening::OpenDatabases()
 {
-    fResources.Open("Data\\Main\\MainGI.pxt", kLxSearchPath, true, false, 1, kMemoryBudget);
-    fResources.Open("Data\\Intro\\IntroSFX.pxt", kLxSearchPath, true, false, 1, kMemoryBudget);
-    fScreens.Open("Data\\Main\\MainGI.vdb", kLxSearchPath);
+    for (const char* file : kResourceFiles)
+        fResources.Open(file, kLxSearchPath, true, false, 1, kMemoryBudget);
+    fScreens.Open(kScreenFile, kLxSearchPath);
     fBuilder.SetScreenDatabase(&fScreens);
     fBuilder.SetResourceList(&fResources);
 }

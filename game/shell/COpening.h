@@ -14,6 +14,10 @@ class COpeningDlg;
 class COpening : public LxModule, public PexaListener {
 public:
     static LxModule* Create();
+    // The resource databases the module opens for its screens, in list order, and its screen
+    // database.
+    static constexpr const char* kResourceFiles[] = {"Data\\Main\\MainGI.pxt", "Data\\Intro\\IntroSFX.pxt"};
+    static constexpr const char* kScreenFile = "Data\\Main\\MainGI.vdb";
 
     // Opens the databases and builds the screen; a missing database is a PexaError.
     COpening();

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr const char* kLogoFilm = "INTR_QLLOGO_AQT";
-constexpr const char* kTitlePicture = "INTR_TITLETRN2_BKG";
-constexpr const char* kTitleMusic = "INTR_TRN2_AMB";
+constexpr const char* kLogoFilm = COpeningDlg::kLogoFilm;
+constexpr const char* kTitlePicture = COpeningDlg::kTitlePicture;
+constexpr const char* kTitleMusic = COpeningDlg::kTitleMusic;
 
 // Shown whatever hide count the element had.
 void ShowElement(PexaElement* element)

@@ -19,6 +19,10 @@ constexpr PexaMessageID kTrn2MsgIntroDone = 7500;
 
 class COpeningDlg : public LxDlgUnknown, public PexaPeriodical {
 public:
+    // The logo film (a movie element), the title picture and the title's music.
+    static constexpr const char* kLogoFilm = "INTR_QLLOGO_AQT";
+    static constexpr const char* kTitlePicture = "INTR_TITLETRN2_BKG";
+    static constexpr const char* kTitleMusic = "INTR_TRN2_AMB";
     struct Step {
         LxSprite* element = nullptr;  // a movie or a picture of the screen
         std::string sound;            // played with a picture; may be empty

@@ -67,8 +67,9 @@ CTransition::~CTransition()
 
 void CTransition::OpenDatabases()
 {
-    fResources.Open("Data\\Main\\MainGI.pxt", kLxSearchPath, true, false, 1, kMemoryBudget);
-    fScreens.Open("Data\\Main\\MainGI.vdb", kLxSearchPath);
+    for (const char* file : kResourceFiles)
+        fResources.Open(file, kLxSearchPath, true, false, 1, kMemoryBudget);
+    fScreens.Open(kScreenFile, kLxSearchPath);
     fBuilder.SetResourceList(&fResources);
 }
 

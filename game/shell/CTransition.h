@@ -21,6 +21,10 @@ class PexaCanvas;
 class CTransition : public LxModule, public PexaPeriodical {
 public:
     static LxModule* Create();
+    // The resource databases the module opens for its screens, in list order, and its screen
+    // database.
+    static constexpr const char* kResourceFiles[] = {"Data\\Main\\MainGI.pxt"};
+    static constexpr const char* kScreenFile = "Data\\Main\\MainGI.vdb";
 
     // Opens its databases and builds the dialog over the application's snapshot. A missing
     // database is a PexaError.

@@ -30,10 +30,9 @@ LxModule* CTrn2StarStory::Create()
 
 void CTrn2StarStory::OpenDataFiles()
 {
-    for (const char* file : {"Data\\StarStory\\StarStoryGI.pxt", "Data\\StarStory\\StarStorySFX.pxt",
-                             "Data\\StarStory\\StarStoryVOF.pxt", "Data\\General\\LxData.pxt"})
+    for (const char* file : kResourceFiles)
         fResources.Open(file, kLxSearchPath, true, false, 1, kBudget);
-    fScreens.Open("Data\\StarStory\\StarStoryGI.vdb", kLxSearchPath);
+    fScreens.Open(kScreenFile, kLxSearchPath);
     fBuilder.SetScreenDatabase(&fScreens);
     fBuilder.SetResourceList(&fResources);
 }

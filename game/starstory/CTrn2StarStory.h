@@ -20,6 +20,11 @@ public:
     ~CTrn2StarStory() override;
 
     static LxModule* Create();
+    // The resource databases the module opens for its screens, in list order, and its screen
+    // database.
+    static constexpr const char* kResourceFiles[] = {"Data\\StarStory\\StarStoryGI.pxt", "Data\\StarStory\\StarStorySFX.pxt",
+                                                     "Data\\StarStory\\StarStoryVOF.pxt", "Data\\General\\LxData.pxt"};
+    static constexpr const char* kScreenFile = "Data\\StarStory\\StarStoryGI.vdb";
 
     void DoPeriodical() override;
     void ListenToMessage(PexaMessageID id, void* data) override { LxModule::ListenToMessage(id, data); }

@@ -62,11 +62,9 @@ CTowerCtrlSecretTower::CTowerCtrlSecretTower() : fRelay(std::make_unique<CCtrlLi
         mouse->Enable(true);
 
     fResources = std::make_unique<LxPXTDatabase>();
-    fResources->Open("Data\\General\\LxData.pxt", kLocation, true, false, 2, kLxPXTBudget);
-    for (const char* file : {"Data\\SecretTower\\SecretTowerGI.pxt", "Data\\SecretTower\\SecretTowerVOF.pxt",
-                             "Data\\SecretTower\\SecretTowerSFX.pxt"})
-        fResources->Open(file, kLocation, true, false, 1, kLxPXTBudget);
-    fScreens = std::make_unique<LxVDKDatabase>("Data\\SecretTower\\SecretTowerGI.vdb", kLocation);
+    for (const char* file : kResourceFiles)
+        fResources->Open(file, kLocation, true, false, file == kResourceFiles[0] ? 2 : 1, kLxPXTBudget);
+    fScreens = std::make_unique<LxVDKDatabase>(kScreenFile, kLocation);
     fBuilder.SetScreenDatabase(fScreens.get());
     fBuilder.SetResourceList(fResources.get());
     fDatabase = std::make_unique<CTrn2Database>("Data\\General\\LxData.vdb", kLocation);

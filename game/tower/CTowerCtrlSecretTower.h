@@ -38,6 +38,13 @@ public:
 
     // The factory registered under "Tower": the live module when there is one.
     static LxModule* Create();
+    // The resource databases the module opens for its screens, in list order, and its screen
+    // database.
+    // The first, shared with other screens, is opened for writing.
+    static constexpr const char* kResourceFiles[] = {"Data\\General\\LxData.pxt", "Data\\SecretTower\\SecretTowerGI.pxt",
+                                                     "Data\\SecretTower\\SecretTowerVOF.pxt",
+                                                     "Data\\SecretTower\\SecretTowerSFX.pxt"};
+    static constexpr const char* kScreenFile = "Data\\SecretTower\\SecretTowerGI.vdb";
     static CTowerCtrlSecretTower* Live();
 
     CTowerCtrlSecretTower();

@@ -72,10 +72,9 @@ void CWorlds::OpenData()
 {
     fResources = new LxPXTDatabase;
     fScreens = new LxVDKDatabase;
-    OpenResources(fResources, "Data\\EnchantedWorld\\EnchantedWorldGI.pxt");
-    fScreens->Open("Data\\EnchantedWorld\\EnchantedWorldGI.vdb", kLxSearchPath);
-    OpenResources(fResources, "Data\\EnchantedWorld\\EnchantedWorldSFX.pxt");
-    OpenResources(fResources, "Data\\EnchantedWorld\\EnchantedWorldVOF.pxt");
+    for (const char* file : kResourceFiles)
+        OpenResources(fResources, file);
+    fScreens->Open(kScreenFile, kLxSearchPath);
     fBuilder = new LxDBInterface;
     fBuilder->SetScreenDatabase(fScreens);
     fBuilder->SetResourceList(fResources);

@@ -20,6 +20,12 @@ class LxVDKDatabase;
 class CWorlds : public LxModule, public PexaListener {
 public:
     static LxModule* Create();
+    // The resource databases the module opens for its screens, in list order, and its screen
+    // database.
+    static constexpr const char* kResourceFiles[] = {"Data\\EnchantedWorld\\EnchantedWorldGI.pxt",
+                                                     "Data\\EnchantedWorld\\EnchantedWorldSFX.pxt",
+                                                     "Data\\EnchantedWorld\\EnchantedWorldVOF.pxt"};
+    static constexpr const char* kScreenFile = "Data\\EnchantedWorld\\EnchantedWorldGI.vdb";
 
     CWorlds();
     ~CWorlds() override;

@@ -161,11 +161,11 @@ TEST_F(BundlewrightProgram, InstallsThePackageThenHasNothingToDo)
     // records have no preview file, so each write replaces the last).
     const std::vector<std::string> canvases = Canvases();
     EXPECT_EQ(canvases.size(), 50u);
-    for (const char* name : {"RS01_A_1111_B1_11", "RS01_A_1111_B6_14", "RS01_thumb", "MD02_A_1111_B3_12", "MD02_thumb"})
+    for (const char* name : {"RS01_1_1111_B1_1_1", "RS01_1_1111_B6_1_4", "RS01_thumb", "MD02_1_1111_B3_1_2", "MD02_thumb"})
         EXPECT_TRUE(std::binary_search(canvases.begin(), canvases.end(), name)) << name;
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
     EXPECT_EQ(Rows("SELECT * FROM T_Downloads", {"Body1", "ThumFile", "Downloaded", "Imported"}),
-              (std::vector<std::string>{"MD02_A_1111_B1_1|MD02_thumb.png|1|1"}));
+              (std::vector<std::string>{"MD02_1_1111_B1_1_|MD02_thumb.png|1|1"}));
     // The inputs are consumed.
     EXPECT_TRUE(fs::is_empty(dresses));
 
@@ -182,20 +182,20 @@ TEST_F(BundlewrightProgram, ADressThatCannotBeKeptWholeIsSkippedAndNamed)
 {
     DropPackage();
     // The first dress misses a picture; the second names a picture outside the dresses folder.
-    fs::remove(dresses / "RS01_A_1111_B4_13.png");
+    fs::remove(dresses / "RS01_1_1111_B4_1_3.png");
     std::string list = ReadAll(dresses / "assets.txt");
-    list.replace(list.find("body02 = MD02_A_1111_B2_1"), 25, "body02 = ..\\..\\LxData");
+    list.replace(list.find("body02 = MD02_1_1111_B2_1_"), 26, "body02 = ..\\..\\LxData");
     std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list;
 
     const std::string said = Run();
     EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
-    EXPECT_NE(said.find("RS01_A_1111_B1_1 (the picture RS01_A_1111_B4_13.png is missing)"), std::string::npos) << said;
+    EXPECT_NE(said.find("RS01_1_1111_B1_1_ (the picture RS01_1_1111_B4_1_3.png is missing)"), std::string::npos) << said;
     EXPECT_NE(said.find("not plain file names"), std::string::npos) << said;
     // Nothing of either is registered or stored, and the skipped dresses' pictures stay.
     EXPECT_TRUE(DressRows().empty());
     EXPECT_TRUE(Canvases().empty());
-    EXPECT_TRUE(fs::exists(dresses / "RS01_A_1111_B1_11.png"));
-    EXPECT_TRUE(fs::exists(dresses / "MD02_A_1111_B1_11.png"));
+    EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
+    EXPECT_TRUE(fs::exists(dresses / "MD02_1_1111_B1_1_1.png"));
 }
 
 TEST_F(BundlewrightProgram, ADressNeverTakesAnotherOnesPictureOrRow)

@@ -47,14 +47,9 @@ protected:
     // the shared picture file.
     void SignedIn(int32_t idUser, int32_t princess, bool internet, const std::string& picture = "")
     {
-        WithDatabase([&](CTrn2Database& db) {
-            db.Execute("DELETE FROM T_Sessions");
-            db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (?, 'SignIn', ?, 0)",
-                       {VdbValue(idUser), VdbValue(internet)});
-            db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit, RefImage, SnowGlobe, Generated) "
-                       "VALUES (?, ?, 0, ?, 'SIGN_SNOWGLOBE03', 1)",
-                       {VdbValue(idUser), VdbValue(princess), VdbValue(picture)});
-        });
+        UserRecord child = Child(idUser, princess, "SIGN_SNOWGLOBE03", true);
+        child.RefImage = picture;
+        ChildSignedIn(child, "SignIn", false, internet);
         if (picture.empty())
             return;
         LxPXTDatabase list;

@@ -28,11 +28,7 @@ protected:
 
 TEST_F(MirrorPlay, ANewChildMakesHerLookConfirmsItAndTheRowsKeepIt)
 {
-    WithDatabase([](CTrn2Database& db) {
-        db.Execute("DELETE FROM T_Sessions");
-        db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (5, 'ChoosePrincess', 0, 1)");
-        db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit, SnowGlobe, Generated) VALUES (5, 0, 0, 'SIGN_SNOWGLOBE05', 0)");
-    });
+    ChildSignedIn(Child(5, 0, "SIGN_SNOWGLOBE05"), "ChoosePrincess", true);
     StartAt("Mirror");
     script.WaitForModule("Mirror", 500).Wait(600).CheckFrame("first visit: only the body button");
     // Body: the third shape, the fourth skin tone.

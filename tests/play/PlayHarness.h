@@ -32,19 +32,28 @@
 //   WaitForModule(name, limitMs)         until that module runs; a failure after the limit
 //   WaitForModuleToEnd(name, limitMs)    until it no longer runs
 //   WaitUntil(what, condition, limitMs)  until the condition holds
-//   CheckFrame(checkpoint)               the frame shown at this pass, compared after the game
+//   CheckFrame(checkpoint)               the frame shown at this pass, compared after the game;
+//                                        it must also show pictures (see "Frames" below)
+//   CheckBlankFrame(checkpoint)          the same for a frame meant to be (nearly) one colour
 //   Do(action)                           any code, in the game's loop (read a row, look at the
 //                                        application...)
 //   CloseWindow()                        the player closes the game window
 // Everything runs on game time: a limit is in milliseconds of the virtual clock.
+//
+// The data as built: a test plays on the copy as it is. A test of one case may add a child's
+// own state before the game starts with ChildSignedIn(Child(id, princess, globe, generated),
+// previous module), written by the game's own writers, and what its case needs; it never
+// rewrites the rows the data ships with.
 //
 // Checks: ModulesRun() (the module names seen running, in order), RunningModule() inside a
 // step, WithDatabase() for rows of the scratch folder's game database (before, during or
 // after the game), Alerts() (the message boxes shown), EndedCleanly() (no alert, the shutdown
 // ran and left nothing behind).
 //
-// Frames: each CheckFrame is compared with the hash in tests/play/frames/<Suite>.<Test>.txt
-// (one "checkpoint hash" line each). A mismatch or a missing hash fails the test and writes the
+// Frames: each CheckFrame is looked at as a player would first: a frame of one colour or nearly
+// so (one colour over more than 97% of it, or fewer than 16 colours in all) shows none of the
+// screen's pictures and fails the test, whatever its hash. Then it is compared with the hash in
+// tests/play/frames/<Suite>.<Test>.txt (one "checkpoint hash" line each). A mismatch or a missing hash fails the test and writes the
 // frame as <checkpoint>.png into <build>/play-frames/<Suite>.<Test>/ (or $TRN2_PLAY_FRAMES),
 // whose path the failure names. Once a person has looked at the pictures, a run with
 // TRN2_PLAY_ACCEPT=1 rewrites the expected file with the hashes seen (and writes every PNG).
@@ -188,14 +197,8 @@ public:
         fSteps.back().metByTheEnd = true;
         return *this;
     }
-    PlayScript& CheckFrame(const std::string& checkpoint)
-    {
-        Add("frame " + checkpoint, [this, checkpoint] {
-            fFrames.emplace_back(checkpoint, User32Test::ShownFrame(Hwnd()));
-            return true;
-        });
-        return *this;
-    }
+    PlayScript& CheckFrame(const std::string& checkpoint) { return Frame(checkpoint, true); }
+    PlayScript& CheckBlankFrame(const std::string& checkpoint) { return Frame(checkpoint, false); }
     PlayScript& Do(std::function<void()> action)
     {
         Add("action", [a = std::move(action)] {
@@ -233,7 +236,12 @@ public:
             fSteps.pop_front();
     }
     const std::deque<Entry>& Remaining() const { return fSteps; }
-    const std::vector<std::pair<std::string, User32Test::Frame>>& Frames() const { return fFrames; }
+    struct ShownFrame {
+        std::string checkpoint;
+        User32Test::Frame frame;
+        bool showsPictures = true;  // the player must see the screen's pictures in it
+    };
+    const std::vector<ShownFrame>& Frames() const { return fFrames; }
     int64_t Now() const { return fNow; }
 
     // One pass of game time: called by the harness's periodical.
@@ -257,6 +265,14 @@ public:
 private:
     static std::string At(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
     void Add(std::string what, Step step) { fSteps.push_back({std::move(what), std::move(step)}); }
+    PlayScript& Frame(const std::string& checkpoint, bool showsPictures)
+    {
+        Add("frame " + checkpoint, [this, checkpoint, showsPictures] {
+            fFrames.push_back({checkpoint, User32Test::ShownFrame(Hwnd()), showsPictures});
+            return true;
+        });
+        return *this;
+    }
     PlayScript& Idle()
     {
         Add("idle", [] { return true; });
@@ -264,7 +280,7 @@ private:
     }
 
     std::deque<Entry> fSteps;
-    std::vector<std::pair<std::string, User32Test::Frame>> fFrames;
+    std::vector<ShownFrame> fFrames;
     int64_t fNow = 0;
     bool fAbandoned = false;
 };
@@ -384,6 +400,32 @@ protected:
             LxVDKDatabase::StopKit();
     }
 
+    // A child as the sign-in and the chooser leave her, written by the game's own writers before
+    // the game starts: her user row and the session that names her. The rows the data ships
+    // with stay as built; only the child's own state is added.
+    void ChildSignedIn(UserRecord user, const std::string& prevModule, bool newUser = false, bool internet = false)
+    {
+        WithDatabase([&](CTrn2Database& db) {
+            db.SaveUserRow(user);
+            SessionRecord session;
+            db.GetSession(session);
+            session.IDUser = user.IDUser;
+            session.PrevModule = prevModule;
+            session.NewUser = newUser;
+            session.Internet = internet;
+            db.SaveSession(session);
+        });
+    }
+    static UserRecord Child(int32_t id, int32_t princess, const std::string& globe = "", bool generated = false)
+    {
+        UserRecord u;
+        u.IDUser = id;
+        u.IDPrincess = princess;
+        u.SnowGlobe = globe;
+        u.Generated = generated;
+        return u;
+    }
+
     PlayScript script;
     std::string firstModule = "Opening";
     uint32_t endLimitMs = 10000;  // game time the game may run on once the script is done
@@ -402,7 +444,10 @@ private:
             const void* module = LxCApplication::GetInstance()->GetWindow()
                                      ? LxCApplication::GetInstance()->GetWindow()->GetSupervisor()
                                      : nullptr;
-            if (!running.empty() && (running != fLastName || module != fLastModule))
+            // A module's window takes its supervisor a pass after the module starts: that
+            // first pass without one is the same run.
+            const bool anotherRun = running != fLastName || (module && fLastModule && module != fLastModule);
+            if (!running.empty() && anotherRun)
                 fTest.fModulesRun.push_back(running);
             fLastName = running;
             fLastModule = module;
@@ -479,6 +524,33 @@ private:
         return text;
     }
 
+    // How much of a frame its commonest colour covers, and how many colours it has.
+    struct FrameLook {
+        uint32_t dominant = 0;
+        double dominantShare = 1.0;
+        size_t colours = 0;
+        bool ShowsPictures() const { return dominantShare <= 0.97 && colours >= 16; }
+    };
+    static FrameLook LookAt(const User32Test::Frame& frame)
+    {
+        FrameLook look;
+        if (frame.width <= 0 || frame.height <= 0)
+            return look;
+        std::map<uint32_t, size_t> counts;
+        for (int32_t y = 0; y < frame.height; ++y)
+            for (int32_t x = 0; x < frame.width; ++x)
+                ++counts[frame.Pixel(x, y)];
+        size_t most = 0;
+        for (const auto& [colour, count] : counts)
+            if (count > most) {
+                most = count;
+                look.dominant = colour;
+            }
+        look.colours = counts.size();
+        look.dominantShare = double(most) / (double(frame.width) * double(frame.height));
+        return look;
+    }
+
     static bool WritePng(const User32Test::Frame& frame, const std::filesystem::path& file)
     {
         if (frame.width <= 0 || frame.height <= 0)
@@ -529,13 +601,16 @@ private:
                     expected[line.substr(0, space)] = line.substr(space + 1);
             }
         }
-        std::vector<std::pair<std::string, std::string>> seen;
-        for (const auto& [checkpoint, frame] : script.Frames()) {
+        // The frames of every game the test played so far (a test may start the game again).
+        std::vector<std::pair<std::string, std::string>>& seen = fSeen;
+        for (const auto& [checkpoint, frame, showsPictures] : script.Frames()) {
             const std::string hash = Hash(frame);
+            const FrameLook look = LookAt(frame);
+            const bool flat = showsPictures && !look.ShowsPictures();
             seen.emplace_back(checkpoint, hash);
             const auto it = expected.find(checkpoint);
             const bool matches = it != expected.end() && it->second == hash;
-            if (matches && !accept)
+            if (matches && !accept && !flat)
                 continue;
             fs::create_directories(out);
             std::string file = checkpoint;
@@ -544,7 +619,11 @@ private:
                     c = '_';
             const fs::path png = out / (file + ".png");
             WritePng(frame, png);
-            if (!accept)
+            if (flat)
+                ADD_FAILURE() << "frame '" << checkpoint << "' shows no pictures: colour 0x" << std::hex
+                              << look.dominant << std::dec << " covers " << int(look.dominantShare * 100 + 0.5)
+                              << "% of it, " << look.colours << " colours in all; the frame is " << png;
+            if (!accept && !matches)
                 ADD_FAILURE() << "frame '" << checkpoint << "': "
                               << (it == expected.end() ? "no expected hash" : "expected " + it->second)
                               << ", shown " << hash << "; the frame is " << png
@@ -564,6 +643,7 @@ private:
     }
 
     std::unique_ptr<Driver> fDriver;
+    std::vector<std::pair<std::string, std::string>> fSeen;  // checkpoint, hash
     std::vector<std::string> fModulesRun;
     int32_t fPeriodicalsBefore = 0;
     bool fPlayed = false;

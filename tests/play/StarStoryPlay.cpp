@@ -34,14 +34,8 @@ protected:
     void SetUp() override
     {
         PlayTest::SetUp();
-        WithDatabase([](CTrn2Database& db) {
-            db.Execute("DELETE FROM T_Sessions");
-            db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (7, 'Garden', 0, 0)");
-            db.Execute("DELETE FROM T_Users WHERE IDUser = 7");
-            db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit) VALUES (7, 0, 0)");
-            db.Execute("DELETE FROM T_Princess WHERE IDPrincess = 0");
-            db.Execute("INSERT INTO T_Princess (IDPrincess, Name, Prefix) VALUES (0, 'Nyla', 'NY')");
-        });
+        // Nerys's child comes from the garden.
+        ChildSignedIn(Child(7, 0, "SIGN_SNOWGLOBE07", true), "Garden");
         StartAt("StarStory");
         CStarWindow::ForgetWelcome();
     }

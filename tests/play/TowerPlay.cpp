@@ -57,16 +57,6 @@ protected:
     void SeedPlayer(int32_t princess = 0, const std::string& previous = "Garden")
     {
         WithDatabase([princess, previous](CTrn2Database& db) {
-            VdbTable* t = db.FindTable("T_Princess");
-            const char* names[3][2] = {{"Nerys", "NY"}, {"Virra", "VR"}, {"Kessaly", "KS"}};
-            for (int32_t i = 0; i < 3; ++i) {
-                t->Blank();
-                db.SetLongField(t, "IDPrincess", i);
-                db.SetStringField(t, "Name", names[i][0]);
-                db.SetStringField(t, "Prefix", names[i][1]);
-                t->Add();
-            }
-            t->Flush();
             UserRecord user;
             user.IDUser = 1;
             user.IDPrincess = princess;

@@ -20,14 +20,9 @@ protected:
     // User 1 plays Nerys, coming from prevModule; found: items already collected.
     void Seed(const std::string& prevModule, const std::vector<std::pair<int32_t, bool>>& found = {})
     {
+        ChildSignedIn(Child(1, 0, "SIGN_SNOWGLOBE01", true), prevModule);
         WithDatabase([&](CTrn2Database& db) {
-            db.Execute("DELETE FROM T_Sessions");
-            db.Execute("DELETE FROM T_Users");
-            db.Execute("DELETE FROM T_Princess");
-            db.Execute("INSERT INTO T_Princess (IDPrincess, Name, Prefix) VALUES (0, 'Nerys', 'NY'), (1, 'Virra', 'VR'), "
-                       "(2, 'Kessaly', 'KS')");
-            db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit) VALUES (1, 0, 0)");
-            db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (1, ?, 0, 0)", {prevModule});
+            // Her treasures found on earlier visits.
             for (const auto& [id, inPouch] : found)
                 db.Execute("INSERT INTO T_Collections (IDUser, IDItem, InPouch, WarnSTCollect) VALUES (1, ?, ?, 0)",
                            {id, inPouch ? 1 : 0});

@@ -12,9 +12,6 @@
 namespace {
 
 constexpr const char* kGameDatabase = "Data\\General\\LxData.vdb";
-constexpr const char* kResourceFiles[] = {"Data\\Globals\\GlobalsSFX.pxt", "Data\\Main\\MainGI.pxt",
-                                          "Data\\ChoosePrincess\\ChooseVOF.pxt",
-                                          "Data\\ChoosePrincess\\ChooseSFX.pxt"};
 
 }  // namespace
 
@@ -54,7 +51,7 @@ void CChoosePrincess::OpenDatabases()
             throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__,
                             std::string("The princess chooser cannot open ") + file);
     }
-    fScreens.Open("Data\\Main\\MainGI.vdb", kLxSearchPath);
+    fScreens.Open(kScreenFile, kLxSearchPath);
     fBuilder.SetScreenDatabase(&fScreens);
     fBuilder.SetResourceList(&fResources);
 }

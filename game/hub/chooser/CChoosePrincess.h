@@ -22,6 +22,12 @@ public:
     static constexpr uint32_t kSwitchDelayMs = 2000;
 
     static LxModule* Create();
+    // The resource databases the module opens for its screens, in list order, and its screen
+    // database.
+    static constexpr const char* kResourceFiles[] = {"Data\\Globals\\GlobalsSFX.pxt", "Data\\Main\\MainGI.pxt",
+                                                     "Data\\ChoosePrincess\\ChooseVOF.pxt",
+                                                     "Data\\ChoosePrincess\\ChooseSFX.pxt"};
+    static constexpr const char* kScreenFile = "Data\\Main\\MainGI.vdb";
 
     // A database that cannot be opened, or a screen that lacks a required element, is a
     // PexaError.

@@ -20,8 +20,8 @@ namespace {
 
 constexpr const char* kCodes[] = {"NY", "VR", "KS"};
 constexpr const char* kButtons[] = {"CHOO_NYICON", "CHOO_VRICON", "CHOO_KSICON"};
-constexpr const char* kNames[] = {"CHOO_NYNERYS_VOF", "CHOO_NYVIRRA_VOF", "CHOO_NYKESSALY_VOF"};
-constexpr const char* kPrompt = "CHOO_NYCHOOSE_VOF";
+constexpr const auto& kNames = CChoosePrincessDlg::kNameVoices;
+constexpr const char* kPrompt = CChoosePrincessDlg::kPromptVoice;
 constexpr uint32_t kNoPick = 0x10;
 constexpr int32_t kSpace = 32;
 

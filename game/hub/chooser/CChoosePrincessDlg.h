@@ -28,6 +28,9 @@ struct ChooseButtonEntry;
 
 class CChoosePrincessDlg : public LxDlgUnknown, public PexaPeriodical, public CChooseInhibiteur {
 public:
+    // The guide says each princess's name (in princess order), and asks the child to choose.
+    static constexpr const char* kNameVoices[] = {"CHOO_NYNERYS_VOF", "CHOO_NYVIRRA_VOF", "CHOO_NYKESSALY_VOF"};
+    static constexpr const char* kPromptVoice = "CHOO_NYCHOOSE_VOF";
     static constexpr int32_t kDialogId = 1001;
     static constexpr int32_t kPrincessScreenId = 7777;
     static constexpr int32_t kConfirmed = 7000;

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr const char* kResourceFiles[] = {"Data\\Main\\MainGI.pxt", "Data\\Main\\MainVOF.pxt", "Data\\Main\\MainSFX.pxt",
-                                          "Data\\General\\LxData.pxt"};
-constexpr const char* kScreenFile = "Data\\Main\\MainGI.vdb";
 
 bool IsWindowClose(PexaMessageID id, void* data)
 {

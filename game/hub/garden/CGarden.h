@@ -22,6 +22,11 @@ public:
     static constexpr uint32_t kSwitchDelay = 1500;  // ms
 
     static LxModule* Create();
+    // The resource databases the module opens for its screens, in list order, and its screen
+    // database.
+    static constexpr const char* kResourceFiles[] = {"Data\\Main\\MainGI.pxt", "Data\\Main\\MainVOF.pxt",
+                                                     "Data\\Main\\MainSFX.pxt", "Data\\General\\LxData.pxt"};
+    static constexpr const char* kScreenFile = "Data\\Main\\MainGI.vdb";
 
     // The screen is complete when the constructor returns. Throws PexaError when a file or a
     // required element of the screen is missing.

@@ -11,10 +11,6 @@
 namespace {
 
 constexpr const char* kGameDatabase = "Data\\General\\LxData.vdb";
-// Entry 0 holds the children's own pictures; the screen deletes them with a child, so it is
-// opened for writing too.
-constexpr const char* kResourceFiles[] = {"Data\\General\\LxData.pxt", "Data\\Main\\MainGI.pxt",
-                                          "Data\\SignIn\\SignInVOF.pxt", "Data\\SignIn\\SignInSFX.pxt"};
 constexpr int32_t kReadMode = 1;
 constexpr int32_t kReadWriteMode = 2;
 
@@ -57,7 +53,7 @@ void CSignIn::OpenDatabases()
             throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, std::string("The sign-in screen cannot open ") + file);
         ++entry;
     }
-    fScreens.Open("Data\\Main\\MainGI.vdb", kLxSearchPath);
+    fScreens.Open(kScreenFile, kLxSearchPath);
     fBuilder.SetScreenDatabase(&fScreens);
     fBuilder.SetResourceList(&fResources);
 }

@@ -23,6 +23,13 @@ public:
     static constexpr uint32_t kSwitchDelayMs = 2000;
 
     static LxModule* Create();
+    // The resource databases the module opens for its screens, in list order, and its screen
+    // database.
+    // Entry 0 holds the children's own pictures; the screen deletes them with a child, so it
+    // is opened for writing too.
+    static constexpr const char* kResourceFiles[] = {"Data\\General\\LxData.pxt", "Data\\Main\\MainGI.pxt",
+                                                     "Data\\SignIn\\SignInVOF.pxt", "Data\\SignIn\\SignInSFX.pxt"};
+    static constexpr const char* kScreenFile = "Data\\Main\\MainGI.vdb";
 
     // A resource or screen database that cannot be opened, or a screen that lacks a required
     // element, is a PexaError.

@@ -136,7 +136,7 @@ protected:
         GameSql("DELETE FROM T_Portraits");
         GameSql("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (?, 'Garden', 0, 0)", {VdbValue(kUser)});
         GameSql("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit) VALUES (?, 0, 0)", {VdbValue(kUser)});
-        GameSql("INSERT INTO T_Princess (IDPrincess, Name, Prefix) VALUES (0, 'Nyla', 'NY'), (1, 'Vera', 'VR'), (2, 'Kessa', 'KS')");
+        GameSql("INSERT INTO T_Princess (IDPrincess, Name, Prefix) VALUES (0, 'Nerys', 'NY'), (1, 'Virra', 'VR'), (2, 'Kessaly', 'KS')");
         CStarWindow::ForgetWelcome();
     }
     void TearDown() override

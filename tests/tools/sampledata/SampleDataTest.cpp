@@ -5,6 +5,7 @@
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 #include "tools/sampledata/lib/SampleDataError.h"
 #include "tools/sampledata/lib/SampleDescriptionReader.h"
+#include "tools/sampledata/lib/SampleDolls.h"
 #include "tests/LxToolsII/TempFolder.h"
 
 #include "LxToolsII/Sources/LxDBCursor.h"
@@ -19,6 +20,7 @@
 #include "platform/win32/Kernel32_test.h"
 
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -27,6 +29,7 @@ extern "C" {
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -569,6 +572,157 @@ TEST(SampleDescription, FaultsNameTheirPlace)
     }
     EXPECT_FALSE(fs::exists(out.Path() + "/Data/A/A.pxt"));
     EXPECT_FALSE(fs::exists(out.Path() + "/Data/A/A.pxt.part"));
+}
+
+// A label of several lines stands in the middle of its picture, or from its top with
+// label_at = "top", instead of on the bottom edge; a described folder is made even when nothing
+// goes in it; a dress picture is drawn to the body and view its name carries.
+TEST(SampleDescription, LabelLinesFoldersAndDresses)
+{
+    TempFolder folder;
+    folder.Write("a.toml", R"(
+[[pictures]]
+file = 'Middle.png'
+size = [200, 200]
+fill = "#ffffff"
+outline_width = 0
+label = "one\ntwo\nthree"
+label_size = 20
+label_colour = "#000000"
+
+[[pictures]]
+file = 'Top.png'
+size = [200, 200]
+fill = "#ffffff"
+outline_width = 0
+label = "one\ntwo"
+label_size = 20
+label_colour = "#000000"
+label_at = "top"
+
+[[pictures]]
+file = 'Shop\AB01_1_1111_{n}.png'
+count = 1
+shape = "doll_dress"
+size = [240, 390]
+fill = "#ff0000"
+outline = "#800000"
+label = false
+
+[[folders]]
+folder = 'Data\General\Dresses'
+)");
+    std::string dresses;
+    for (const char* body : {"B5", "B6"})
+        for (int view = 1; view <= 3; ++view)
+            dresses += std::string("[[pictures]]\nfile = 'Shop\\AB01_1_1111_") + body + "_1_" + std::to_string(view) +
+                       ".png'\nshape = \"doll_dress\"\nsize = [240, 390]\nfill = \"#ff0000\"\noutline = \"#800000\"\nlabel = false\n";
+    folder.Write("b.toml", dresses);
+    TempFolder out;
+    SampleDataBuilder::BuildSampleData(folder.Path(), out.Path());
+    EXPECT_TRUE(fs::is_directory(SampleDataBuilder::OutputPath(out.Path(), "Data\\General\\Dresses")));
+
+    // Rows of ink: where the lines stand.
+    auto inkRows = [&](const std::string& file, int32_t x0, int32_t x1) {
+        std::unique_ptr<PexaCanvas> picture = ReadPicture(SampleDataBuilder::OutputPath(out.Path(), file));
+        std::vector<int32_t> rows;
+        for (int32_t y = 0; y < picture->GetHeight(); ++y) {
+            int32_t ink = 0;
+            for (int32_t x = x0; x < x1; ++x) {
+                const auto p = Pixel(picture.get(), x, y);
+                ink += p[3] > 128 && p[0] < 128;
+            }
+            if (ink > 0)
+                rows.push_back(y);
+        }
+        return rows;
+    };
+    const std::vector<int32_t> middle = inkRows("Middle.png", 0, 200);
+    ASSERT_FALSE(middle.empty());
+    EXPECT_GT(middle.front(), 40);
+    EXPECT_LT(middle.back(), 160);
+    EXPECT_NEAR((middle.front() + middle.back()) / 2.0, 100, 12);
+    const std::vector<int32_t> top = inkRows("Top.png", 0, 200);
+    ASSERT_FALSE(top.empty());
+    EXPECT_LT(top.front(), 40);
+    EXPECT_LT(top.back(), 100);
+
+    // The dress: its red between the shoulders and the hem, none over the face; wider on the
+    // round body B5 than on B6, narrow from the side; a name without body and view shows the
+    // front of the plain body.
+    auto redSpan = [&](const std::string& file, int32_t y) {
+        std::unique_ptr<PexaCanvas> picture = ReadPicture(SampleDataBuilder::OutputPath(out.Path(), file));
+        int32_t red = 0;
+        for (int32_t x = 0; x < picture->GetWidth(); ++x) {
+            const auto p = Pixel(picture.get(), x, y);
+            red += p[3] == 255 && p[0] > 200 && p[1] < 60;
+        }
+        return red;
+    };
+    for (const char* body : {"B5", "B6"}) {
+        const std::string front = std::string("Shop\\AB01_1_1111_") + body + "_1_1.png";
+        EXPECT_EQ(redSpan(front, 60), 0) << body;
+        EXPECT_GT(redSpan(front, 300), 80) << body;
+        EXPECT_EQ(redSpan(front, 375), 0) << body;
+        EXPECT_LT(redSpan(std::string("Shop\\AB01_1_1111_") + body + "_1_2.png", 300), redSpan(front, 300)) << body;
+        EXPECT_EQ(redSpan(std::string("Shop\\AB01_1_1111_") + body + "_1_3.png", 300), redSpan(front, 300)) << body;
+    }
+    EXPECT_GT(redSpan("Shop\\AB01_1_1111_B5_1_1.png", 250), redSpan("Shop\\AB01_1_1111_B6_1_1.png", 250));
+    EXPECT_GT(redSpan("Shop\\AB01_1_1111_1.png", 300), redSpan("Shop\\AB01_1_1111_B6_1_1.png", 300));
+    EXPECT_LT(redSpan("Shop\\AB01_1_1111_1.png", 300), redSpan("Shop\\AB01_1_1111_B5_1_1.png", 300));
+}
+
+// The mirror's colour swatches show the colour that the look code of the choice they stand for
+// gives the model (the dress description's colour_thumbs name the swatch of each code), and the
+// tower's colour swatches (DOL_<ref>_THB) the tint of their garment colour.
+TEST(SampleDescription, SwatchesShowTheColourTheyGive)
+{
+    SampleDataSet set;
+    SampleDescriptionReader::ReadFile(SampleDataBuilder::ModuleFile("mirror"), set);
+    SampleDescriptionReader::ReadFile(SampleDataBuilder::ModuleFile("tower"), set);
+    std::map<std::string, SampleColour> ups;
+    for (const SampleResourceFile& file : set.resources)
+        for (const SamplePicture& picture : file.pictures)
+            ups[picture.name] = picture.fill;
+    const toml::table dolls = toml::parse_file(SampleDolls::DescriptionFile());
+    const toml::table& looks = *dolls["look_colours"].as_table();
+    size_t swatches = 0;
+    for (const toml::node& node : *dolls["choice"].as_array()) {
+        const toml::table& choice = *node.as_table();
+        const toml::array* codes = choice["colours"].as_array();
+        const toml::array* thumbs = choice["colour_thumbs"].as_array();
+        if (!codes || !thumbs)
+            continue;
+        ASSERT_EQ(codes->size(), thumbs->size());
+        for (size_t i = 0; i < codes->size(); ++i) {
+            const std::string code = (*codes)[i].value_or(std::string());
+            const std::string thumb = (*thumbs)[i].value_or(std::string());
+            const std::string hex = looks[code].value_or(std::string());
+            ASSERT_EQ(hex.size(), 7u) << code;
+            const unsigned v = unsigned(std::stoul(hex.substr(1), nullptr, 16));
+            const SampleColour want{((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0, 1};
+            ASSERT_TRUE(ups.count(thumb + "_UP_IMG")) << thumb;
+            const SampleColour got = ups[thumb + "_UP_IMG"];
+            EXPECT_NEAR(got.r, want.r, 0.002) << thumb << " shows the colour of another code than " << code;
+            EXPECT_NEAR(got.g, want.g, 0.002) << thumb;
+            EXPECT_NEAR(got.b, want.b, 0.002) << thumb;
+            ++swatches;
+        }
+    }
+    EXPECT_EQ(swatches, 13u);  // five skins, five hair colours, three eye colours
+
+    size_t tints = 0;
+    for (const toml::node& node : *dolls["colour"].as_array()) {
+        const toml::table& colour = *node.as_table();
+        const std::string thumb = "DOL_" + colour["ref"].value_or(std::string()) + "_THB_UP_IMG";
+        ASSERT_TRUE(ups.count(thumb)) << thumb;
+        const toml::array& rgb = *colour["rgb"].as_array();
+        EXPECT_NEAR(ups[thumb].r, rgb[0].value_or(0) / 255.0, 0.002) << thumb;
+        EXPECT_NEAR(ups[thumb].g, rgb[1].value_or(0) / 255.0, 0.002) << thumb;
+        EXPECT_NEAR(ups[thumb].b, rgb[2].value_or(0) / 255.0, 0.002) << thumb;
+        ++tints;
+    }
+    EXPECT_EQ(tints, 4u);
 }
 
 }  // namespace

@@ -78,6 +78,12 @@ std::vector<std::string> SampleDataBuilder::Write(SampleDataSet set, const std::
     for (const SampleFontPicture& font : set.fonts)
         SampleResourceWriter::WritePNG(font.cellWidth, font.cellHeight * 256, SampleFontPainter::Paint(font),
                                        prepare(font.path, font.where), font.where);
+    for (const SampleFolder& folder : set.folders) {
+        std::error_code ec;
+        fs::create_directories(OutputPath(gameDir, folder.path), ec);
+        if (ec)
+            throw SampleDataError(folder.where, "cannot make the folder " + folder.path + ": " + ec.message());
+    }
     return written;
 }
 

@@ -31,6 +31,7 @@ struct SamplePicture {
     bool hasLabelColour = false; // else black or white, whichever stands out on the fill
     SampleColour labelColour;
     double labelSize = 9;        // pixels
+    std::string labelAt;         // "top": the label's lines start near the top edge
     std::string where;
 };
 
@@ -191,6 +192,13 @@ struct SampleTextFile {
     std::string where;
 };
 
+// A folder made in the game folder, empty unless other files go in it (where a parent puts a
+// dress package).
+struct SampleFolder {
+    std::string path;
+    std::string where;
+};
+
 // A font picture: 256 glyph cells one under the other, the cell of character code c (in the
 // Windows Latin-1 code page) at rows c * cellHeight to c * cellHeight + cellHeight - 1.
 struct SampleFontPicture {
@@ -212,4 +220,5 @@ struct SampleDataSet {
     std::vector<SampleFontPicture> fonts;
     std::vector<SampleMovieFile> movies;
     std::vector<SampleTextFile> texts;
+    std::vector<SampleFolder> folders;
 };

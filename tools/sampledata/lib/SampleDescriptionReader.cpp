@@ -238,8 +238,8 @@ std::string GamePath(Fields& f, const std::string& key, const std::vector<std::s
 {
     const std::string given = f.String(key);
     std::string path = given;
-    if (numbered && path.find("{n}") != std::string::npos)
-        path.replace(path.find("{n}"), 3, "1");
+    if (const size_t at = path.find("{n}"); numbered && at != std::string::npos)
+        path = path.substr(0, at) + "1" + path.substr(at + 3);
     bool ok = !path.empty() && path.size() <= kMaxText && path.front() != '\\' && path.back() != '\\';
     std::string part;
     for (size_t i = 0; ok && i <= path.size(); ++i) {
@@ -309,6 +309,11 @@ void ReadPictureLook(Fields& f, SamplePicture& p)
         p.labelColour = f.Colour("label_colour", p.labelColour);
     }
     p.labelSize = f.Number("label_size", p.labelSize, 4, 64);
+    if (f.Has("label_at")) {
+        p.labelAt = f.String("label_at");
+        if (p.labelAt != "top")
+            f.Fail("label_at", "'label_at' is \"top\", or left out");
+    }
 }
 
 void AddPicture(std::vector<SamplePicture>& pictures, std::map<std::string, std::string>& seen, SamplePicture p)
@@ -769,6 +774,19 @@ void ReadTextFile(const std::string& file, const toml::table& table, SampleDataS
     set.texts.push_back(text);
 }
 
+void ReadFolder(const std::string& file, const toml::table& table, SampleDataSet& set)
+{
+    Fields f(file, table, "folder");
+    SampleFolder folder;
+    folder.where = f.Here();
+    folder.path = GamePath(f, "folder", {});
+    f.Done();
+    for (const SampleFolder& other : set.folders)
+        if (PathKey(other.path) == PathKey(folder.path))
+            throw SampleDataError(folder.where, "the folder " + folder.path + " is described twice (first at " + other.where + ")");
+    set.folders.push_back(folder);
+}
+
 void ReadTable(const std::string& file, const toml::table& root, SampleDataSet& set)
 {
     Fields f(file, root, "description");
@@ -786,6 +804,8 @@ void ReadTable(const std::string& file, const toml::table& root, SampleDataSet& 
         ReadMovie(file, *t, set);
     for (const toml::table* t : f.Tables("texts"))
         ReadTextFile(file, *t, set);
+    for (const toml::table* t : f.Tables("folders"))
+        ReadFolder(file, *t, set);
     f.Done();
 }
 

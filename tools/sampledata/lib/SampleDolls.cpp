@@ -449,9 +449,33 @@ struct Figure {
     double Half(double front) const { return side ? front * 0.55 : front * w; }
 };
 
+void DrawMouth(cairo_t* cr, const Figure& f)
+{
+    if (f.back)
+        return;
+    cairo_set_source_rgb(cr, 0.75, 0.3, 0.35);
+    cairo_set_line_width(cr, 2);
+    if (f.side) {
+        cairo_move_to(cr, 92, 80);
+        cairo_line_to(cr, 100, 80);
+    } else {
+        cairo_arc(cr, 120, 74, 8, 0.2 * M_PI, 0.8 * M_PI);
+    }
+    cairo_stroke(cr);
+}
+
+// The body carries the head in its skin, so that the model has a head and a face of the chosen
+// skin from the first step of the mirror (whose bare head pictures carry no skin) and under a
+// face photo.
 void DrawBody(cairo_t* cr, const Figure& f, RGB skin)
 {
     Set(cr, skin);
+    Ellipse(cr, 120, 62, 34, 36);
+    cairo_fill(cr);
+    if (f.side) {
+        Ellipse(cr, 86, 66, 5, 6);  // the nose
+        cairo_fill(cr);
+    }
     cairo_rectangle(cr, 111, 90, 18, 26);  // neck
     cairo_fill(cr);
     const double s = f.Half(38), wa = f.Half(26), h = f.Half(36);
@@ -484,11 +508,15 @@ void DrawBody(cairo_t* cr, const Figure& f, RGB skin)
     }
 }
 
-void DrawHead(cairo_t* cr, const Figure& f, RGB skin, const std::string& eyes, RGB iris)
+// The head: in a skin, or (bare, the mirror's look before its last step) only the eyes and
+// mouth over the body's head.
+void DrawHead(cairo_t* cr, const Figure& f, const RGB* skin, const std::string& eyes, RGB iris)
 {
-    Set(cr, skin);
-    Ellipse(cr, 120, 62, 34, 36);
-    cairo_fill(cr);
+    if (skin) {
+        Set(cr, *skin);
+        Ellipse(cr, 120, 62, 34, 36);
+        cairo_fill(cr);
+    }
     if (f.back)
         return;
     auto eye = [&](double x) {
@@ -506,23 +534,18 @@ void DrawHead(cairo_t* cr, const Figure& f, RGB skin, const std::string& eyes, R
         Ellipse(cr, x, 60, 3.5, 3.5);
         cairo_fill(cr);
     };
-    cairo_set_source_rgb(cr, 0.75, 0.3, 0.35);
-    cairo_set_line_width(cr, 2);
     if (f.side) {
         eye(100);
-        Set(cr, skin);
-        Ellipse(cr, 86, 66, 5, 6);  // the nose
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0.75, 0.3, 0.35);
-        cairo_move_to(cr, 92, 80);
-        cairo_line_to(cr, 100, 80);
-        cairo_stroke(cr);
+        if (skin) {
+            Set(cr, *skin);
+            Ellipse(cr, 86, 66, 5, 6);  // the nose
+            cairo_fill(cr);
+        }
     } else {
         eye(106);
         eye(134);
-        cairo_arc(cr, 120, 74, 8, 0.2 * M_PI, 0.8 * M_PI);
-        cairo_stroke(cr);
     }
+    DrawMouth(cr, f);
 }
 
 void DrawHair(cairo_t* cr, const Figure& f, const std::string& ref, RGB colour)
@@ -713,6 +736,52 @@ void DrawGarment(cairo_t* cr, const Figure& f, const SampleDolls::Picture& p)
     }
 }
 
+// A whole dress of a package or shop in its own colours: a bodice with puffed sleeves, a sash
+// and a wide skirt with dots, fitted to the body it is drawn for.
+void DrawShopDress(cairo_t* cr, const Figure& f, RGB fill, RGB outline)
+{
+    const double s = f.Half(40), wa = f.Half(27), hem = f.Half(84);
+    auto skirt = [&] {
+        cairo_move_to(cr, 120 - wa, 196);
+        cairo_line_to(cr, 120 + wa, 196);
+        cairo_curve_to(cr, 120 + wa + 20, 260, 120 + hem, 320, 120 + hem, 352);
+        cairo_curve_to(cr, 120 + hem * 0.5, 362, 120 - hem * 0.5, 362, 120 - hem, 352);
+        cairo_curve_to(cr, 120 - hem, 320, 120 - wa - 20, 260, 120 - wa, 196);
+        cairo_close_path(cr);
+    };
+    auto paint = [&] {
+        Set(cr, fill);
+        cairo_fill_preserve(cr);
+        Set(cr, outline);
+        cairo_set_line_width(cr, 2.5);
+        cairo_stroke(cr);
+    };
+    if (!f.side)
+        for (int sign : {-1, 1}) {
+            Ellipse(cr, 120 + sign * (s - 2), 122, 15, 14);  // the puffed sleeves
+            paint();
+        }
+    skirt();
+    paint();
+    // Dots on the skirt, inside it.
+    cairo_save(cr);
+    skirt();
+    cairo_clip(cr);
+    Set(cr, outline, 0.55);
+    for (int row = 0; row < 5; ++row)
+        for (int col = -6; col <= 6; ++col) {
+            Ellipse(cr, 120 + col * 18 + (row % 2) * 9, 222 + row * 28, 3.5, 3.5);
+            cairo_fill(cr);
+        }
+    cairo_restore(cr);
+    Poly(cr, {{120 - s, 112}, {120 - s + 8, 108}, {120 - 10, 114}, {120 + 10, 114}, {120 + s - 8, 108}, {120 + s, 112},
+              {120 + wa + 2, 196}, {120 - wa - 2, 196}});
+    paint();
+    cairo_rectangle(cr, 120 - wa - 3, 186, 2 * wa + 6, 12);  // the sash
+    Set(cr, outline);
+    cairo_fill(cr);
+}
+
 void DrawEffect(cairo_t* cr, const std::string& ref)
 {
     const std::pair<double, double> spots[] = {{36, 60}, {204, 90}, {30, 250}, {210, 300}, {60, 150}, {190, 200}};
@@ -734,14 +803,6 @@ void DrawEffect(cairo_t* cr, const std::string& ref)
     cairo_stroke(cr);
 }
 
-void DrawLabel(cairo_t* cr, const std::string& key, int32_t layer)
-{
-    SampleTypeface::Use(cr, "DejaVuSans.ttf", 6.5);
-    cairo_set_source_rgba(cr, 0.15, 0.15, 0.15, 1);
-    cairo_move_to(cr, 1, 8 + 9.0 * layer);
-    cairo_show_text(cr, key.c_str());
-}
-
 void WriteLayerFile(const std::map<std::string, SampleDolls::Picture>& pictures,
                     const std::map<std::string, std::string>& lookColours, const std::string& posixPath,
                     const std::string& where)
@@ -754,7 +815,7 @@ void WriteLayerFile(const std::map<std::string, SampleDolls::Picture>& pictures,
         if (!db)
             throw SampleDataError(where, "cannot create " + posixPath);
         for (const auto& [key, picture] : pictures) {
-            const std::vector<uint8_t> pixels = SampleDolls::Paint(key, picture, lookColours);
+            const std::vector<uint8_t> pixels = SampleDolls::Paint(picture, lookColours);
             auto* canvas = static_cast<PexaCanvas*>(db->GetOrCreateByName(kPexaCanvasClassID, key));
             canvas->SetSize(kW, kH, nullptr);
             canvas->Lock(2);
@@ -827,7 +888,7 @@ std::vector<uint8_t> PaintFace(const Face& face, const std::map<std::string, std
     cairo_translate(cr, -120, -62);
     Figure f;
     f.side = view == 2 || view == 4;
-    DrawHead(cr, f, skin, "E1", iris);
+    DrawHead(cr, f, &skin, "E1", iris);
     cairo_set_source_rgba(cr, 0.35, 0.2, 0.1, 0.9);
     cairo_set_line_width(cr, 2.5);
     for (double x : f.side ? std::vector<double>{100} : std::vector<double>{106, 134}) {
@@ -850,10 +911,14 @@ std::vector<uint8_t> PaintFace(const Face& face, const std::map<std::string, std
         }
     }
     cairo_restore(cr);
-    SampleTypeface::Use(cr, "DejaVuSans.ttf", 7);
-    cairo_set_source_rgba(cr, 0.15, 0.15, 0.15, 1);
-    cairo_move_to(cr, 2, height - 4);
-    cairo_show_text(cr, label.c_str());
+    if (!label.empty()) {
+        SampleTypeface::Use(cr, "DejaVuSans.ttf", 12);
+        cairo_set_source_rgba(cr, 0.15, 0.15, 0.15, 1);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, label.c_str(), &extents);
+        cairo_move_to(cr, std::round((width - extents.x_advance) / 2), height - 8);
+        cairo_show_text(cr, label.c_str());
+    }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     std::vector<uint8_t> pixels = SamplePainter::Unpremultiply(surface);
@@ -879,12 +944,13 @@ void WriteFaces(const Description& d, const std::string& gameDir, std::vector<st
             SampleResourceWriter::WritePNG(w, h, pixels, SampleDataBuilder::OutputPath(gameDir, game), d.file);
             written.push_back(game);
         };
+        // The model's face pictures carry no words; the thumbnail the child picks from says
+        // which face it is.
         for (size_t i = 0; i < 3; ++i) {
-            const std::string label = "face " + std::to_string(face.id) + " (" + n.nine[i] + ")";
-            write(n.nine[i], kW, kH, PaintFace(face, d.lookColours, kW, kH, 120, 62, 1.0, views[i], false, label));
-            write(n.six[i], 160, 260, PaintFace(face, d.lookColours, 160, 260, 80, 41, 0.66, views[i], false, n.six[i]));
+            write(n.nine[i], kW, kH, PaintFace(face, d.lookColours, kW, kH, 120, 62, 1.0, views[i], false, ""));
+            write(n.six[i], 160, 260, PaintFace(face, d.lookColours, 160, 260, 80, 41, 0.66, views[i], false, ""));
         }
-        write(n.thumb, 150, 180, PaintFace(face, d.lookColours, 150, 180, 75, 80, 1.5, 1, true, "face " + std::to_string(face.id)));
+        write(n.thumb, 150, 180, PaintFace(face, d.lookColours, 150, 180, 75, 80, 1.5, 1, true, "Face " + std::to_string(face.id)));
     }
     const std::string path = SampleDataBuilder::OutputPath(gameDir, "Data\\General\\Faces.vdb");
     fs::create_directories(fs::path(path).parent_path());
@@ -1014,7 +1080,7 @@ std::map<std::string, SampleDolls::Picture> SampleDolls::PicturesOf(const std::s
     return Pictures(Read(descriptionFile), fileIndex);
 }
 
-std::vector<uint8_t> SampleDolls::Paint(const std::string& key, const Picture& p,
+std::vector<uint8_t> SampleDolls::Paint(const Picture& p,
                                         const std::map<std::string, std::string>& lookColours)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
@@ -1037,9 +1103,11 @@ std::vector<uint8_t> SampleDolls::Paint(const std::string& key, const Picture& p
     case 0:
         DrawBody(cr, f, colour(p.colour));
         break;
-    case 1:
-        DrawHead(cr, f, p.colour == kBareSkin ? Hex("#f3e6da") : colour(p.colour), p.eyeShape, colour(p.eyeColour));
+    case 1: {
+        const RGB skin = colour(p.colour);
+        DrawHead(cr, f, p.colour == kBareSkin ? nullptr : &skin, p.eyeShape, colour(p.eyeColour));
         break;
+    }
     case 14:
         DrawHair(cr, f, p.ref, colour(p.colour));
         break;
@@ -1051,12 +1119,33 @@ std::vector<uint8_t> SampleDolls::Paint(const std::string& key, const Picture& p
         break;
     }
     cairo_restore(cr);
-    DrawLabel(cr, key, p.layer);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     std::vector<uint8_t> pixels = SamplePainter::Unpremultiply(surface);
     cairo_surface_destroy(surface);
     return pixels;
+}
+
+void SampleDolls::PaintDress(cairo_t* cr, const std::string& bodyRef, int32_t view, double width, double height,
+                             double r, double g, double b, double outlineR, double outlineG, double outlineB)
+{
+    Figure f;
+    f.w = BodyWidth(bodyRef);
+    f.side = view == 2 || view == 4;
+    f.back = view == 3;
+    cairo_save(cr);
+    if (width != kW || height != kH) {
+        // A thumbnail: the dress's own part of the model fills the picture.
+        const double k = std::min(width / 190.0, height / 264.0);
+        cairo_translate(cr, width / 2, height / 2);
+        cairo_scale(cr, k, k);
+        cairo_translate(cr, -120, -234);
+    } else if (view == 4) {
+        cairo_translate(cr, kW, 0);
+        cairo_scale(cr, -1, 1);
+    }
+    DrawShopDress(cr, f, {r, g, b}, {outlineR, outlineG, outlineB});
+    cairo_restore(cr);
 }
 
 std::vector<std::string> SampleDolls::Build(const std::string& descriptionFile, const std::string& gameDir)

@@ -4,6 +4,8 @@
 // T_DolRef, T_DolColor, T_DolTexture; made anew, other tables of the file are left alone).
 #pragma once
 
+#include <cairo.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -29,7 +31,14 @@ public:
         std::string eyeColour;
     };
     static std::map<std::string, Picture> PicturesOf(const std::string& descriptionFile, int32_t fileIndex);
-    // Straight RGBA bytes of one picture, labelled with its key.
-    static std::vector<uint8_t> Paint(const std::string& key, const Picture& picture,
+    // Straight RGBA bytes of one picture (the model's pictures carry no words).
+    static std::vector<uint8_t> Paint(const Picture& picture,
                                       const std::map<std::string, std::string>& lookColours);
+
+    // A dress of a package or a shop, in its fill and outline colours, on a picture of width x
+    // height: at the model's size (240 x 390), fitted to the body of bodyRef ("B1" to "B6",
+    // "D0910") in the view (1 front, 2 left, 3 back, 4 right); any other size shows the dress
+    // alone, as large as fits.
+    static void PaintDress(cairo_t* cr, const std::string& bodyRef, int32_t view, double width, double height, double r,
+                           double g, double b, double outlineR, double outlineG, double outlineB);
 };

@@ -96,29 +96,54 @@ void SamplePainter::DrawLabel(cairo_t* cr, const SamplePicture& picture)
     const std::string& text = picture.label.empty() ? picture.name : picture.label;
     if (!picture.showLabel || text.empty())
         return;
+    // One line, or several split at line feeds.
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
     double size = picture.labelSize;
     SampleTypeface::Use(cr, kLabelFace, size);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, text.c_str(), &extents);
+    double widest = 0;
+    for (const std::string& line : lines) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, line.c_str(), &extents);
+        widest = std::max(widest, extents.x_advance);
+    }
     // A label wider than the picture is set smaller, down to 4 pixels; then it is cut.
     const double room = picture.width - 4.0;
-    if (extents.x_advance > room && room > 0) {
-        size = std::max(4.0, std::floor(size * room / extents.x_advance));
+    if (widest > room && room > 0) {
+        size = std::max(4.0, std::floor(size * room / widest));
         SampleTypeface::Use(cr, kLabelFace, size);
-        cairo_text_extents(cr, text.c_str(), &extents);
     }
     cairo_font_extents_t font;
     cairo_font_extents(cr, &font);
-    const double x = std::round((picture.width - extents.x_advance) / 2);
-    // Tall pictures carry the label near their bottom edge, small ones in their middle.
-    const double y = picture.height >= 60 ? std::round(picture.height - 6 - font.descent)
-                                          : std::round((picture.height + font.ascent - font.descent) / 2);
+    const double lineHeight = std::round(font.height);
+    // Tall pictures carry a one-line label near their bottom edge, small ones in their middle;
+    // a label of several lines stands in the middle.
+    double y = 0;
+    if (picture.labelAt == "top")
+        y = std::round(10 + font.ascent);
+    else if (lines.size() > 1)
+        y = std::round((picture.height - lineHeight * double(lines.size() - 1) + font.ascent - font.descent) / 2);
+    else if (picture.height >= 60)
+        y = std::round(picture.height - 6 - font.descent);
+    else
+        y = std::round((picture.height + font.ascent - font.descent) / 2);
     SampleColour colour = picture.labelColour;
     if (!picture.hasLabelColour)
         colour = Luminance(picture.fill) > 0.55 ? SampleColour{0, 0, 0, 1} : SampleColour{1, 1, 1, 1};
     SetColour(cr, colour);
-    cairo_move_to(cr, std::max(1.0, x), y);
-    cairo_show_text(cr, text.c_str());
+    for (const std::string& line : lines) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, line.c_str(), &extents);
+        const double x = std::round((picture.width - extents.x_advance) / 2);
+        cairo_move_to(cr, std::max(1.0, x), y);
+        cairo_show_text(cr, line.c_str());
+        y += lineHeight;
+    }
 }
 
 std::vector<uint8_t> SamplePainter::Unpremultiply(cairo_surface_t* surface)

@@ -1,9 +1,12 @@
 #include "tools/sampledata/lib/SampleShapes.h"
 
+#include "tools/sampledata/lib/SampleDolls.h"
 #include "tools/sampledata/lib/SamplePainter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +96,31 @@ void Arrow(cairo_t* cr, const SamplePicture& p)
     SamplePainter::FillAndOutline(cr, p);
 }
 
+// A dress to wear on the model (a package's or a shop's): the body and view come from the
+// picture's file name, <ref>_<p4>_<texture>_<body>_<frame>_<view>.png; a name without them
+// (a thumbnail) shows the dress alone.
+void DollDress(cairo_t* cr, const SamplePicture& p)
+{
+    std::string name = p.name.substr(p.name.find_last_of("\\/") == std::string::npos ? 0 : p.name.find_last_of("\\/") + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+        name.resize(name.size() - 4);
+    std::vector<std::string> parts(1);
+    for (char c : name) {
+        if (c == '_')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    std::string body = "D0910";
+    int32_t view = 1;
+    if (parts.size() == 6 && parts[5].size() == 1 && parts[5][0] >= '1' && parts[5][0] <= '4') {
+        body = parts[3];
+        view = parts[5][0] - '0';
+    }
+    SampleDolls::PaintDress(cr, body, view, p.width, p.height, p.fill.r, p.fill.g, p.fill.b, p.outline.r, p.outline.g,
+                            p.outline.b);
+}
+
 // The busy pointer: an hourglass around the picture's centre (the hot spot 16, 16).
 void Hourglass(cairo_t* cr, const SamplePicture& p)
 {
@@ -172,6 +200,7 @@ void SampleShapes::RegisterAll()
     SamplePainter::Register("none", &None);
     SamplePainter::Register("arrow", &Arrow);
     SamplePainter::Register("hourglass", &Hourglass);
+    SamplePainter::Register("doll_dress", &DollDress);
     SamplePainter::Register("pen", &Pen);
     SamplePainter::Register("crown", &Crown);
 }

@@ -1,0 +1,554 @@
+// The sample data as the build makes it (<build>/game), read the way the game reads it: every
+// screen's elements name pictures, sounds and movies its module's resource files hold; the keys
+// of the code's voice, effect, ambience and movie tables are there; the tables read at start-up
+// and by the screens have their rows; and the sample dress package's and dress shop's pictures
+// are named as the dressing engine looks them up. Each fault is named, all of them at once.
+#include "LxToolsII/Sources/LxDBCursor.h"
+#include "LxToolsII/Sources/LxLocations.h"
+#include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "LxToolsII/Sources/LxVDKDatabase.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Os/MSWindows/Sound/PexaSound.h"
+#include "engine/Stream/Database/PexaDataBase.h"
+#include "game/database/CTrn2Database.h"
+#include "game/dress/CTrn2DolEngine.h"
+#include "game/hub/chooser/CChoosePrincess.h"
+#include "game/hub/chooser/CChoosePrincessDlg.h"
+#include "game/hub/garden/CGarden.h"
+#include "game/hub/garden/CPrincessData.h"
+#include "game/hub/mirror/MirrorFiles.h"
+#include "game/hub/signin/CSignIn.h"
+#include "game/pouch/CPouch.h"
+#include "game/sewing/CSewingAssetDownloader.h"
+#include "game/sewing/CTrn2Sewing.h"
+#include "game/shell/CCredits.h"
+#include "game/shell/CMainApplicationStarter.h"
+#include "game/shell/COpening.h"
+#include "game/shell/COpeningDlg.h"
+#include "game/shell/CTransition.h"
+#include "game/starstory/CStarGuide.h"
+#include "game/starstory/CStarGuideSFX.h"
+#include "game/starstory/CStarGuideVo.h"
+#include "game/starstory/CTrn2StarStory.h"
+#include "game/starstory/StarStoryTypes.h"
+#include "game/tower/CTowerCtrlSecretTower.h"
+#include "game/worlds/CWorlds.h"
+#include "installer/AssetListFile.h"
+#include "platform/win32/Kernel32_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#ifndef TRN2_GAME_DATA
+#error "TRN2_GAME_DATA names the build's game folder"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The game folder's sound files the application itself opens and every module can reach (the
+// sound engine's default list).
+constexpr const char* kApplicationFiles[] = {"Data\\Globals\\GlobalsAmb.pxt"};
+
+// The resource files of one module, opened in its order, as the game opens them.
+class ResourceList {
+public:
+    template <class Files> explicit ResourceList(const Files& files)
+    {
+        for (const char* file : files)
+            Add(file);
+    }
+    void Add(const std::string& file)
+    {
+        fNames.push_back(file);
+        if (fList.Open(file, kLxSearchPath, true, false, 1, kLxPXTBudget) < 0)
+            ADD_FAILURE() << "the resource file " << file << " does not open";
+    }
+    bool Has(uint32_t classTag, const std::string& name)
+    {
+        for (size_t i = 0; i < fList.GetCount(); ++i)
+            if (PexaDataBase* db = fList.GetDatabase(int32_t(i)); db && db->ChunkExistsByName(classTag, name))
+                return true;
+        return false;
+    }
+    bool HasPicture(const std::string& name) { return Has(kPexaCanvasClassID, name); }
+    bool HasSound(const std::string& name) { return Has(kPexaSoundClassID, name); }
+    std::string Describe() const
+    {
+        std::string text;
+        for (const std::string& n : fNames)
+            text += (text.empty() ? "" : ", ") + n;
+        return text;
+    }
+
+private:
+    LxPXTDatabase fList;
+    std::vector<std::string> fNames;
+};
+
+class SampleDataCoherence : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LxVDKDatabase::StartKit(); }
+    static void TearDownTestSuite() { LxVDKDatabase::StopKit(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::is_directory(TRN2_GAME_DATA)) << TRN2_GAME_DATA << " (build the sampledata target)";
+        // A copy, so that nothing the readers do can touch the build's data.
+        static int counter = 0;
+        folder = fs::temp_directory_path() / ("trn2_data_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(TRN2_GAME_DATA)) {
+            const fs::path target = folder / fs::relative(e.path(), TRN2_GAME_DATA);
+            if (e.is_directory())
+                fs::create_directories(target);
+            else if ((e.status().permissions() & fs::perms::owner_exec) == fs::perms::none)
+                fs::copy_file(e.path(), target);
+        }
+        Kernel32Test::SetDriveRoot('G', folder.string());
+        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxFileLocation>("G:\\"));
+        auto search = std::make_unique<LxSearchPath>();
+        search->AddLocation(LxFileLocation("G:\\"));  // as the game's start-up makes it
+        LxLocationTable::Replace(kLxSearchPath, std::move(search));
+    }
+    void TearDown() override
+    {
+        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxAppFolder>());
+        LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
+        Kernel32Test::ClearDriveRoots();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    // The file of the game folder a game path names (matched regardless of case), or empty.
+    fs::path GameFile(const std::string& gamePath) const
+    {
+        fs::path at = folder;
+        std::string part;
+        std::istringstream parts(gamePath);
+        while (std::getline(parts, part, '\\')) {
+            if (part.empty())
+                continue;
+            fs::path next = at / part;
+            if (!fs::exists(next) && fs::is_directory(at)) {
+                for (const fs::directory_entry& e : fs::directory_iterator(at))
+                    if (Upper(e.path().filename().string()) == Upper(part))
+                        next = e.path();
+            }
+            if (!fs::exists(next))
+                return {};
+            at = next;
+        }
+        return at;
+    }
+    static std::string Upper(std::string s)
+    {
+        for (char& c : s)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    }
+
+    fs::path folder;
+};
+
+std::string Text(LxDBCursor& c, const char* field)
+{
+    std::string s;
+    c.GetString(s, field);
+    return s;
+}
+
+// Every fault of one check, then one failure that lists them.
+class Faults {
+public:
+    void Add(const std::string& fault) { fFaults.push_back(fault); }
+    ::testing::AssertionResult None() const
+    {
+        if (fFaults.empty())
+            return ::testing::AssertionSuccess();
+        auto r = ::testing::AssertionFailure();
+        r << fFaults.size() << " faults:";
+        for (const std::string& f : fFaults)
+            r << "\n  " << f;
+        return r;
+    }
+
+private:
+    std::vector<std::string> fFaults;
+};
+
+// One module's screens: its screen database, the screens it builds there (none listed: every
+// screen of the database) and the resource files it opens for them.
+struct ScreenOwner {
+    std::string module;
+    std::string screenFile;
+    std::vector<std::string> screens;
+    std::vector<const char*> resources;
+};
+
+template <size_t N> std::vector<const char*> Files(const char* const (&files)[N])
+{
+    return std::vector<const char*>(files, files + N);
+}
+
+std::vector<ScreenOwner> ScreenOwners()
+{
+    return {
+        {"Opening", COpening::kScreenFile, {"INTRO"}, Files(COpening::kResourceFiles)},
+        {"SignIn", CSignIn::kScreenFile, {"SIGNIN", "SIGNGLOBES"}, Files(CSignIn::kResourceFiles)},
+        {"ChoosePrincess", CChoosePrincess::kScreenFile,
+         {"CHOOSEPRINCESS", "CHOOSENY", "CHOOSEVR", "CHOOSEKS", "CHOOSEMOVIES"},
+         Files(CChoosePrincess::kResourceFiles)},
+        {"Mirror", MirrorFiles::kScreens, {}, {MirrorFiles::kSharedPictures, MirrorFiles::kPictures, MirrorFiles::kEffects, MirrorFiles::kVoices}},
+        {"Mirror (face photo)", MirrorFiles::kFaceScreens, {"FACEMAPPING"}, {MirrorFiles::kFacePictures}},
+        {"Garden", CGarden::kScreenFile, {"GARDEN", "GARDENPARTS", "EMAILDLG", "InternetWarningPart1"},
+         Files(CGarden::kResourceFiles)},
+        {"Credits", CCredits::kScreenFile, {"CREDITS"}, Files(CCredits::kResourceFiles)},
+        {"Pouch", CPouch::kScreenFile, {"MAGICPOUCH"}, Files(CPouch::kResourceFiles)},
+        {"Sewing", CTrn2Sewing::kScreenFile, {"SEWINGROOM", "PROGRESSBAR"}, Files(CTrn2Sewing::kResourceFiles)},
+        {"Worlds", CWorlds::kScreenFile, {}, Files(CWorlds::kResourceFiles)},
+        {"StarStory", CTrn2StarStory::kScreenFile, {}, Files(CTrn2StarStory::kResourceFiles)},
+        {"SecretTower", CTowerCtrlSecretTower::kScreenFile, {}, Files(CTowerCtrlSecretTower::kResourceFiles)},
+    };
+}
+
+// Every element of every screen names what its module's resource files hold: the image's
+// picture, the button's four state pictures, each frame's picture and sound of an animation,
+// the movie's file; and every element has its row. A screen database's screen that no module
+// builds is named too.
+TEST_F(SampleDataCoherence, EveryScreenElementNamesWhatItsModuleOpens)
+{
+    Faults faults;
+    std::map<std::string, std::set<std::string>> claimed;  // screen file -> screens some module builds
+    for (const ScreenOwner& owner : ScreenOwners()) {
+        ResourceList resources(owner.resources);
+        LxVDKDatabase screens(owner.screenFile, kLxSearchPath);
+        std::vector<std::string> names = owner.screens;
+        if (names.empty()) {
+            LxDBCursor all(&screens, "SELECT ScreenName FROM Screens ORDER BY RecID", 1);
+            for (bool more = all.First(); more; more = all.Next())
+                names.push_back(Text(all, "ScreenName"));
+        }
+        for (const std::string& screen : names) {
+            claimed[owner.screenFile].insert(screen);
+            const std::string where = owner.module + " " + screen + ": ";
+            LxDBCursor s(&screens, "SELECT RecID FROM Screens WHERE ScreenName = ?", 1, {screen});
+            if (!s.First()) {
+                faults.Add(where + "no such screen in " + owner.screenFile);
+                continue;
+            }
+            int64_t id = 0;
+            s.GetRecordId(&id, "RecID");
+            LxDBCursor sprites(&screens, "SELECT ElementType, ElementName FROM Sprites WHERE IDScreen = ? ORDER BY RecID",
+                               1, {id});
+            for (bool more = sprites.First(); more; more = sprites.Next()) {
+                int32_t kind = 0;
+                sprites.GetLong(&kind, "ElementType");
+                const std::string element = Text(sprites, "ElementName");
+                const std::string at = where + element + ": ";
+                auto picture = [&](const std::string& name, const char* what) {
+                    if (!name.empty() && !resources.HasPicture(name))
+                        faults.Add(at + what + " " + name + " is in none of " + resources.Describe());
+                };
+                switch (kind) {
+                case 0:
+                    picture(element, "the picture");
+                    break;
+                case 1: {
+                    LxDBCursor a(&screens, "SELECT RecID FROM Animations WHERE ElementName = ?", 1, {element});
+                    if (!a.First()) {
+                        faults.Add(at + "no Animations row");
+                        break;
+                    }
+                    int64_t anim = 0;
+                    a.GetRecordId(&anim, "RecID");
+                    LxDBCursor f(&screens, "SELECT ImgRef, SoundName FROM AnimDescriptions WHERE IDAnimation = ?", 1, {anim});
+                    if (!f.First())
+                        faults.Add(at + "an animation without frames");
+                    for (bool frame = f.First(); frame; frame = f.Next()) {
+                        picture(Text(f, "ImgRef"), "the frame picture");
+                        const std::string sound = Text(f, "SoundName");
+                        if (!sound.empty() && !resources.HasSound(sound))
+                            faults.Add(at + "the frame sound " + sound + " is in none of " + resources.Describe());
+                    }
+                    break;
+                }
+                case 2: {
+                    LxDBCursor b(&screens, "SELECT UpImage, DwnImage, RllImage, DisImage FROM Buttons WHERE ElementName = ?",
+                                 1, {element});
+                    if (!b.First()) {
+                        faults.Add(at + "no Buttons row");
+                        break;
+                    }
+                    if (Text(b, "UpImage").empty())
+                        faults.Add(at + "a button without its up picture");
+                    for (const char* state : {"UpImage", "DwnImage", "RllImage", "DisImage"})
+                        picture(Text(b, state), "the button picture");
+                    break;
+                }
+                case 3: {
+                    LxDBCursor m(&screens, "SELECT PathName FROM Movies WHERE ElementName = ?", 1, {element});
+                    if (!m.First()) {
+                        faults.Add(at + "no Movies row");
+                        break;
+                    }
+                    const std::string path = Text(m, "PathName");
+                    if (path.empty() || GameFile(path).empty())
+                        faults.Add(at + "the movie file '" + path + "' is not in the game folder");
+                    break;
+                }
+                case 4: {
+                    LxDBCursor t(&screens, "SELECT RecID FROM Textes WHERE ElementName = ?", 1, {element});
+                    if (!t.First())
+                        faults.Add(at + "no Textes row");
+                    break;
+                }
+                default:
+                    faults.Add(at + "an element of kind " + std::to_string(kind) + ", which no screen makes");
+                }
+            }
+        }
+    }
+    for (const auto& [file, built] : claimed) {
+        LxVDKDatabase screens(file, kLxSearchPath);
+        LxDBCursor all(&screens, "SELECT ScreenName FROM Screens ORDER BY RecID", 1);
+        for (bool more = all.First(); more; more = all.Next())
+            if (!built.count(Text(all, "ScreenName")))
+                faults.Add(file + ": the screen " + Text(all, "ScreenName") + " is built by no module");
+    }
+    EXPECT_TRUE(faults.None());
+}
+
+// The keys the code's own tables name, for each princess, are in the files the code plays them
+// from: the garden's guide, voices and ambiences, the chooser's voices, the opening's film and
+// music, the credits' music, the sticker book's voices, effects and ambience and the worlds'
+// ambience.
+TEST_F(SampleDataCoherence, EveryKeyOfTheCodesTablesIsThere)
+{
+    Faults faults;
+    auto sounds = [&](const std::string& module, ResourceList& list, const std::vector<std::string>& keys) {
+        for (const std::string& key : keys)
+            if (key.empty())
+                faults.Add(module + ": an empty key");
+            else if (!list.HasSound(key))
+                faults.Add(module + ": the sound " + key + " is in none of " + list.Describe());
+    };
+    auto pictures = [&](const std::string& module, ResourceList& list, const std::vector<std::string>& keys) {
+        for (const std::string& key : keys)
+            if (!list.HasPicture(key))
+                faults.Add(module + ": the picture " + key + " is in none of " + list.Describe());
+    };
+    auto withApplication = [](ResourceList& list) {
+        for (const char* file : kApplicationFiles)
+            list.Add(file);
+    };
+
+    {  // The garden.
+        ResourceList list(CGarden::kResourceFiles);
+        withApplication(list);
+        CPrincessData data;
+        std::vector<GardenPrincessEntry> table;
+        data.BuildTable(table);
+        EXPECT_EQ(table.size(), size_t(CPrincessData::kCount));
+        for (int16_t p = 0; p < CPrincessData::kCount && size_t(p) < table.size(); ++p) {
+            const GardenPrincessEntry& e = table[size_t(p)];
+            std::vector<std::string> voices = {e.guideVoiceKey, data.GetIdleVoice(p), data.GetQuitVoice(p),
+                                               data.GetGoodbyeVoice(p), data.GetWelcomeVoice(p), data.GetAmbience(p)};
+            for (const GardenHint& h : e.hints)
+                voices.push_back(h.voice);
+            for (const std::string& v : data.GetFirstVisitVoices(p))
+                voices.push_back(v);
+            sounds("Garden", list, voices);
+            pictures("Garden", list, {e.backgroundKey, e.decorationKey});
+        }
+    }
+    {  // The chooser.
+        ResourceList list(CChoosePrincess::kResourceFiles);
+        std::vector<std::string> voices(std::begin(CChoosePrincessDlg::kNameVoices), std::end(CChoosePrincessDlg::kNameVoices));
+        voices.push_back(CChoosePrincessDlg::kPromptVoice);
+        sounds("ChoosePrincess", list, voices);
+    }
+    {  // The opening: its film is a movie element of its screen, its music a sound.
+        ResourceList list(COpening::kResourceFiles);
+        sounds("Opening", list, {COpeningDlg::kTitleMusic});
+        pictures("Opening", list, {COpeningDlg::kTitlePicture});
+        LxVDKDatabase screens(COpening::kScreenFile, kLxSearchPath);
+        LxDBCursor m(&screens, "SELECT PathName FROM Movies WHERE ElementName = ?", 1, {std::string(COpeningDlg::kLogoFilm)});
+        if (!m.First() || GameFile(Text(m, "PathName")).empty())
+            faults.Add(std::string("Opening: the film ") + COpeningDlg::kLogoFilm + " has no movie file");
+    }
+    {  // The credits' music, from the application's list.
+        ResourceList list(kApplicationFiles);
+        sounds("Credits", list, {CCredits::kAmbience});
+    }
+    {  // The sticker book, for each princess of the garden's table.
+        ResourceList list(CTrn2StarStory::kResourceFiles);
+        withApplication(list);
+        std::vector<std::string> effects;
+        for (int32_t i = 0; i < kStarSoundCount; ++i)
+            effects.push_back(CStarGuideSFX::SoundKey(i) ? CStarGuideSFX::SoundKey(i) : "");
+        sounds("StarStory", list, effects);
+        CPrincessData data;
+        for (int16_t p = 0; p < CPrincessData::kCount; ++p) {
+            const std::string code = data.GetCode(p);
+            CStarGuideVo guide(nullptr);
+            guide.BuildVoiceKeys(code);
+            sounds("StarStory " + code, list, guide.GetVoiceKeys());
+            const char* ambience = CStarGuide::AmbienceKey(code);
+            sounds("StarStory " + code, list, {ambience ? ambience : ""});
+        }
+    }
+    {  // The worlds' ambience comes from the application's list.
+        ResourceList list(kApplicationFiles);
+        CPrincessData data;
+        for (int16_t p = 0; p < CPrincessData::kCount; ++p)
+            sounds("Worlds " + data.GetCode(p), list, {CWorlds::AmbienceKey(data.GetCode(p))});
+    }
+    EXPECT_TRUE(faults.None());
+}
+
+// The rows the game reads when it starts and that the screens need: the start-up texts, the
+// session, the three princesses with the codes and names the code's tables use, twenty items
+// of the worlds for each princess, the dress layers, colours and fabrics, the sticker book's
+// paints and stickers.
+TEST_F(SampleDataCoherence, TheTablesHaveTheRowsTheGameReads)
+{
+    Faults faults;
+    CTrn2Database db("Data\\General\\LxData.vdb", kLxSearchPath);
+    for (const char* name : CMainApplicationStarter::kStartUpTexts) {
+        std::string text;
+        if (!db.GetRessource(name, text) || text.empty())
+            faults.Add(std::string("T_Ressources: no text ") + name);
+    }
+    {
+        LxDBCursor sessions(&db, "SELECT IDUser FROM T_Sessions", 1);
+        if (sessions.RecordCount() != 1)
+            faults.Add("T_Sessions: " + std::to_string(sessions.RecordCount()) + " rows, the game keeps one");
+    }
+    std::vector<PrincessRecord> princesses;
+    db.GetPrincesses(princesses);
+    CPrincessData data;
+    if (princesses.size() != size_t(CPrincessData::kCount))
+        faults.Add("T_Princess: " + std::to_string(princesses.size()) + " rows, the game has " +
+                   std::to_string(CPrincessData::kCount) + " princesses");
+    std::set<std::string> names;
+    for (int16_t p = 0; p < CPrincessData::kCount; ++p) {
+        const auto it = std::find_if(princesses.begin(), princesses.end(),
+                                     [p](const PrincessRecord& r) { return r.IDPrincess == p; });
+        if (it == princesses.end()) {
+            faults.Add("T_Princess: no row for princess " + std::to_string(p) + " (" + data.GetCode(p) + ")");
+            continue;
+        }
+        if (it->Prefix != data.GetCode(p))
+            faults.Add("T_Princess " + std::to_string(p) + ": prefix '" + it->Prefix + "', the screens' keys use " +
+                       data.GetCode(p));
+        // The chooser's guide says her name: the row's name is the one she hears.
+        const std::string heard = CChoosePrincessDlg::kNameVoices[p];
+        if (it->Name.empty() || heard.find(Upper(it->Name)) == std::string::npos)
+            faults.Add("T_Princess " + std::to_string(p) + ": the name '" + it->Name + "' is not the one the chooser says (" +
+                       heard + ")");
+        names.insert(it->Name);
+        std::vector<ItemRecord> items;
+        db.GetItems(items, p);
+        if (items.size() != size_t(CTowerCtrlSecretTower::kItemsPerPrincess))
+            faults.Add("T_Items: " + std::to_string(items.size()) + " items of princess " + std::to_string(p) + ", the worlds hide " +
+                       std::to_string(CTowerCtrlSecretTower::kItemsPerPrincess));
+    }
+    std::vector<DolLayerValue> layers;
+    db.GetDolLayers(layers);
+    if (layers.size() != size_t(kDolNoLayer))
+        faults.Add("T_DolLayer: " + std::to_string(layers.size()) + " layers, the dressing engine has " +
+                   std::to_string(kDolNoLayer));
+    // The colours and fabrics the tower's shelves and the dressed model offer, the sticker
+    // book's paints.
+    for (const char* table : {"T_DolColor", "T_DolTexture", "T_StarColor", "T_StarSticker"}) {
+        LxDBCursor rows(&db, std::string("SELECT RecID FROM ") + table, 1);
+        if (rows.RecordCount() == 0)
+            faults.Add(std::string(table) + ": no rows");
+    }
+    EXPECT_TRUE(faults.None());
+}
+
+// The dresses of the sample package (installed by a parent) and of the sample shop (downloaded
+// in the sewing room) bring, for every body a child can choose and every view, the picture the
+// dressing engine looks up for a dress worn on that body.
+TEST_F(SampleDataCoherence, TheDressPicturesAreNamedAsTheDressingEngineLooksThemUp)
+{
+    Faults faults;
+    CTrn2Database db("Data\\General\\LxData.vdb", kLxSearchPath);
+    std::vector<DolRefRecord> bodies;
+    db.GetDolRefs(bodies, kDolBody, 0);  // the body shapes (parameter 1 holds the skin colours)
+    std::vector<std::string> shapes;
+    for (const DolRefRecord& r : bodies)
+        shapes.push_back(r.Ref);
+    ASSERT_FALSE(shapes.empty()) << "no body shape in T_DolRef";
+    CTrn2DolEngine engine(db);
+
+    // The dress lists, read as the installer and the sewing room read them.
+    struct List {
+        const char* what;
+        fs::path file;
+        bool installed;
+    };
+    const List lists[] = {{"the dress package", GameFile("DressPackage\\assets.txt"), true},
+                          {"the dress shop", GameFile("DressShop\\dresses.txt"), false}};
+    for (const List& l : lists) {
+        if (l.file.empty()) {
+            faults.Add(std::string(l.what) + ": no dress list");
+            continue;
+        }
+        std::ifstream in(l.file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        CAssetListFile list(l.file.parent_path().string() + "/");
+        list.Text() = text.str();
+        list.StripCarriageReturns();
+        list.ParseAssetRecords();
+        list.BuildImageList();
+        if (list.Records().empty())
+            faults.Add(std::string(l.what) + ": no dress in its list");
+        for (size_t i = 0; i < list.Records().size(); ++i) {
+            const auto& record = list.Records()[i];
+            // The installer takes the names of its own list; the sewing room names the files
+            // it downloads.
+            const std::vector<std::string> names =
+                l.installed ? std::vector<std::string>(list.ImageNames().begin() + long(i * CAssetListFile::kNamesPerRecord),
+                                                       list.ImageNames().begin() + long((i + 1) * CAssetListFile::kNamesPerRecord))
+                            : CSewingAssetDownloader::DressFileNames(*record);
+            const std::set<std::string> brought(names.begin(), names.end());
+            const std::string ref = CSewingAssetDownloader::DressRef(*record);
+            for (const std::string& shape : shapes) {
+                engine.SetRef(kDolBody, shape + ",S");  // a look's body: its shape and its kind
+                engine.SetColour(kDolBody, "1910");
+                engine.SetRef(kDolDresse, ref);
+                engine.SetTexture(kDolDresse, "1111");  // the texture the installer and the sewing room give a dress
+                engine.SetFrame(kDolDresse, "1");
+                for (int32_t view = kDolFront; view <= kDolRight; ++view) {
+                    const std::string key = engine.BuildAllKeys(kDolFull, view)[kDolDresse].key;
+                    if (key.empty())
+                        faults.Add(std::string(l.what) + " " + ref + ": the engine wears no dress on body " + shape);
+                    else if (!brought.count(key))
+                        faults.Add(std::string(l.what) + " " + ref + ": body " + shape + " view " + std::to_string(view) +
+                                   " looks up " + key + ", which the dress does not bring (it brings " + names.front() +
+                                   ", ...)");
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(faults.None());
+}
+
+}  // namespace
