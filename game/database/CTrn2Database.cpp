@@ -12,6 +12,7 @@
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "engine/World/PexaCanvasElement.h"
 #include "game/dress/CTrn2DolEngine.h"
+#include "game/hub/mirror/CFaceImport.h"
 
 #include <cctype>
 #include <cstdio>
@@ -21,7 +22,6 @@ namespace {
 
 constexpr uint16_t kImportCompression = 9;
 const char kEmailSuffix[] = "_Email";
-const char kFaceFileFormat[] = "Data\\UserFaces\\%s.png";
 
 PexaCanvas* AsCanvas(PexaDBObject* object)
 {
@@ -62,13 +62,6 @@ void MakeWhiteBordersTransparent(PexaCanvas* canvas)
         }
     }
     canvas->Unlock();
-}
-
-std::string Format(const char* format, const std::string& text)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format, text.c_str());
-    return buffer;
 }
 
 }  // namespace
@@ -182,28 +175,7 @@ bool CTrn2Database::IsAcceptableFaceName(const std::string& name)
 
 bool CTrn2Database::ImportFace(FaceRecord& face, LxPXTDatabase& list)
 {
-    if (face.Imported)
-        return false;
-    const std::pair<const std::string*, bool> pictures[] = {
-        {&face.Export6Front, false}, {&face.Export6Left, false}, {&face.Export6Right, false},
-        {&face.Export9Front, false}, {&face.Export9Left, false}, {&face.Export9Right, false},
-        {&face.ExportThumbail, true},
-    };
-    for (const auto& [name, thumbnail] : pictures)
-        if (!IsAcceptableFaceName(*name))
-            return false;
-    PexaDataBase* database = list.GetDatabase(0);
-    bool all = database != nullptr;
-    for (const auto& [name, thumbnail] : pictures) {
-        const std::string path = LxLocationTable::MakePath(Format(kFaceFileFormat, *name), kLxSearchPath);
-        if (!LoadPngCanvas(*name, path, database, false, thumbnail))
-            all = false;
-    }
-    if (all) {
-        face.Imported = true;
-        UpdateFace(face);
-    }
-    return true;
+    return CFaceImport::Import(*this, face, list);
 }
 
 // ---------------------------------------------------------------- saves and deletes with pictures

@@ -6,6 +6,7 @@
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 #include "platform/vdb/Vdb.h"
+#include "platform/win32/Kernel32.h"
 #include "platform/win32/Kernel32Paths.h"
 #include "platform/win32/Kernel32_test.h"
 #include "tests/LxToolsII/TempFolder.h"
@@ -20,7 +21,9 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -219,7 +222,166 @@ TEST_F(BundlewrightProgram, ADressNeverTakesAnotherOnesPictureOrRow)
     }
     const std::string said = Run();
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
-    EXPECT_NE(said.find("another dress has the name RS01"), std::string::npos) << said;
+    EXPECT_NE(said.find("another dress is called RS01"), std::string::npos) << said;
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|rs01_own_thumb|2001|", "MD02|MD02_thumb|1111|1"}));
     EXPECT_EQ(Canvases().size(), 25u);
+}
+
+namespace {
+
+// A PNG of that size, drawn by the engine's own writer.
+void WritePng(const fs::path& path, int32_t width, int32_t height)
+{
+    PexaCanvas canvas;
+    canvas.SetSize(width, height, nullptr);
+    PexaWinFileStream file;
+    file.SetPath(PexaWinFilePath(path.string(), 0, 0));
+    file.Open(kPexaFileWrite, true, false);
+    canvas.ExportPNG(file);
+    file.Close();
+}
+
+bool StagedLeft(const std::vector<std::string>& canvases)
+{
+    return std::any_of(canvases.begin(), canvases.end(), [](const std::string& n) { return n.rfind('~', 0) == 0; });
+}
+
+}  // namespace
+
+TEST_F(BundlewrightProgram, ADressThatFailsPartWayLeavesNothingAndInstallsOnceRepaired)
+{
+    DropPackage();
+    // The last picture of the first dress does not read whole: its 24 others came before it.
+    const std::string whole = ReadAll(dresses / "RS01_thumb.png");
+    std::ofstream(dresses / "RS01_thumb.png", std::ios::binary | std::ios::trunc) << whole.substr(0, 60);
+    const std::string said = Run();
+    EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
+    EXPECT_NE(said.find("the picture RS01_thumb.png cannot be read"), std::string::npos) << said;
+    std::vector<std::string> canvases = Canvases();
+    EXPECT_EQ(canvases.size(), 25u) << "the second dress only";
+    EXPECT_FALSE(std::binary_search(canvases.begin(), canvases.end(), "RS01_A_1111_B1_11"));
+    EXPECT_FALSE(StagedLeft(canvases));
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"MD02|MD02_thumb|1111|1"}));
+
+    // The repaired package of the first dress alone installs: nothing of the failure blocks it.
+    std::string list = ReadAll(game / "DressPackage" / "assets.txt");
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list.substr(0, list.find("[Meadow]"));
+    std::ofstream(dresses / "RS01_thumb.png", std::ios::binary | std::ios::trunc) << whole;
+    const std::string again = Run();
+    EXPECT_NE(again.find("Dresses added: 1"), std::string::npos) << again;
+    EXPECT_EQ(Canvases().size(), 50u);
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"MD02|MD02_thumb|1111|1", "RS01|RS01_thumb|1111|1"}));
+}
+
+TEST_F(BundlewrightProgram, ADressTakesOnlyItsOwnNamesAndNoneTwice)
+{
+    DropPackage();
+    ASSERT_NE(Run().find("Dresses added: 2"), std::string::npos);
+    const std::string before = ReadAll(game / "Data" / "General" / "LxData.pxt");
+
+    // A dress's six bodies and thumbnail in the list, and its 25 picture files (the first
+    // sample dress's pictures under these names).
+    auto dress = [&](const std::string& title, const std::vector<std::string>& bodies, const std::string& thumb) {
+        std::string s = "[" + title + "]\n";
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            s += "body0" + std::to_string(i + 1) + " = " + bodies[i] + "\n";
+            for (int view = 1; view <= 4; ++view)
+                fs::copy_file(game / "DressPackage" / ("RS01_A_1111_B1_1" + std::to_string(view) + ".png"),
+                              dresses / (bodies[i] + std::to_string(view) + ".png"), fs::copy_options::overwrite_existing);
+        }
+        fs::copy_file(game / "DressPackage" / "RS01_thumb.png", dresses / (thumb + ".png"),
+                      fs::copy_options::overwrite_existing);
+        return s + "thumbn = " + thumb + ".png\n";
+    };
+    std::vector<std::string> rose;
+    for (int i = 1; i <= 6; ++i)
+        rose.push_back("RS01_A_1111_B" + std::to_string(i) + "_1");
+    auto with = [](std::vector<std::string> bodies, size_t at, const std::string& body) {
+        bodies[at] = body;
+        return bodies;
+    };
+    struct Case {
+        std::string title;
+        std::vector<std::string> bodies;
+        std::string thumb;
+        std::string why;
+    };
+    const Case cases[] = {
+        // Reinstalls of the installed dress (its own row) naming another dress's, a child's
+        // outfit's or a hair picture's names.
+        {"another dress's", with(rose, 5, "MD02_A_1111_B6_1"), "RS01_thumb",
+         "the picture MD02_A_1111_B6_11 is not named after the dress RS01"},
+        {"a child's", with(rose, 5, "7OF"), "RS01_thumb", "the name 7OF1 belongs to a child's pictures"},
+        {"not a dress's form", with(rose, 5, "RS01_2D_H2_S_2020_1_"), "RS01_thumb", "is not named as a dress picture"},
+        // A new dress in the names the game gives a child's pictures.
+        {"child", std::vector<std::string>(6, "9P"), "9P1_thumb", "belongs to a child's pictures"},
+        {"outfit", with(std::vector<std::string>(6, "9OF1_A_1111_B1_"), 0, "9OF1_A_1111_B1_"), "9OF1",
+         "the name 9OF1 belongs to a child's pictures"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << dress(c.title, c.bodies, c.thumb);
+        const std::string said = Run();
+        EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << c.title << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << c.title << said;
+        EXPECT_EQ(ReadAll(game / "Data" / "General" / "LxData.pxt"), before) << c.title;
+        for (const auto& entry : fs::directory_iterator(dresses))
+            fs::remove(entry.path());
+    }
+
+    // Two new dresses of one list sharing picture names (one name and thumbnail, so that the
+    // second would find the first's row its own): the first is installed, the second is not.
+    std::vector<std::string> one, two;
+    for (int i = 1; i <= 6; ++i) {
+        one.push_back("NW01_A_1111_B" + std::to_string(i) + "_1");
+        two.push_back("NW01_A_1111_C" + std::to_string(i) + "_1");
+    }
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc)
+        << dress("one", one, "NW01_thumb") + dress("two", with(two, 0, "NW01_A_1111_B1_1"), "NW01_thumb");
+    const std::string said = Run();
+    EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
+    EXPECT_NE(said.find("another dress of this download is called NW01"), std::string::npos) << said;
+    const std::vector<std::string> canvases = Canvases();
+    EXPECT_EQ(std::count_if(canvases.begin(), canvases.end(), [](const std::string& n) { return n.rfind("NW01", 0) == 0; }),
+              25);
+}
+
+TEST_F(BundlewrightProgram, PicturesLargerThanTheModelAreRefusedFromTheirHeader)
+{
+    DropPackage();
+    // One layer picture a pixel too wide, one thumbnail a pixel too tall (both whole PNGs).
+    WritePng(dresses / "RS01_A_1111_B2_13.png", 241, 390);
+    WritePng(dresses / "MD02_thumb.png", 120, 196);
+    const std::string said = Run();
+    EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
+    EXPECT_NE(said.find("the picture RS01_A_1111_B2_13.png is larger than 240 x 390"), std::string::npos) << said;
+    EXPECT_NE(said.find("the picture MD02_thumb.png is larger than 120 x 195"), std::string::npos) << said;
+    EXPECT_TRUE(Canvases().empty());
+    EXPECT_TRUE(DressRows().empty());
+}
+
+TEST_F(BundlewrightProgram, WhileTheGameHoldsItsPicturesTheInstallerSaysSoAndKeepsThePackage)
+{
+    DropPackage();
+    const fs::path pictures = game / "Data" / "General" / "LxData.pxt";
+    const std::string before = ReadAll(pictures);
+    // The game holds its picture file as every open of it does: an exclusive advisory lock.
+    const int held = open(pictures.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    {
+        HANDLE probe = CreateFileA((game / "Data" / "General" / "LxData.pxt").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            CloseHandle(probe);
+            close(held);
+            GTEST_SKIP() << "this build's files do not keep share modes";
+        }
+    }
+    const std::string said = Run();
+    close(held);
+    EXPECT_NE(said.find("The game is open."), std::string::npos) << said;
+    EXPECT_EQ(ReadAll(pictures), before);
+    EXPECT_TRUE(DressRows().empty());
+    EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
+    EXPECT_TRUE(fs::exists(dresses / "RS01_A_1111_B1_11.png"));
 }

@@ -192,12 +192,12 @@ TEST_F(PictureStore, FaceImportReadsSevenPicturesAndMarksOnlyAwholeFace)
     face.IDFace = 7;
     ASSERT_TRUE(game.GetFace(face));
 
-    // One file is missing: the others come in, the face stays to be imported.
+    // One file is missing: nothing of the face is kept, and it stays to be imported.
     EXPECT_TRUE(game.ImportFace(face, pictures));
     EXPECT_FALSE(face.Imported);
     EXPECT_EQ(Dump(kFaces, "SELECT * FROM T_Faces", {"Imported"}), std::vector<std::string>{"0"});
     EXPECT_FALSE(Has("f6r"));
-    EXPECT_TRUE(Has("f9l"));
+    EXPECT_FALSE(Has("f9l"));
 
     WritePng("G:\\Data\\UserFaces\\f6r.png", 3, 1, [](int32_t x, int32_t) { return x == 1 ? R : W; });
     EXPECT_TRUE(game.ImportFace(face, pictures));
