@@ -62,12 +62,11 @@ public:
     // is not stored (and still deleted when asked). Returns whether a picture was stored.
     static bool LoadPngCanvas(const std::string& name, const std::string& path, PexaDataBase* database, bool deleteFile,
                               bool whiteTransparent);
-    // Imports the seven pictures of a face into entry 0 of the list (CFaceImport); the thumbnail
-    // gets transparent white borders. The face is marked imported only when all seven were read
-    // and kept. False when it was imported already, or when a picture name is refused: a name
-    // must be plain (letters, digits, "_", "-", at most kMaxFaceNameLength), must not be the
-    // name of one of the game's own pictures (models, outfit thumbnails, portraits), and must
-    // not be held by a picture that no face import stored.
+    // Imports the seven pictures of a face into entry 0 of the list; the thumbnail gets
+    // transparent white borders. The face is marked imported only when all seven were read
+    // and stored. False when it was imported already, or when a picture name is refused: a
+    // name must be plain (letters, digits, "_", "-", at most kMaxFaceNameLength) and must not
+    // be the name of one of the game's own pictures (models, outfit thumbnails, portraits).
     bool ImportFace(FaceRecord& face, LxPXTDatabase& list);
     static bool IsAcceptableFaceName(const std::string& name);
 

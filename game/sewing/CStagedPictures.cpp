@@ -8,6 +8,7 @@
 #include "game/database/CTrn2Database.h"
 
 #include <cstring>
+#include <set>
 #include <utility>
 
 namespace {
@@ -138,16 +139,30 @@ bool CStagedPictures::Keep(std::string& why)
         why = "not every picture arrived";
         return false;
     }
+    // A name given twice is one picture, the last one staged under it.
+    const std::set<std::string> names(fNames.begin(), fNames.end());
+    for (const std::string& name : names)
+        if (!fStore->ChunkExistsByName(kPexaCanvasClassID, StagingName(name))) {
+            why = "the picture " + name + " was not staged";
+            return false;
+        }
     // The earlier pictures of these names go first; one that a holder keeps locked stops the
     // set before anything is renamed.
-    for (const std::string& name : fNames) {
-        CTrn2Database::DeleteCanvas(fStore, name);
+    // Nothing is committed between the deletions and the renaming: the one commit at the end
+    // writes both.
+    for (const std::string& name : names) {
+        if (fStore->ChunkExistsByName(kPexaCanvasClassID, name))
+            if (PexaDBObject* earlier = fStore->GetOrCreateByName(kPexaCanvasClassID, name)) {
+                const int32_t id = earlier->GetChunk() ? earlier->GetChunk()->id : 0;
+                earlier->Unlock();
+                fStore->DeleteObject(kPexaCanvasClassID, id);
+            }
         if (fStore->ChunkExistsByName(kPexaCanvasClassID, name)) {
             why = "the picture " + name + " is in use";
             return false;
         }
     }
-    for (const std::string& name : fNames) {
+    for (const std::string& name : names) {
         PexaDBObject* staged = fStore->GetOrCreateByName(kPexaCanvasClassID, StagingName(name));
         if (!staged)
             PEXA_THROW(kPexaErrCantOpen);
@@ -164,14 +179,15 @@ void CStagedPictures::Drop()
 {
     if (!fStore || fKept)
         return;
-    bool any = false;
+    std::set<std::string> staged;
     for (size_t i = 0; i < fNames.size(); ++i)
         if (fStaged[i]) {
-            CTrn2Database::DeleteCanvas(fStore, StagingName(fNames[i]));
+            staged.insert(fNames[i]);
             fStaged[i] = false;
-            any = true;
         }
-    if (any)
+    for (const std::string& name : staged)
+        CTrn2Database::DeleteCanvas(fStore, StagingName(name));
+    if (!staged.empty())
         Commit(fStore);
 }
 

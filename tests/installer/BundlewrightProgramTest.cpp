@@ -21,6 +21,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -384,4 +385,92 @@ TEST_F(BundlewrightProgram, WhileTheGameHoldsItsPicturesTheInstallerSaysSoAndKee
     EXPECT_TRUE(DressRows().empty());
     EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
     EXPECT_TRUE(fs::exists(dresses / "RS01_A_1111_B1_11.png"));
+}
+
+namespace {
+
+// Runs a program with arguments and an environment of its own; stderr to a file when named.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& errors = {})
+{
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(BundlewrightProgram, OnADisplayTheInstallerAnswersInAWindow)
+{
+    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xwininfo"))
+        GTEST_SKIP() << "no X server to show a window on";
+    // A real X server of the test's own; it names its display on a pipe.
+    int named[2];
+    ASSERT_EQ(pipe(named), 0);
+    const pid_t server = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(named[1]), "-screen", "0", "800x600x24",
+                                "-nolisten", "tcp"},
+                               {}, (game / "xvfb.log").string());
+    close(named[1]);
+    ASSERT_NE(server, 0);
+    std::string number;
+    char c;
+    while (read(named[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(named[0]);
+    ASSERT_FALSE(number.empty()) << ReadAll(game / "xvfb.log");
+    const std::string display = ":" + number;
+
+    DropPackage();
+    std::vector<std::string> env = {"DISPLAY=" + display};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0)
+            env.push_back(*e);
+    const fs::path log = game / "installer.log";
+    const pid_t installer = Spawn({(game / "BundlewrightDebug").string()}, env, log.string());
+    ASSERT_NE(installer, 0);
+
+    bool shown = false;
+    for (int i = 0; i < 300 && !shown; ++i) {
+        shown = Output("/usr/bin/xwininfo -root -tree -display " + display + " 2>/dev/null").find("\"Alert\"") !=
+                std::string::npos;
+        if (!shown)
+            usleep(100 * 1000);
+    }
+    int status = 0;
+    const bool waiting = waitpid(installer, &status, WNOHANG) == 0;
+    kill(installer, SIGKILL);
+    waitpid(installer, &status, 0);
+    kill(server, SIGTERM);
+    waitpid(server, &status, 0);
+
+    EXPECT_TRUE(shown) << "a window called Alert on the display\n" << ReadAll(log);
+    EXPECT_TRUE(waiting) << "the installer waits for the parent's answer";
+    EXPECT_EQ(ReadAll(log).find("[Alert]"), std::string::npos) << "the message is in the window only";
+    // The message comes last: the dresses are in.
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
 }

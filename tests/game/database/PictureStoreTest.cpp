@@ -306,3 +306,49 @@ TEST_F(PictureStore, DeletingAnotherUserLeavesTheSignedInUsersPictures)
 }
 
 }  // namespace
+
+// A face takes only names no other picture holds or that an earlier face import stored, and
+// only pictures within the dressed model's size.
+TEST_F(PictureStore, FaceImportTakesOnlyFreeOrItsOwnNamesAndPicturesOfTheModelsSize)
+{
+    auto face = [&](int32_t id, const std::vector<std::string>& n) {
+        Insert(kFaces, "T_Faces", {{{"IDFace", id}, {"Indexed", id}, {"Export9Left", n[0]}, {"Export9Front", n[1]},
+                                    {"Export9Right", n[2]}, {"Export6Left", n[3]}, {"Export6Front", n[4]},
+                                    {"Export6Right", n[5]}, {"ExportThumbail", n[6]}, {"Imported", false}}});
+        for (const std::string& name : n)
+            WritePng("G:\\Data\\UserFaces\\" + name + ".png", 3, 1, [](int32_t, int32_t) { return R; });
+        FaceRecord record;
+        record.IDFace = id;
+        EXPECT_TRUE(CTrn2Database(kGameName, kLxSearchPath).GetFace(record));
+        return record;
+    };
+    // A dress's picture that a face row names.
+    PexaCanvas* dress = CTrn2Database::GetCanvas("RS01_thumb", db);
+    dress->SetSize(5, 5, nullptr);
+    CTrn2Database::StoreCanvas(dress, db, true);
+    CTrn2Database game(kGameName, kLxSearchPath);
+    FaceRecord taker = face(1, {"a9l", "a9f", "a9r", "a6l", "a6f", "a6r", "RS01_thumb"});
+    EXPECT_FALSE(game.ImportFace(taker, pictures));
+    EXPECT_FALSE(taker.Imported);
+    EXPECT_EQ(Read("RS01_thumb").width, 5);
+    EXPECT_FALSE(Has("a9l"));
+
+    // An imported face, then a new photo of it under the same names: its own pictures.
+    const std::vector<std::string> names = {"b9l", "b9f", "b9r", "b6l", "b6f", "b6r", "bthumb"};
+    FaceRecord first = face(2, names);
+    EXPECT_TRUE(game.ImportFace(first, pictures));
+    EXPECT_TRUE(first.Imported);
+    FaceRecord again = face(3, names);
+    WritePng("G:\\Data\\UserFaces\\b6f.png", 4, 1, [](int32_t, int32_t) { return R; });
+    EXPECT_TRUE(game.ImportFace(again, pictures));
+    EXPECT_TRUE(again.Imported);
+    EXPECT_EQ(Read("b6f").width, 4);
+
+    // A picture wider than the model: nothing of the face is kept.
+    FaceRecord wide = face(4, {"c9l", "c9f", "c9r", "c6l", "c6f", "c6r", "cthumb"});
+    WritePng("G:\\Data\\UserFaces\\c9r.png", 241, 1, [](int32_t, int32_t) { return R; });
+    EXPECT_TRUE(game.ImportFace(wide, pictures));
+    EXPECT_FALSE(wide.Imported);
+    for (const char* name : {"c9l", "c9f", "c9r", "cthumb"})
+        EXPECT_FALSE(Has(name)) << name;
+}
