@@ -5,12 +5,17 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Stream/Database/PexaDataBase.h"
+#include "engine/Stream/PexaMemoryStream.h"
 #include "engine/World/PexaCanvasElement.h"
 #include "game/database/CTrn2Database.h"
+#include "platform/win32/Kernel32_test.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -80,6 +85,24 @@ protected:
         auto& stream = db->GetStream();
         auto* chunk = stream.FindChunkByName(stream.FindClass(kPexaCanvasClassID), name);
         return chunk && chunk->object;
+    }
+
+    // The canvas names the picture file on the disk holds now, as a process that opened it
+    // after a crash would find them (read beside the open database, not through it).
+    std::vector<std::string> OnDisk()
+    {
+        std::ifstream in(folder.Path() + "/data/general/LxData.pxt", std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        PexaMemoryStream memory;
+        memory.Write(bytes.data(), int32_t(bytes.size()));
+        memory.Seek(0, 0);
+        PexaFormattedStream fs(&memory);
+        std::vector<std::string> names;
+        if (auto* canvases = fs.FindClass(kPexaCanvasClassID))
+            for (const auto& chunk : canvases->chunks)
+                names.push_back(chunk->name);
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     LxPXTDatabase pictures;
@@ -276,6 +299,47 @@ TEST_F(PictureStore, PortraitsAtFiveScalesAndTheirDeletion)
     for (const auto& [name, size] : sizes)
         EXPECT_FALSE(Has(name)) << name;
     EXPECT_EQ(Dump("SELECT * FROM T_Portraits ORDER BY IDPortrait", {"IDPortrait"}), (std::vector<std::string>{"1", "3"}));
+    element.SetCanvas(nullptr);
+}
+
+// A row is committed only after the pictures it names reached the picture file on the disk;
+// when they cannot, the store throws, no row is written and a landing file stays.
+TEST_F(PictureStore, PicturesAreOnTheDiskBeforeTheirRowAndAFailedCommitWritesNoRow)
+{
+    CTrn2Database game(kGameName, kLxSearchPath);
+    PexaCanvas source;
+    source.SetSize(240, 390, nullptr);
+    source.FillRect(PexaFloatColor{0.0f, 0.0f, 1.0f, 1.0f}.ToRGB(), nullptr, 1, 0, 0xFFFFFFFFu);
+    PexaCanvasElement element;
+    element.SetCanvas(&source);
+    PortraitRecord portrait;
+    const uint64_t syncs = Kernel32Test::FileSyncCount();
+    game.SavePortrait(portrait, db, &element);
+    EXPECT_GE(Kernel32Test::FileSyncCount() - syncs, 2u);
+    EXPECT_EQ(OnDisk(), (std::vector<std::string>{"4P2", "4S2100", "4S250", "4S275", "4S2T"}));
+
+    WritePng("G:\\Data\\UserFaces\\landed.png", 4, 4, [](int32_t, int32_t) { return Pixel{1, 2, 3, 255}; });
+    ASSERT_TRUE(CTrn2Database::LoadPngCanvas("landed", "G:\\Data\\UserFaces\\landed.png", db, true, false));
+    EXPECT_EQ(OnDisk().front(), "4P2");
+    EXPECT_EQ(OnDisk().back(), "landed");
+
+    // A disk that cannot keep the pictures.
+    Kernel32Test::FailFileSyncs(true);
+    PortraitRecord failed;
+    EXPECT_THROW(game.SavePortrait(failed, db, &element), PexaError);
+    EXPECT_EQ(failed.IDPortrait, 0) << "the record is as it came";
+    EXPECT_TRUE(failed.RefImage.empty());
+    WritePng("G:\\Data\\UserFaces\\second.png", 4, 4, [](int32_t, int32_t) { return Pixel{1, 2, 3, 255}; });
+    EXPECT_THROW(CTrn2Database::LoadPngCanvas("second", "G:\\Data\\UserFaces\\second.png", db, true, false), PexaError);
+    Kernel32Test::FailFileSyncs(false);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/data/userfaces/second.png"));
+    EXPECT_EQ(Dump("SELECT * FROM T_Portraits ORDER BY IDPortrait", {"IDPortrait"}), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(OnDisk().size(), 6u) << "the disk holds the last commit";
+
+    // Once the disk keeps writes again, the next commit takes what waited.
+    db->Commit();
+    const std::vector<std::string> after = OnDisk();
+    EXPECT_NE(std::find(after.begin(), after.end(), "second"), after.end());
     element.SetCanvas(nullptr);
 }
 
