@@ -91,8 +91,7 @@ bool CStagedPictures::PngSize(const std::string& path, uint32_t& width, uint32_t
 
 void CStagedPictures::Commit(PexaDataBase* store)
 {
-    store->SaveAll();
-    store->GetStream().Flush();
+    store->Commit();
 }
 
 bool CStagedPictures::Stage(size_t index, const std::string& path, Bound bound, bool deleteFile, bool whiteTransparent,

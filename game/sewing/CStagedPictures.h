@@ -49,7 +49,8 @@ public:
     static void DropLeftovers(PexaDataBase* store);
     // The size a PNG file's header gives (Windows path); false when the file is not a PNG.
     static bool PngSize(const std::string& path, uint32_t& width, uint32_t& height);
-    // Writes what was stored and deleted to the picture file.
+    // Commits what was stored, deleted and renamed to the picture file (on the disk on return;
+    // a failure throws).
     static void Commit(PexaDataBase* store);
 
 private:

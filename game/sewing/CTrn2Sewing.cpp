@@ -111,19 +111,24 @@ void CTrn2Sewing::DropOldPreviews()
     std::vector<DownloadRecord> rows;
     game.GetDownloads(rows);
     const bool listRead = fList && fList->PageRead();
+    bool dropped = false;
     for (DownloadRecord& row : rows) {
         if (row.PreviewFile.empty() || CSewingAssetDownloader::IsChildPictureName(row.PreviewFile))
             continue;
         const bool unlisted = listRead && !fListedPreviews.count(row.PreviewFile);
         if (!row.Imported && !unlisted)
             continue;
-        if (pictures->ChunkExistsByName(kPexaCanvasClassID, row.PreviewFile))
-            CTrn2Database::DeleteCanvas(pictures, row.PreviewFile);
         // An installed dress keeps its row: it says the dress is had. An unlisted one that was
-        // never installed leaves nothing.
+        // never installed leaves nothing; its row goes before its picture.
         if (!row.Imported)
             game.DeleteDownloadRows(row);
+        if (pictures->ChunkExistsByName(kPexaCanvasClassID, row.PreviewFile)) {
+            CTrn2Database::DeleteCanvas(pictures, row.PreviewFile);
+            dropped = true;
+        }
     }
+    if (dropped)
+        pictures->Commit();
 }
 
 void CTrn2Sewing::InitPaging()

@@ -12,7 +12,9 @@
 // 300), TRN2_CRASH_SEED the random moments (a failure names its seed and moment).
 #include "tests/play/PlayHarness.h"
 
+#include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFilePath.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
@@ -25,6 +27,7 @@
 #include "game/tower/CTowerCtrlSecretTower.h"
 #include "game/tower/CTowerModViewModel.h"
 #include "game/tower/CTowerViewSecretTower.h"
+#include "platform/win32/Kernel32.h"
 #include "platform/win32/Kernel32Paths.h"
 #include "tests/game/web/LoopbackServer.h"
 
