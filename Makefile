@@ -7,7 +7,7 @@ BENCH_DIR := build/bench
 FUZZ_DIR  := build/fuzz
 FUZZ_RUNS ?= 1000000
 
-.PHONY: all deps test build-test bench fuzz installer run clean
+.PHONY: all deps test build-test crash-test bench fuzz installer run clean
 
 all: test
 
@@ -24,6 +24,13 @@ test: build-test
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The crash test at length: the game killed at 300 random moments of a saving session.
+crash-test: build-test
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TRN2_CRASH_ROUNDS=$${TRN2_CRASH_ROUNDS:-300} \
+	  tests/test_play --gtest_filter='CrashPlay.*'
 
 # The dress-package installer, built into build/release/game beside the game and its data.
 installer: deps

@@ -10,13 +10,16 @@
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "game/database/CTrn2Database.h"
+#include "game/sewing/CSewingAssetDownloader.h"
+#include "game/sewing/CStagedPictures.h"
 
 #include <cstdio>
 
 namespace {
 
 constexpr int32_t kDressLayer = 3;
-constexpr uint32_t kCanvasClass = kPexaCanvasClassID;
+// What another program holding the picture file makes its open answer.
+constexpr int32_t kSharingViolation = 32;
 
 // Replaces the first "%d" or "%s" of a text from the database; a text without one gets the
 // value after a space.
@@ -50,6 +53,21 @@ CBundlewright::CBundlewright()
         // another run.
         std::string reason = e.message.empty() ? std::string(e.Text()) : e.message;
         std::fprintf(stderr, "installer: %s\n", reason.c_str());
+        if (e.osError == kSharingViolation) {
+            // The game has its pictures open: nothing was touched, the package waits.
+            std::string text = "The game is open. Please close the game first, then start the installer "
+                               "again: the new dresses are kept and will be added then.";
+            if (game) {
+                try {
+                    const std::string stored = Text(*game, "UpdateGameOpen");
+                    if (!stored.empty())
+                        text = stored;
+                } catch (const PexaError&) {
+                }
+            }
+            Say(text);
+            return;
+        }
         std::string text = "The dresses could not be installed: %s";
         if (game) {
             try {
@@ -94,14 +112,17 @@ void CBundlewright::Install(CTrn2Database& game)
     PexaDataBase* pictures = fResources->GetDatabase(0);
     if (!pictures)
         PEXA_THROW(kPexaErrCantOpen);
+    // Pictures an installation killed half-way left under their staging names.
+    CStagedPictures::DropLeftovers(pictures);
     const std::vector<std::string>& names = fList->ImageNames();
     const auto& records = fList->Records();
+    DressClaims claims;
     for (size_t i = 0; i < records.size(); ++i) {
         DownloadRecord& record = *records[i];
         const std::vector<std::string> own(names.begin() + long(i * CAssetListFile::kNamesPerRecord),
                                            names.begin() + long((i + 1) * CAssetListFile::kNamesPerRecord));
         std::string why;
-        if (InstallDress(record, own, game, pictures, why)) {
+        if (InstallDress(record, own, game, pictures, claims, why)) {
             ++fInstalled;
         } else {
             const std::string dress = record.Body1.empty() ? CAssetListFile::ThumbnailName(record.ThumFile) : record.Body1;
@@ -129,28 +150,8 @@ void CBundlewright::Install(CTrn2Database& game)
     Say(text);
 }
 
-bool CBundlewright::HasOwnRow(CTrn2Database& game, const std::string& ref, const std::string& thumb, bool& othersRow)
-{
-    // Every dress-layer row of that Ref, whatever its state: the row the dress would be
-    // written over.
-    LxDBCursor rows(&game, "SELECT RefThumb, Texture FROM T_DolRef WHERE Ref = ? AND IDDolLayer = ?", 1,
-                    {VdbValue(ref), VdbValue(kDressLayer)});
-    othersRow = false;
-    bool own = false;
-    for (bool more = rows.First(); more; more = rows.Next()) {
-        std::string rowThumb, texture;
-        rows.GetString(rowThumb, "RefThumb");
-        rows.GetString(texture, "Texture");
-        if (rowThumb == thumb && texture == "1111")
-            own = true;
-        else
-            othersRow = true;
-    }
-    return own && !othersRow;
-}
-
 bool CBundlewright::InstallDress(DownloadRecord& record, const std::vector<std::string>& names, CTrn2Database& game,
-                                 PexaDataBase* pictures, std::string& why)
+                                 PexaDataBase* pictures, DressClaims& claims, std::string& why)
 {
     DolRefRecord ref;
     ref.IDDolRef = 0;
@@ -162,37 +163,32 @@ bool CBundlewright::InstallDress(DownloadRecord& record, const std::vector<std::
     ref.Default = true;
     ref.Texture = "1111";
 
-    // A dress never takes the row or the pictures of something else: a dress-layer row of the
-    // same Ref that an earlier installation of this dress did not write, or a picture of one of
-    // its names when it has no row of its own yet.
-    bool othersRow = false;
-    const bool reinstall = HasOwnRow(game, ref.Ref, ref.RefThumb, othersRow);
-    if (othersRow) {
-        why = "another dress has the name " + ref.Ref;
-        return false;
-    }
-    for (const std::string& name : names) {
+    // The names a dress may take are those the sewing room lets a download take: its own, none
+    // of a child's, another dress's, another garment's or another dress of this list's.
+    for (const std::string& name : names)
         if (name.empty()) {
             why = "a picture name is empty";
             return false;
         }
-        if (!reinstall && pictures->ChunkExistsByName(kCanvasClass, name)) {
-            why = "the game has a picture called " + name;
-            return false;
-        }
-        PexaWinFileStream file;
-        file.SetPath(PexaWinFilePath(fDressesFolder + name + ".png", 0, 0));
-        if (!file.Exists()) {
-            why = "the picture " + name + ".png is missing";
+    if (!CSewingAssetDownloader::MayTake(names, ref.Ref, game, pictures, &claims, why))
+        return false;
+    // All pictures staged first, none deleted yet; a picture that is missing, too large or does
+    // not read whole stops the dress, and what was staged of it goes again.
+    CStagedPictures staged(pictures, names);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool thumbnail = i + 1 == names.size();
+        const CStagedPictures::Bound bound{
+            thumbnail ? CSewingAssetDownloader::kThumbWidth : CSewingAssetDownloader::kLayerWidth,
+            thumbnail ? CSewingAssetDownloader::kThumbHeight : CSewingAssetDownloader::kLayerHeight};
+        std::string problem;
+        if (!staged.Stage(i, fDressesFolder + names[i] + ".png", bound, false, false, problem)) {
+            why = "the picture " + names[i] + ".png " + problem;
             return false;
         }
     }
-    // All pictures first, none deleted yet; a picture that does not read whole stops the dress.
-    for (const std::string& name : names)
-        if (!CTrn2Database::LoadPngCanvas(name, fDressesFolder + name + ".png", pictures, false, false)) {
-            why = "the picture " + name + ".png cannot be read";
-            return false;
-        }
+    // The pictures reach the picture file under their names before the rows that name them.
+    if (!staged.Keep(why))
+        return false;
     game.SaveDolRef(ref);
     record.Downloaded = true;
     record.Imported = true;

@@ -5,11 +5,14 @@
 // installation.
 //
 // Nothing is consumed before it is kept. A dress is installed only when all 25 of its pictures
-// read and are stored; only then are its rows written and its picture files deleted. A dress
-// whose pictures are missing or unreadable, or whose names belong to pictures or dress rows of
-// something else, is skipped and named in the end message. The list is deleted once every dress
-// it names has been dealt with; a database error stops the installation, is reported, and leaves
-// the list and every picture where they are.
+// read whole within the sewing room's size limits; they are staged first and take their names
+// only then, before its rows are written and its picture files deleted, so a dress that fails
+// leaves the picture file as it was. A dress whose pictures are missing, too large or
+// unreadable, or whose names it may not take (the sewing room's rules), is skipped and named in
+// the end message. The list is deleted once every dress it names has been dealt with; a
+// database error stops the installation, is reported, and leaves the list and every picture
+// where they are. While the game holds the picture file, the installer says that the game is
+// open and changes nothing.
 #pragma once
 
 #include "LxToolsII/Sources/LxModule.h"
@@ -24,6 +27,7 @@ class CTrn2Database;
 class LxPXTDatabase;
 class PexaDataBase;
 struct DownloadRecord;
+struct DressClaims;
 
 class CBundlewright : public LxModule {
 public:
@@ -42,9 +46,7 @@ private:
     void Install(CTrn2Database& game);
     // Stores the dress's pictures and writes its rows; false with the reason when it is skipped.
     bool InstallDress(DownloadRecord& record, const std::vector<std::string>& names, CTrn2Database& game,
-                      PexaDataBase* pictures, std::string& why);
-    // Whether the dress-layer row of that Ref is this dress's own (an earlier installation).
-    static bool HasOwnRow(CTrn2Database& game, const std::string& ref, const std::string& thumb, bool& othersRow);
+                      PexaDataBase* pictures, DressClaims& claims, std::string& why);
     std::string Text(CTrn2Database& game, const char* key);
     void Say(const std::string& text);
 

@@ -45,6 +45,7 @@ int32_t PexaBufferedStream::RawSeek(int32_t, int32_t) { return 0; }
 int32_t PexaBufferedStream::RawGetPosition() { return 0; }
 int32_t PexaBufferedStream::RawGetSize() { return 0; }
 void PexaBufferedStream::RawSetSize(int32_t) {}
+void PexaBufferedStream::RawSync() {}
 
 void PexaBufferedStream::FillBuffer(int32_t position, bool skipRead)
 {
@@ -75,6 +76,12 @@ void PexaBufferedStream::Flush()
         RawWrite(fBuffer, fWindowEnd - fWindowStart);
     }
     fDirty = false;
+}
+
+void PexaBufferedStream::Sync()
+{
+    Flush();
+    RawSync();
 }
 
 void PexaBufferedStream::SetBufferSize(int32_t size)

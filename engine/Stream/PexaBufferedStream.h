@@ -27,6 +27,8 @@ public:
     virtual void SetBufferSize(int32_t size);
     // Writes the buffer's unwritten bytes to the raw level.
     virtual void Flush();
+    // Flushes, then has the raw level bring everything written to lasting storage.
+    virtual void Sync();
 
     // The raw level of the subclass. The versions of this class do nothing and return 0.
     // RawRead returns the number of bytes read, which is less than asked at the end.
@@ -36,6 +38,8 @@ public:
     virtual int32_t RawGetPosition();
     virtual int32_t RawGetSize();
     virtual void RawSetSize(int32_t size);
+    // Brings what the raw level wrote to lasting storage; nothing to do in this class.
+    virtual void RawSync();
 
     int32_t GetBufferSize() const { return fCapacity; }
 

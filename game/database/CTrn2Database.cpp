@@ -12,6 +12,7 @@
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "engine/World/PexaCanvasElement.h"
 #include "game/dress/CTrn2DolEngine.h"
+#include "game/hub/mirror/CFaceImport.h"
 
 #include <cctype>
 #include <cstdio>
@@ -21,7 +22,6 @@ namespace {
 
 constexpr uint16_t kImportCompression = 9;
 const char kEmailSuffix[] = "_Email";
-const char kFaceFileFormat[] = "Data\\UserFaces\\%s.png";
 
 PexaCanvas* AsCanvas(PexaDBObject* object)
 {
@@ -64,13 +64,6 @@ void MakeWhiteBordersTransparent(PexaCanvas* canvas)
     canvas->Unlock();
 }
 
-std::string Format(const char* format, const std::string& text)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format, text.c_str());
-    return buffer;
-}
-
 }  // namespace
 
 // Nothing is written here: screens save before they drop the object.
@@ -83,10 +76,10 @@ void CTrn2Database::StoreCanvas(PexaCanvas* canvas, PexaDataBase* database, bool
     canvas->SetModified();
     canvas->Save();
     canvas->PexaDBObject::Unlock();
-    database->SaveAll();
-    database->GetStream().Flush();
     if (unload)
         database->Unload(canvas, true);
+    // On the disk before any row names it; a failure throws before the caller writes its row.
+    database->Commit();
 }
 
 void CTrn2Database::Reduce(PexaCanvas* canvas, int32_t width, int32_t height)
@@ -133,8 +126,7 @@ void CTrn2Database::ImportPngCanvas(PexaDataBase* database, const std::string& n
     canvas->SetModified();
     canvas->PexaDBObject::Unlock();
     database->Unload(canvas, true);
-    database->SaveAll();
-    database->GetStream().Flush();
+    database->Commit();
 }
 
 bool CTrn2Database::LoadPngCanvas(const std::string& name, const std::string& path, PexaDataBase* database,
@@ -152,19 +144,25 @@ bool CTrn2Database::LoadPngCanvas(const std::string& name, const std::string& pa
     }
 
     PexaCanvas picture;
-    const bool read = ReadPng(path, picture);
-    if (deleteFile)
-        file.Delete();
-    else
-        file.Close();
-    if (!read)
+    if (!ReadPng(path, picture)) {
+        if (deleteFile)
+            file.Delete();
         return false;
+    }
 
     PexaCanvas* canvas = GetCanvas(name, database);
-    canvas->SetSize(picture.GetWidth(), picture.GetHeight(), &picture);
-    if (whiteTransparent)
-        MakeWhiteBordersTransparent(canvas);
+    try {
+        canvas->SetSize(picture.GetWidth(), picture.GetHeight(), &picture);
+        if (whiteTransparent)
+            MakeWhiteBordersTransparent(canvas);
+    } catch (...) {
+        canvas->PexaDBObject::Unlock();
+        throw;
+    }
     StoreCanvas(canvas, database, true);
+    // The file goes only once its picture is committed.
+    if (deleteFile)
+        file.Delete();
     return true;
 }
 
@@ -182,28 +180,7 @@ bool CTrn2Database::IsAcceptableFaceName(const std::string& name)
 
 bool CTrn2Database::ImportFace(FaceRecord& face, LxPXTDatabase& list)
 {
-    if (face.Imported)
-        return false;
-    const std::pair<const std::string*, bool> pictures[] = {
-        {&face.Export6Front, false}, {&face.Export6Left, false}, {&face.Export6Right, false},
-        {&face.Export9Front, false}, {&face.Export9Left, false}, {&face.Export9Right, false},
-        {&face.ExportThumbail, true},
-    };
-    for (const auto& [name, thumbnail] : pictures)
-        if (!IsAcceptableFaceName(*name))
-            return false;
-    PexaDataBase* database = list.GetDatabase(0);
-    bool all = database != nullptr;
-    for (const auto& [name, thumbnail] : pictures) {
-        const std::string path = LxLocationTable::MakePath(Format(kFaceFileFormat, *name), kLxSearchPath);
-        if (!LoadPngCanvas(*name, path, database, false, thumbnail))
-            all = false;
-    }
-    if (all) {
-        face.Imported = true;
-        UpdateFace(face);
-    }
-    return true;
+    return CFaceImport::Import(*this, face, list);
 }
 
 // ---------------------------------------------------------------- saves and deletes with pictures
@@ -244,27 +221,54 @@ void CTrn2Database::SaveUserModel(CTrn2DolEngine* engine, PexaDataBase* database
 
 void CTrn2Database::SaveOutfit(OutfitRecord& outfit, PexaDataBase* database, CTrn2DolEngine* engine)
 {
-    UpdateOutfit(outfit);
-    if (!database || !engine)
+    if (!database || !engine) {
+        UpdateOutfit(outfit);
         return;
-    PexaCanvas* thumb = GetCanvas(outfit.RefThumb, database);
+    }
+    // The row is committed only once the thumbnail it names is on the disk: a failure or a
+    // crash on the way leaves no row, and the record as it came.
+    const OutfitRecord before = outfit;
     try {
-        thumb->SetModified();
-        engine->DrawModel(thumb, kDolOutfit, kDolFront, database);
-        Reduce(thumb, kOutfitThumbWidth, kOutfitThumbHeight);
+        RunInTransaction([&] {
+            UpdateOutfit(outfit);
+            PexaCanvas* thumb = GetCanvas(outfit.RefThumb, database);
+            try {
+                thumb->SetModified();
+                engine->DrawModel(thumb, kDolOutfit, kDolFront, database);
+                Reduce(thumb, kOutfitThumbWidth, kOutfitThumbHeight);
+            } catch (...) {
+                thumb->PexaDBObject::Unlock();
+                throw;
+            }
+            StoreCanvas(thumb, database, true);
+        });
     } catch (...) {
-        thumb->PexaDBObject::Unlock();
+        outfit = before;
         throw;
     }
-    StoreCanvas(thumb, database, true);
 }
 
 void CTrn2Database::SavePortrait(PortraitRecord& portrait, PexaDataBase* database, PexaCanvasElement* element)
 {
-    UpdatePortrait(portrait);
-    if (!database || !element || !element->GetCanvas())
+    if (!database || !element || !element->GetCanvas()) {
+        UpdatePortrait(portrait);
         return;
-    PexaCanvas* source = element->GetCanvas();
+    }
+    // As for an outfit: the row is committed after its five pictures.
+    const PortraitRecord before = portrait;
+    try {
+        RunInTransaction([&] {
+            UpdatePortrait(portrait);
+            StorePortraitPictures(portrait, database, element->GetCanvas());
+        });
+    } catch (...) {
+        portrait = before;
+        throw;
+    }
+}
+
+void CTrn2Database::StorePortraitPictures(const PortraitRecord& portrait, PexaDataBase* database, PexaCanvas* source)
+{
     const std::pair<double, std::string> scales[] = {
         {0.14, portrait.RefThumb},
         {0.5, portrait.RefImageSS + "50"},

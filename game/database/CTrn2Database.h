@@ -1,7 +1,9 @@
 // The game database as the screens use it: saving operations over the game database object,
 // and the store of the pictures that belong to user data. A row holds a picture's name; the
 // picture is a canvas of that name in a resource database that the caller passes. Every
-// picture write is flushed at once, so the picture file is consistent after each operation.
+// picture store is committed to the picture file (on the disk) before a row that names it is
+// committed, so that a crash never leaves a row whose picture is missing; a failed commit
+// throws and writes no row.
 #pragma once
 
 #include "game/database/CTrn2VdkDbase.h"
@@ -59,7 +61,9 @@ public:
     // Reads a PNG file into the canvas of that name, optionally deleting the file and making
     // the white runs at both ends of every row transparent. Nothing happens for an empty name,
     // no database or a file that cannot be opened; a file that opens but is not a readable PNG
-    // is not stored (and still deleted when asked). Returns whether a picture was stored.
+    // is not stored (and still deleted when asked). Returns whether a picture was stored; a
+    // stored picture is committed (StoreCanvas) before its file is deleted, and a failed
+    // commit throws, keeping the file.
     static bool LoadPngCanvas(const std::string& name, const std::string& path, PexaDataBase* database, bool deleteFile,
                               bool whiteTransparent);
     // Imports the seven pictures of a face into entry 0 of the list; the thumbnail gets
@@ -70,9 +74,13 @@ public:
     bool ImportFace(FaceRecord& face, LxPXTDatabase& list);
     static bool IsAcceptableFaceName(const std::string& name);
 
-    // Marks the canvas modified, saves it, gives back one lock, saves every loaded object of
-    // the database and flushes the database file; with unload, the canvas leaves the cache.
+    // Marks the canvas modified, saves it and gives back one lock (with unload, the canvas
+    // leaves the cache), then commits the picture file (PexaDataBase::Commit): on return the
+    // picture is on the disk, ready to be named by a row. A failed commit throws.
     static void StoreCanvas(PexaCanvas* canvas, PexaDataBase* database, bool unload);
     // Resamples the canvas to width x height in place (cubic filter, support 2).
     static void Reduce(PexaCanvas* canvas, int32_t width, int32_t height);
+
+private:
+    static void StorePortraitPictures(const PortraitRecord& portrait, PexaDataBase* database, PexaCanvas* source);
 };

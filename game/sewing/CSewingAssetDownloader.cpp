@@ -4,6 +4,7 @@
 #include "LxToolsII/Sources/LxLocations.h"
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "game/database/CTrn2Database.h"
 #include "game/sewing/CTrn2Sewing.h"
@@ -13,18 +14,34 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 
 namespace {
 
 constexpr int32_t kDressLayer = 3;
-const char kGameDatabase[] = "Data\\General\\LxData.vdb";
 
-uint32_t BigEndian(const unsigned char* p)
+bool AllDigits(std::string_view text)
 {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// The form the dressing engine looks a plain whole dress's picture up by: name_view_1111_rest.
+bool HasDressPictureForm(std::string_view name)
+{
+    const size_t first = name.find('_');
+    if (first == 0 || first == std::string_view::npos)
+        return false;
+    const size_t second = name.find('_', first + 1);
+    if (second == std::string_view::npos || second == first + 1)
+        return false;
+    const std::string_view rest = name.substr(second + 1);
+    return rest.size() > 5 && rest.substr(0, 5) == "1111_";
 }
 
 }  // namespace
@@ -32,20 +49,6 @@ uint32_t BigEndian(const unsigned char* p)
 void Trn2DebugLine(const std::string& text)
 {
     std::fputs(text.c_str(), stderr);
-}
-
-bool Trn2PngFileSize(const std::string& posixPath, uint32_t& width, uint32_t& height)
-{
-    std::ifstream in(posixPath, std::ios::binary);
-    unsigned char head[24];
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
-        return false;
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
-        return false;
-    width = BigEndian(head + 16);
-    height = BigEndian(head + 20);
-    return true;
 }
 
 std::string CSewingAssetDownloader::DressesFolder()
@@ -73,8 +76,8 @@ std::string Trn2LandPicture(CCmnInternet& client, const std::string& remoteFile,
         return {};
     }
     uint32_t width = 0, height = 0;
-    if (!Trn2PngFileSize(landing, width, height) || width == 0 || height == 0 || width > maxWidth ||
-        height > maxHeight) {
+    if (!CStagedPictures::PngSize(folder + CSewingAssetDownloader::kLandingName, width, height) || width == 0 ||
+        height == 0 || width > maxWidth || height > maxHeight) {
         unlink(landing.c_str());
         why = "the picture is larger than " + std::to_string(maxWidth) + " x " + std::to_string(maxHeight);
         return {};
@@ -106,15 +109,18 @@ std::string CSewingAssetDownloader::DressRef(const DownloadRecord& record)
 bool CSewingAssetDownloader::HasOwnRow(CTrn2VdkDbase& game, const std::string& ref, const std::string& thumb,
                                        bool& othersRow)
 {
-    LxDBCursor rows(&game, "SELECT RefThumb, Texture FROM T_DolRef WHERE Ref = ? AND IDDolLayer = ?", 1,
-                    {VdbValue(ref), VdbValue(kDressLayer)});
+    // Every garment row of that name, whatever its layer: the pictures of a dress are named
+    // after it, and so are a garment's.
+    LxDBCursor rows(&game, "SELECT RefThumb, Texture, IDDolLayer FROM T_DolRef WHERE Ref = ?", 1, {VdbValue(ref)});
     othersRow = false;
     bool own = false;
     for (bool more = rows.First(); more; more = rows.Next()) {
         std::string rowThumb, texture;
+        int32_t layer = 0;
         rows.GetString(rowThumb, "RefThumb");
         rows.GetString(texture, "Texture");
-        if (rowThumb == thumb && texture == "1111")
+        rows.GetLong(&layer, "IDDolLayer");
+        if (layer == kDressLayer && rowThumb == thumb && texture == "1111")
             own = true;
         else
             othersRow = true;
@@ -122,14 +128,45 @@ bool CSewingAssetDownloader::HasOwnRow(CTrn2VdkDbase& game, const std::string& r
     return own && !othersRow;
 }
 
+bool CSewingAssetDownloader::IsChildPictureName(const std::string& name)
+{
+    // The child's number, then P (model), P_Email, OF<n> (outfit), P<n> (portrait) or
+    // S<n>50, S<n>75, S<n>100, S<n>T (the portrait's other sizes).
+    size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')
+        ++digits;
+    if (digits == 0)
+        return false;
+    const std::string_view rest = std::string_view(name).substr(digits);
+    if (rest == "P" || rest == "P_Email")
+        return true;
+    if (rest.starts_with("OF"))
+        return AllDigits(rest.substr(2));
+    if (rest.starts_with("P"))
+        return AllDigits(rest.substr(1));
+    if (!rest.starts_with("S"))
+        return false;
+    const std::string_view size = rest.substr(1);
+    if (size.ends_with("T"))
+        return AllDigits(size.substr(0, size.size() - 1));
+    for (std::string_view end : {"50", "75", "100"})
+        if (size.size() > end.size() && size.ends_with(end) && AllDigits(size.substr(0, size.size() - end.size())))
+            return true;
+    return false;
+}
+
 bool CSewingAssetDownloader::MayTake(const DownloadRecord& record, CTrn2VdkDbase& game, PexaDataBase* pictures,
+                                     DressClaims* claims, std::string& why)
+{
+    return MayTake(DressFileNames(record), DressRef(record), game, pictures, claims, why);
+}
+
+bool CSewingAssetDownloader::MayTake(const std::vector<std::string>& names, const std::string& ref,
+                                     CTrn2VdkDbase& game, PexaDataBase* pictures, DressClaims* claims,
                                      std::string& why)
 {
-    const std::vector<std::string> names = DressFileNames(record);
-    bool othersRow = false;
-    const bool own = HasOwnRow(game, DressRef(record), names.back(), othersRow);
-    if (othersRow) {
-        why = "another dress is called " + DressRef(record);
+    if (names.size() != size_t(kFilesPerDress)) {
+        why = "a dress has 25 pictures";
         return false;
     }
     for (size_t i = 0; i < names.size(); ++i) {
@@ -138,10 +175,52 @@ bool CSewingAssetDownloader::MayTake(const DownloadRecord& record, CTrn2VdkDbase
             why = "a picture name is missing";
             return false;
         }
-        if (!own && pictures && pictures->ChunkExistsByName(kPexaCanvasClassID, names[i])) {
-            why = "the game has a picture called " + names[i];
+    }
+    for (const std::string& name : names)
+        if (IsChildPictureName(name)) {
+            why = "the name " + name + " belongs to a child's pictures";
             return false;
         }
+    const std::string prefix = ref + "_";
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        if (ref.size() != 4 || name.rfind(prefix, 0) != 0) {
+            why = "the picture " + name + " is not named after the dress " + ref;
+            return false;
+        }
+        if (i + 1 < names.size() && !HasDressPictureForm(name)) {
+            why = "the picture " + name + " is not named as a dress picture (" + ref + "_..._1111_...)";
+            return false;
+        }
+    }
+    if (claims) {
+        if (claims->refs.count(ref)) {
+            why = "another dress of this download is called " + ref;
+            return false;
+        }
+        for (const std::string& name : names)
+            if (claims->names.count(name)) {
+                why = "another dress of this download has a picture called " + name;
+                return false;
+            }
+    }
+    bool othersRow = false;
+    const bool own = HasOwnRow(game, ref, names.back(), othersRow);
+    if (othersRow) {
+        why = "another dress is called " + ref;
+        return false;
+    }
+    // A new dress takes no stored picture; a registered one replaces only the pictures in its
+    // own names, which no other dress, garment or child can have.
+    if (!own && pictures)
+        for (const std::string& name : names)
+            if (pictures->ChunkExistsByName(kPexaCanvasClassID, name)) {
+                why = "the game has a picture called " + name;
+                return false;
+            }
+    if (claims) {
+        claims->refs.insert(ref);
+        claims->names.insert(names.begin(), names.end());
     }
     return true;
 }
@@ -150,6 +229,7 @@ void CSewingAssetDownloader::Enqueue(DownloadRecord record, int32_t dressIndex)
 {
     DownloadQueueEntry entry;
     entry.pending = DressFileNames(record);
+    entry.staged = std::make_unique<CStagedPictures>(fStore ? fStore->GetDatabase(0) : nullptr, entry.pending);
     entry.dressIndex = dressIndex;
     fPending.push_back(std::move(entry));
     fTotal += kFilesPerDress;
@@ -177,44 +257,49 @@ void CSewingAssetDownloader::Clear()
     fTotal = 0;
 }
 
-void CSewingAssetDownloader::DeletePictures(const std::vector<std::string>& names)
+bool CSewingAssetDownloader::KeepFinished(int32_t finishedIndex, std::string& why)
 {
-    PexaDataBase* pictures = fStore ? fStore->GetDatabase(0) : nullptr;
-    if (!pictures)
-        return;
-    for (const std::string& name : names)
-        CTrn2Database::DeleteCanvas(pictures, name);
+    if (finishedIndex < 0 || size_t(finishedIndex) >= fFinished.size() || !fFinished[size_t(finishedIndex)].staged) {
+        why = "the dress was not downloaded";
+        return false;
+    }
+    return fFinished[size_t(finishedIndex)].staged->Keep(why);
 }
 
 void CSewingAssetDownloader::DropFinished(int32_t finishedIndex)
 {
-    if (finishedIndex >= 0 && size_t(finishedIndex) < fFinished.size())
-        DeletePictures(fFinished[size_t(finishedIndex)].downloaded);
+    if (finishedIndex >= 0 && size_t(finishedIndex) < fFinished.size() && fFinished[size_t(finishedIndex)].staged)
+        fFinished[size_t(finishedIndex)].staged->Drop();
 }
 
 void CSewingAssetDownloader::Abandon(DownloadQueueEntry& entry, const std::string& why)
 {
     std::fprintf(stderr, "sewing room: dress %d not downloaded: %s\n", entry.dressIndex, why.c_str());
-    DeletePictures(entry.downloaded);
+    if (entry.staged)
+        entry.staged->Drop();
     entry.downloaded.clear();
     entry.pending.clear();
     entry.failed = true;
 }
 
-bool CSewingAssetDownloader::FetchAndStore(const std::string& name, bool thumbnail, std::string& why)
+bool CSewingAssetDownloader::FetchAndStore(DownloadQueueEntry& entry, const std::string& name, bool thumbnail,
+                                           std::string& why)
 {
-    std::string landed = Trn2LandPicture(*fClient, name + ".png", thumbnail ? kThumbWidth : kLayerWidth,
-                                         thumbnail ? kThumbHeight : kLayerHeight, 2, why);
+    const CStagedPictures::Bound bound{thumbnail ? kThumbWidth : kLayerWidth, thumbnail ? kThumbHeight : kLayerHeight};
+    std::string landed = Trn2LandPicture(*fClient, name + ".png", bound.width, bound.height, 2, why);
     if (landed.empty())
         return false;
-    PexaDataBase* pictures = fStore ? fStore->GetDatabase(0) : nullptr;
-    if (!CTrn2Database::LoadPngCanvas(name, landed, pictures, true, false)) {
+    const size_t index = size_t(kFilesPerDress) - 1 - entry.pending.size();
+    if (!entry.staged || !entry.staged->Stage(index, landed, bound, true, false, why)) {
+        PexaWinFileStream file;
+        file.SetPath(PexaWinFilePath(landed, 0, 0));
+        if (file.Exists())
+            file.Delete();
         why = "the picture does not read";
         return false;
     }
     return true;
 }
-
 void CSewingAssetDownloader::DownloadStep()
 {
     if (!fClient)
@@ -227,7 +312,7 @@ void CSewingAssetDownloader::DownloadStep()
         const bool thumbnail = entry.pending.size() == 1;
         entry.pending.erase(entry.pending.begin());
         std::string why;
-        entry.lastFileDownloaded = FetchAndStore(name, thumbnail, why);
+        entry.lastFileDownloaded = FetchAndStore(entry, name, thumbnail, why);
         if (entry.lastFileDownloaded) {
             entry.downloaded.push_back(name);
         } else {

@@ -1,16 +1,27 @@
 // The download of the dresses the player asked for, one file per main-loop pass: each dress is
 // a queue entry with the names of its 25 pictures (six bodies in four numbered views, then the
 // thumbnail). A picture lands in the dresses folder under a name of our own, is checked and
-// imported into the shared picture store at once, and its file goes. A dress finishes only when
-// all 25 pictures arrived and were stored; a picture that fails twice, is too large or does not
-// read ends its dress there, and the pictures stored for it are taken out again.
+// staged in the shared picture store at once, and its file goes. A dress finishes only when all
+// 25 pictures arrived and were staged; a picture that fails twice, is too large or does not read
+// ends its dress there, and its staged pictures are taken out again. The staged pictures take
+// their names only when the dress is registered, so a failed update leaves the dress that was
+// there before whole.
+//
+// The names a dress may take (the same for the installer): every picture name begins with the
+// dress's name (its first four characters) and "_", and its 24 layer pictures have the form the
+// dressing engine looks up for a plain whole dress (name_view_1111_...); no name has the form the
+// game gives a child's pictures. A new dress takes no name that a stored picture holds and no
+// dress name of another garment; a dress that is registered already (its own row) replaces the
+// pictures in its own names. No two dresses of one download share a name.
 #pragma once
 
 #include "game/database/Trn2Records.h"
+#include "game/sewing/CStagedPictures.h"
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,10 +33,17 @@ class PexaDataBase;
 
 struct DownloadQueueEntry {
     std::vector<std::string> pending;     // names still to fetch, in download order
-    std::vector<std::string> downloaded;  // names fetched and stored
+    std::vector<std::string> downloaded;  // names fetched and staged
+    std::unique_ptr<CStagedPictures> staged;  // the dress's pictures until it is registered
     int32_t dressIndex = 0;               // the preview's index
     bool lastFileDownloaded = false;
     bool failed = false;                  // a picture did not arrive: nothing of the dress is kept
+};
+
+// The picture names and dress names that the dresses of one download or installation took.
+struct DressClaims {
+    std::set<std::string> names;
+    std::set<std::string> refs;
 };
 
 class CSewingAssetDownloader {
@@ -50,13 +68,18 @@ public:
     static std::vector<std::string> DressFileNames(const DownloadRecord& record);
     // The name of the dress row the dress gets: the first four characters of its first picture.
     static std::string DressRef(const DownloadRecord& record);
-    // Whether the dress may be downloaded: none of its names is an empty text or the name of a
-    // stored picture, and no dress row of its name belongs to something else. A dress that is
-    // registered already (its own row) may be fetched again over its own pictures.
-    static bool MayTake(const DownloadRecord& record, CTrn2VdkDbase& game, PexaDataBase* pictures, std::string& why);
-    // Whether the dress row of that name is this dress's own; othersRow tells whether a row of
-    // something else has the name.
+    // Whether the dress may be downloaded or installed under these 25 names (the rules above);
+    // claims (may be null) holds what dresses queued before took, and takes this dress's names
+    // when it may.
+    static bool MayTake(const std::vector<std::string>& names, const std::string& ref, CTrn2VdkDbase& game,
+                        PexaDataBase* pictures, DressClaims* claims, std::string& why);
+    static bool MayTake(const DownloadRecord& record, CTrn2VdkDbase& game, PexaDataBase* pictures, DressClaims* claims,
+                        std::string& why);
+    // Whether the dress row of that name is this dress's own; othersRow tells whether a garment
+    // row of something else, of any layer, has the name.
     static bool HasOwnRow(CTrn2VdkDbase& game, const std::string& ref, const std::string& thumb, bool& othersRow);
+    // Whether a name has the form the game gives a child's pictures (models, outfits, portraits).
+    static bool IsChildPictureName(const std::string& name);
 
     void Enqueue(DownloadRecord record, int32_t dressIndex);
     // Fetches the next file of the first pending dress.
@@ -66,7 +89,9 @@ public:
     int32_t FinishedCount() const { return int32_t(fFinished.size()); }
     const DownloadQueueEntry& Finished(int32_t index) const { return fFinished[size_t(index)]; }
     std::vector<std::string> GetDownloadedNames(int32_t finishedIndex) const;
-    // Takes the stored pictures of a finished dress out again (a dress that cannot register).
+    // Gives the staged pictures of a finished dress their names (before its row is written).
+    bool KeepFinished(int32_t finishedIndex, std::string& why);
+    // Takes the staged pictures of a finished dress out again (a dress that cannot register).
     void DropFinished(int32_t finishedIndex);
     void Clear();
     int32_t Total() const { return fTotal; }
@@ -75,9 +100,8 @@ public:
     static std::string DressesFolder();
 
 private:
-    bool FetchAndStore(const std::string& name, bool thumbnail, std::string& why);
+    bool FetchAndStore(DownloadQueueEntry& entry, const std::string& name, bool thumbnail, std::string& why);
     void Abandon(DownloadQueueEntry& entry, const std::string& why);
-    void DeletePictures(const std::vector<std::string>& names);
 
     CTrn2Sewing* fOwner;
     LxPXTDatabase* fStore;
@@ -87,8 +111,6 @@ private:
     std::vector<DownloadQueueEntry> fFinished;
 };
 
-// The size a PNG file's header gives; false when the file is not a PNG.
-bool Trn2PngFileSize(const std::string& posixPath, uint32_t& width, uint32_t& height);
 // Lands one picture from the server: fetched (a second try after a failure) into the landing
 // file of the folder, and kept only when it is a PNG within the bounds. The landing file is
 // gone on failure. Returns the landing file's Windows path, or an empty text.

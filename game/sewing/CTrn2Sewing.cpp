@@ -40,6 +40,7 @@ CTrn2Sewing::CTrn2Sewing() : fDownloader(this, &fStore)
     LoadData();
     CreateDialog();
     fList = std::make_unique<CSewingDownload>(this);
+    DropOldPreviews();
     InitPaging();
     fVoice = std::make_unique<CSewingVO>(&fBuilder);
     fNothingOffered = fPreviews.empty();
@@ -66,6 +67,8 @@ CTrn2Sewing::~CTrn2Sewing()
 void CTrn2Sewing::LoadData()
 {
     fStore.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, kLxPXTBudget);
+    // Pictures a download killed half-way left under their staging names.
+    CStagedPictures::DropLeftovers(fStore.GetDatabase(0));
     for (const char* file : kResourceFiles)
         fResources.Open(file, kLxSearchPath, true, false, 1, kLxPXTBudget);
     fScreens.Open(kScreenFile, kLxSearchPath);
@@ -89,12 +92,43 @@ void CTrn2Sewing::CreateDialog()
 
 void CTrn2Sewing::AddAsset(std::unique_ptr<DownloadRecord> record)
 {
+    if (!record->PreviewFile.empty())
+        fListedPreviews.insert(record->PreviewFile);
     auto asset = std::make_unique<CSewingAsset>(std::move(record), &fStore, true);
-    if (!asset->IsAvailable())
+    if (!asset->IsAvailable() || asset->Record().Imported)
         return;
     asset->Hide(true);
     fDialog->AddChild(asset.get());  // linked under the dialog; deleted by the module first
     fPreviews.push_back(std::move(asset));
+}
+
+void CTrn2Sewing::DropOldPreviews()
+{
+    PexaDataBase* pictures = fStore.GetDatabase(0);
+    if (!pictures)
+        return;
+    CTrn2Database game(kGameDatabase, kLxSearchPath);
+    std::vector<DownloadRecord> rows;
+    game.GetDownloads(rows);
+    const bool listRead = fList && fList->PageRead();
+    bool dropped = false;
+    for (DownloadRecord& row : rows) {
+        if (row.PreviewFile.empty() || CSewingAssetDownloader::IsChildPictureName(row.PreviewFile))
+            continue;
+        const bool unlisted = listRead && !fListedPreviews.count(row.PreviewFile);
+        if (!row.Imported && !unlisted)
+            continue;
+        // An installed dress keeps its row: it says the dress is had. An unlisted one that was
+        // never installed leaves nothing; its row goes before its picture.
+        if (!row.Imported)
+            game.DeleteDownloadRows(row);
+        if (pictures->ChunkExistsByName(kPexaCanvasClassID, row.PreviewFile)) {
+            CTrn2Database::DeleteCanvas(pictures, row.PreviewFile);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        pictures->Commit();
 }
 
 void CTrn2Sewing::InitPaging()
@@ -243,6 +277,7 @@ void CTrn2Sewing::StartDownload()
 {
     CTrn2Database game(kGameDatabase, kLxSearchPath);
     PexaDataBase* pictures = fStore.GetDatabase(0);
+    DressClaims claims;
     for (int32_t slot = 0; slot < kPageSize; ++slot) {
         const size_t index = size_t(fFirst + slot);
         if (index >= fPreviews.size())
@@ -251,7 +286,7 @@ void CTrn2Sewing::StartDownload()
         if (preview.NeedsPreview() || preview.Record().Imported)
             continue;
         std::string why;
-        if (!CSewingAssetDownloader::MayTake(preview.Record(), game, pictures, why)) {
+        if (!CSewingAssetDownloader::MayTake(preview.Record(), game, pictures, &claims, why)) {
             std::fprintf(stderr, "sewing room: dress %zu skipped: %s\n", index, why.c_str());
             continue;
         }
@@ -422,9 +457,10 @@ void CTrn2Sewing::RegisterDownloads()
         bool othersRow = false;
         CSewingAssetDownloader::HasOwnRow(game, ref.Ref, ref.RefThumb, othersRow);
         const int32_t index = fDownloader.Finished(i).dressIndex;
-        if (othersRow) {
-            std::fprintf(stderr, "sewing room: dress %d not registered: another dress is called %s\n", index,
-                         ref.Ref.c_str());
+        std::string why = "another dress is called " + ref.Ref;
+        // The pictures take their names before the row that names them is written.
+        if (othersRow || !fDownloader.KeepFinished(i, why)) {
+            std::fprintf(stderr, "sewing room: dress %d not registered: %s\n", index, why.c_str());
             fDownloader.DropFinished(i);
             if (index >= 0 && size_t(index) < fPreviews.size()) {
                 fPreviews[size_t(index)]->Record().Downloaded = false;

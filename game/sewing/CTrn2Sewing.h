@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ public:
     CTrn2Sewing();
     ~CTrn2Sewing() override;
 
-    // Called by the list reader for every record, in page order.
+    // Called by the list reader for every record, in page order. A dress installed already is
+    // not offered again.
     void AddAsset(std::unique_ptr<DownloadRecord> record);
     // The downloader tells that a dress has all its pictures.
     void MarkDownloaded(int32_t dressIndex);
@@ -74,6 +76,9 @@ public:
 
 private:
     void LoadData();
+    // Takes out the previews no longer needed: those of dresses installed, and (once the list
+    // was read) those of dresses the list no longer offers, with their rows.
+    void DropOldPreviews();
     void CreateDialog();
     void InitPaging();
     void LayoutPage();
@@ -115,4 +120,5 @@ private:
     bool fDownloading = false;
     bool fProgressShown = false;
     bool fNothingOffered = false;
+    std::set<std::string> fListedPreviews;  // the preview names the list offers
 };

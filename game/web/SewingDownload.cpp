@@ -189,6 +189,7 @@ void CSewingDownload::LoadAssetList()
     const std::string url = "http://" + client.GetWebSite() + client.GetPathToWebPage();
     if (!client.FetchPage(url))
         return;
+    fPageRead = true;
     fRecords = ParsePage(client.ReadFetchedPage()).records;
 }
 

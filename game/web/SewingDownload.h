@@ -49,6 +49,8 @@ public:
     void LoadAssetList();
     // Gives every record to the owner, which takes it, and empties the list.
     void HandOver();
+    // Whether the page was fetched (an empty list then means the shop offers nothing).
+    bool PageRead() const { return fPageRead; }
 
     // The keys of the web page: "previw", "thumbn", "body01" ... "body06".
     static std::span<const KeyField> PageKeys();
@@ -90,4 +92,5 @@ public:
 private:
     std::vector<std::unique_ptr<DownloadRecord>> fRecords;
     CTrn2Sewing* fOwner = nullptr;
+    bool fPageRead = false;
 };

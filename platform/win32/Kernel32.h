@@ -49,11 +49,19 @@ constexpr UINT LMEM_ZEROINIT = 0x0040;
 constexpr UINT LHND = LMEM_MOVEABLE | LMEM_ZEROINIT;
 constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
 
-// Errors.
+// Errors. GetLastError answers errno values, and these Windows codes where no errno value fits.
+// A file that another handle holds against the access or share mode asked for.
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
-// Files.
+// Files. Share modes are kept with an advisory lock (flock) on the file, which every open
+// handle of it meets, in this process or another: a handle that may write and does not share
+// writing holds the file alone; one that only reads and does not share writing holds it with
+// other such readers. A handle that shares writing takes no lock. An open that meets a lock it
+// cannot share fails with ERROR_SHARING_VIOLATION and changes nothing (CREATE_ALWAYS empties the
+// file only once it holds it).
 HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
@@ -61,6 +69,8 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveMethod);
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 BOOL SetEndOfFile(HANDLE file);
+// Everything written through the handle reaches the disk (fsync).
+BOOL FlushFileBuffers(HANDLE file);
 BOOL CloseHandle(HANDLE object);
 DWORD GetFileAttributesA(LPCSTR fileName);
 BOOL DeleteFileA(LPCSTR fileName);

@@ -1,9 +1,11 @@
 // File handles of the kernel32 stand-in, on POSIX file descriptors.
 //
 // A handle records the access it was opened with; reads and writes it was not opened for fail
-// with EACCES. Share modes are accepted and not enforced. Folders cannot be opened (EISDIR).
+// with EACCES. Share modes are kept with flock on the handle's own open file, so two handles of
+// one process meet each other's lock as two processes do. Folders cannot be opened (EISDIR).
 #include "platform/win32/Kernel32.h"
 #include "platform/win32/Kernel32Paths.h"
+#include "platform/win32/Kernel32_test.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -11,7 +13,11 @@
 #include <string>
 #include <unordered_map>
 
+#include <atomic>
+#include <vector>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,9 +60,72 @@ BOOL Fail(int error)
     return FALSE;
 }
 
+struct FileTrace {
+    std::mutex mutex;
+    std::atomic<bool> on{false};
+    std::vector<Kernel32Test::FileEvent> events;
+};
+
+FileTrace& Trace()
+{
+    static FileTrace trace;
+    return trace;
+}
+
+std::atomic<uint64_t> gSyncCount{0};
+std::atomic<bool> gFailSyncs{false};
+
+void Record(Kernel32Test::FileEvent::Kind kind, HANDLE handle, uint64_t offset, uint64_t length)
+{
+    FileTrace& t = Trace();
+    std::lock_guard lock(t.mutex);
+    if (t.on)
+        t.events.push_back(Kernel32Test::FileEvent{kind, handle, offset, length});
+}
+
+// The lock a handle's share mode asks for: none when it shares writing.
+int ShareLock(bool canWrite, DWORD shareMode)
+{
+    if (shareMode & FILE_SHARE_WRITE)
+        return 0;
+    return canWrite ? LOCK_EX : LOCK_SH;
+}
+
 }  // namespace
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
+namespace Kernel32Test {
+
+void TraceFiles(bool on)
+{
+    FileTrace& t = Trace();
+    std::lock_guard lock(t.mutex);
+    t.on = on;
+    t.events.clear();
+}
+
+std::vector<FileEvent> TakeFileTrace()
+{
+    FileTrace& t = Trace();
+    std::lock_guard lock(t.mutex);
+    std::vector<FileEvent> events;
+    events.swap(t.events);
+    return events;
+}
+
+uint64_t FileSyncCount()
+{
+    return gSyncCount.load();
+}
+
+void FailFileSyncs(bool fail)
+{
+    gFailSyncs = fail;
+}
+
+}  // namespace Kernel32Test
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
+                   HANDLE)
 {
     Kernel32Path path;
     if (!Kernel32SplitPath(fileName, path)) {
@@ -88,8 +157,6 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, 
         SetLastError(EINVAL);
         return INVALID_HANDLE_VALUE;
     }
-    if (truncates)
-        flags |= O_TRUNC;
     // Emptying a file needs a descriptor that may write, whatever access the handle grants.
     if (canWrite || truncates)
         flags |= canRead || truncates ? O_RDWR : O_WRONLY;
@@ -106,6 +173,25 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, 
     if (error != 0) {
         ::close(fd);
         SetLastError(static_cast<DWORD>(error));
+        return INVALID_HANDLE_VALUE;
+    }
+    // The lock comes before the file is emptied, so a refused open leaves it as it was.
+    if (const int lockKind = ShareLock(canWrite || truncates, shareMode)) {
+        int result;
+        do
+            result = ::flock(fd, lockKind | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int lockError = errno;
+            ::close(fd);
+            SetLastError(lockError == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : static_cast<DWORD>(lockError));
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    if (truncates && ::ftruncate(fd, 0) != 0) {
+        const int truncateError = errno;
+        ::close(fd);
+        SetLastError(static_cast<DWORD>(truncateError));
         return INVALID_HANDLE_VALUE;
     }
 
@@ -159,6 +245,10 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
         return Fail(EINVAL);
     if (!file.canWrite)
         return Fail(EACCES);
+    if (Trace().on) {
+        const off_t at = ::lseek(file.fd, 0, SEEK_CUR);
+        Record(Kernel32Test::FileEvent::kWrite, handle, at < 0 ? 0 : uint64_t(at), toWrite);
+    }
     DWORD total = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (total < toWrite) {
@@ -256,6 +346,27 @@ BOOL SetEndOfFile(HANDLE handle)
     off_t position = ::lseek(file.fd, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(file.fd, position) != 0)
         return Fail(errno);
+    Record(Kernel32Test::FileEvent::kSetEnd, handle, uint64_t(position), 0);
+    return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE handle)
+{
+    FileObject file;
+    if (!Lookup(handle, file))
+        return FALSE;
+    if (!file.canWrite)
+        return Fail(EACCES);
+    if (gFailSyncs)
+        return Fail(EIO);
+    int result;
+    do
+        result = ::fsync(file.fd);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return Fail(errno);
+    gSyncCount.fetch_add(1);
+    Record(Kernel32Test::FileEvent::kSync, handle, 0, 0);
     return TRUE;
 }
 

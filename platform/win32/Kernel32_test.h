@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Kernel32Test {
 
@@ -26,5 +28,20 @@ void FailLocalAllocations(bool fail);
 
 // Modules: a hidden module is not found by LoadLibraryA, as if it were not installed.
 void HideModule(const std::string& name, bool hidden);
+
+// File trace: while on, every write, size change and flush to disk of a file handle is
+// recorded in order (the handle, the file position and the byte count).
+struct FileEvent {
+    enum Kind { kWrite, kSetEnd, kSync } kind;
+    const void* handle;
+    uint64_t offset;  // where a write began, or the new end
+    uint64_t length;
+};
+void TraceFiles(bool on);
+std::vector<FileEvent> TakeFileTrace();
+// How many times FlushFileBuffers reached the disk, since the program started.
+uint64_t FileSyncCount();
+// While set, FlushFileBuffers fails with EIO (a disk that cannot keep what was written).
+void FailFileSyncs(bool fail);
 
 }  // namespace Kernel32Test

@@ -27,6 +27,25 @@
 namespace {
 
 constexpr int kConnectTimeoutMs = 10000;
+// What a printer may answer and still be printed on: resolutions between these, and a page
+// (drawn whole in memory) of no more than these pixels.
+constexpr int kMinDpi = 72, kMaxDpi = 2400;
+constexpr int64_t kMaxPageSide = 20000, kMaxPagePixels = int64_t{80} * 1000 * 1000;
+
+// A resolution the printer gives, in dots per inch; 0 when it is outside what is printed on.
+int DotsPerInch(int value, ipp_res_t units)
+{
+    const int64_t dpi = units == IPP_RES_PER_CM ? int64_t{value} * 254 / 100 : int64_t{value};
+    return dpi >= kMinDpi && dpi <= kMaxDpi ? static_cast<int>(dpi) : 0;
+}
+
+// Whether a paper (hundredths of millimetres) at a resolution makes a page within the bounds.
+bool PageFits(int64_t width, int64_t length, int dpiX, int dpiY)
+{
+    if (width <= 0 || length <= 0 || dpiX <= 0 || dpiY <= 0) return false;
+    const int64_t w = width * dpiX / 2540, h = length * dpiY / 2540;
+    return w > 0 && h > 0 && w <= kMaxPageSide && h <= kMaxPageSide && w * h <= kMaxPagePixels;
+}
 constexpr const char* kRasterFormat = "image/pwg-raster";
 
 struct Settings {
@@ -95,17 +114,14 @@ public:
         for (int i = 0; res && i < ippGetCount(res); ++i) {
             int y = 0;
             ipp_res_t units;
-            int x = ippGetResolution(res, i, &y, &units);
-            if (units == IPP_RES_PER_CM) {
-                x = x * 254 / 100;
-                y = y * 254 / 100;
-            }
-            if (x >= 72 && y >= 72 && (dpiX_ == 0 || x < dpiX_)) {
+            const int x = DotsPerInch(ippGetResolution(res, i, &y, &units), units);
+            y = DotsPerInch(y, units);
+            if (x > 0 && y > 0 && (dpiX_ == 0 || x < dpiX_)) {
                 dpiX_ = x;
                 dpiY_ = y;
             }
         }
-        return dpiX_ > 0 && size_.width > 0 && size_.length > 0 && MakePage();
+        return dpiX_ > 0 && PageFits(size_.width, size_.length, dpiX_, dpiY_) && MakePage();
     }
 
     // A page of the other orientation (drawn white).
@@ -443,5 +459,7 @@ namespace PrintTest {
 void SetDefaultPrinter(const std::string& uri) { S().printerUri = uri; }
 void UseSystemDefaultPrinter() { S().printerUri.reset(); }
 void QueueDialogAnswer(bool ok) { S().dialogAnswers.push_back(ok); }
+int DotsPerInch(int value, bool perCentimetre) { return ::DotsPerInch(value, perCentimetre ? IPP_RES_PER_CM : IPP_RES_PER_INCH); }
+bool PageFits(int width, int length, int dpiX, int dpiY) { return ::PageFits(width, length, dpiX, dpiY); }
 
 }  // namespace PrintTest

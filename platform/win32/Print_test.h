@@ -14,4 +14,10 @@ void UseSystemDefaultPrinter();
 // cancelled. Without a queued answer it is cancelled.
 void QueueDialogAnswer(bool ok);
 
+// What the stand-in takes from a printer's answer: a resolution in dots per inch (0 when it is
+// outside the resolutions printed on), and whether a paper (hundredths of millimetres) at a
+// resolution gives a page small enough to be drawn in memory.
+int DotsPerInch(int value, bool perCentimetre);
+bool PageFits(int width, int length, int dpiX, int dpiY);
+
 }  // namespace PrintTest

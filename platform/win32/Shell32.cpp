@@ -1,5 +1,7 @@
 // The shell stand-in: xdg-open started with posix_spawnp and an argument vector, so the address
-// reaches it as one argument and nothing in it is read by a shell.
+// reaches it as one argument and nothing in it is read by a shell. The caller does not wait for
+// it: where xdg-open runs the browser itself it lasts as long as the browser. A thread of its own
+// waits for it, so that it leaves no zombie behind.
 #include "platform/win32/Shell32.h"
 #include "platform/win32/Kernel32.h"
 
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -63,14 +66,12 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info)
         SetLastError(DWORD(error));
         return Fail(info, SE_ERR_NOASSOC);
     }
-    // xdg-open hands the address to the browser and ends; its status says whether that worked.
-    int status = 0;
-    pid_t done;
-    do {
-        done = waitpid(child, &status, 0);
-    } while (done < 0 && errno == EINTR);
-    if (done != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return Fail(info, SE_ERR_NOASSOC);
+    // Started is opened: its end is collected beside the caller, whenever it comes.
+    std::thread([child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
     info->hInstApp = reinterpret_cast<HINSTANCE>(kShellSuccess);
     return TRUE;
 }

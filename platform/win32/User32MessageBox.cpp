@@ -1,6 +1,10 @@
-// The message box: SDL's box on a display; headless, a line on standard error and the answer
-// the test interface set.
+// The message box: SDL's box on a display, also for a program that opened no window of its own
+// (SDL shows it without its video being started); headless, a line on standard error and the
+// answer the test interface set.
+#include <strings.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,18 @@ int Ask(HWND owner, const std::string& text, const std::string& caption, UINT ty
     return pressed;
 }
 
+// Whether a program without a window of its own can show a box: a display is named and no
+// headless video driver is asked for.
+bool DisplayWithoutVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    for (const char* driver : {static_cast<const char*>(SDL_getenv("SDL_VIDEODRIVER")), SDL_GetHint(SDL_HINT_VIDEODRIVER)})
+        if (driver != nullptr && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0))
+            return false;
+    const char* x = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
 }  // namespace
 
 void ResetMessageBoxes() { B() = BoxState{}; }
@@ -70,7 +86,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const std::string c = caption != nullptr ? caption : "Error";
     const std::vector<Button> buttons = ButtonsOf(type);
     int answer = 0;
-    if (!Headless()) answer = Ask(owner, t, c, type, buttons);
+    if (!Headless() || DisplayWithoutVideo()) answer = Ask(owner, t, c, type, buttons);
     if (answer <= 0) {
         std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
         answer = B().answer != 0 ? B().answer : buttons.front().id;

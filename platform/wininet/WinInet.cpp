@@ -115,6 +115,12 @@ long Seconds(DWORD ms)
     return long(std::max<DWORD>(1, (ms + 999) / 1000));
 }
 
+long TransferDeadlineMs(const Timeouts& t)
+{
+    const uint64_t ms = uint64_t(std::max<DWORD>(1, t.connect)) + std::max<DWORD>(1, std::min(t.receive, t.dataReceive));
+    return long(std::min<uint64_t>(ms, uint64_t(0x7FFFFFFF)));
+}
+
 bool IsWebUrl(const char* url)
 {
     return strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0;
@@ -212,6 +218,9 @@ HINTERNET InternetOpenUrlA(HINTERNET handle, LPCSTR url, LPCSTR, DWORD, DWORD fl
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
                      Seconds(std::min(session->timeouts.receive, session->timeouts.dataReceive)));
+    // And the whole transfer ends by a deadline: the connect time-out, then one receive time-out
+    // for the answer, however slowly its bytes keep arriving.
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, TransferDeadlineMs(session->timeouts));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, file);
     curl_slist* headers = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 #include "platform/vdb/Vdb.h"
+#include "platform/win32/Kernel32.h"
 #include "platform/win32/Kernel32Paths.h"
 #include "platform/win32/Kernel32_test.h"
 #include "tests/LxToolsII/TempFolder.h"
@@ -20,7 +21,10 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -219,7 +223,254 @@ TEST_F(BundlewrightProgram, ADressNeverTakesAnotherOnesPictureOrRow)
     }
     const std::string said = Run();
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
-    EXPECT_NE(said.find("another dress has the name RS01"), std::string::npos) << said;
+    EXPECT_NE(said.find("another dress is called RS01"), std::string::npos) << said;
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|rs01_own_thumb|2001|", "MD02|MD02_thumb|1111|1"}));
     EXPECT_EQ(Canvases().size(), 25u);
+}
+
+namespace {
+
+// A PNG of that size, drawn by the engine's own writer.
+void WritePng(const fs::path& path, int32_t width, int32_t height)
+{
+    PexaCanvas canvas;
+    canvas.SetSize(width, height, nullptr);
+    PexaWinFileStream file;
+    file.SetPath(PexaWinFilePath(path.string(), 0, 0));
+    file.Open(kPexaFileWrite, true, false);
+    canvas.ExportPNG(file);
+    file.Close();
+}
+
+bool StagedLeft(const std::vector<std::string>& canvases)
+{
+    return std::any_of(canvases.begin(), canvases.end(), [](const std::string& n) { return n.rfind('~', 0) == 0; });
+}
+
+}  // namespace
+
+TEST_F(BundlewrightProgram, ADressThatFailsPartWayLeavesNothingAndInstallsOnceRepaired)
+{
+    DropPackage();
+    // The last picture of the first dress does not read whole: its 24 others came before it.
+    const std::string whole = ReadAll(dresses / "RS01_thumb.png");
+    std::ofstream(dresses / "RS01_thumb.png", std::ios::binary | std::ios::trunc) << whole.substr(0, 60);
+    const std::string said = Run();
+    EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
+    EXPECT_NE(said.find("the picture RS01_thumb.png cannot be read"), std::string::npos) << said;
+    std::vector<std::string> canvases = Canvases();
+    EXPECT_EQ(canvases.size(), 25u) << "the second dress only";
+    EXPECT_FALSE(std::binary_search(canvases.begin(), canvases.end(), "RS01_A_1111_B1_11"));
+    EXPECT_FALSE(StagedLeft(canvases));
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"MD02|MD02_thumb|1111|1"}));
+
+    // The repaired package of the first dress alone installs: nothing of the failure blocks it.
+    std::string list = ReadAll(game / "DressPackage" / "assets.txt");
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list.substr(0, list.find("[Meadow]"));
+    std::ofstream(dresses / "RS01_thumb.png", std::ios::binary | std::ios::trunc) << whole;
+    const std::string again = Run();
+    EXPECT_NE(again.find("Dresses added: 1"), std::string::npos) << again;
+    EXPECT_EQ(Canvases().size(), 50u);
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"MD02|MD02_thumb|1111|1", "RS01|RS01_thumb|1111|1"}));
+}
+
+TEST_F(BundlewrightProgram, ADressTakesOnlyItsOwnNamesAndNoneTwice)
+{
+    DropPackage();
+    ASSERT_NE(Run().find("Dresses added: 2"), std::string::npos);
+    const std::string before = ReadAll(game / "Data" / "General" / "LxData.pxt");
+
+    // A dress's six bodies and thumbnail in the list, and its 25 picture files (the first
+    // sample dress's pictures under these names).
+    auto dress = [&](const std::string& title, const std::vector<std::string>& bodies, const std::string& thumb) {
+        std::string s = "[" + title + "]\n";
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            s += "body0" + std::to_string(i + 1) + " = " + bodies[i] + "\n";
+            for (int view = 1; view <= 4; ++view)
+                fs::copy_file(game / "DressPackage" / ("RS01_A_1111_B1_1" + std::to_string(view) + ".png"),
+                              dresses / (bodies[i] + std::to_string(view) + ".png"), fs::copy_options::overwrite_existing);
+        }
+        fs::copy_file(game / "DressPackage" / "RS01_thumb.png", dresses / (thumb + ".png"),
+                      fs::copy_options::overwrite_existing);
+        return s + "thumbn = " + thumb + ".png\n";
+    };
+    std::vector<std::string> rose;
+    for (int i = 1; i <= 6; ++i)
+        rose.push_back("RS01_A_1111_B" + std::to_string(i) + "_1");
+    auto with = [](std::vector<std::string> bodies, size_t at, const std::string& body) {
+        bodies[at] = body;
+        return bodies;
+    };
+    struct Case {
+        std::string title;
+        std::vector<std::string> bodies;
+        std::string thumb;
+        std::string why;
+    };
+    const Case cases[] = {
+        // Reinstalls of the installed dress (its own row) naming another dress's, a child's
+        // outfit's or a hair picture's names.
+        {"another dress's", with(rose, 5, "MD02_A_1111_B6_1"), "RS01_thumb",
+         "the picture MD02_A_1111_B6_11 is not named after the dress RS01"},
+        {"a child's", with(rose, 5, "7OF"), "RS01_thumb", "the name 7OF1 belongs to a child's pictures"},
+        {"not a dress's form", with(rose, 5, "RS01_2D_H2_S_2020_1_"), "RS01_thumb", "is not named as a dress picture"},
+        // A new dress in the names the game gives a child's pictures.
+        {"child", std::vector<std::string>(6, "9P"), "9P1_thumb", "belongs to a child's pictures"},
+        {"outfit", with(std::vector<std::string>(6, "9OF1_A_1111_B1_"), 0, "9OF1_A_1111_B1_"), "9OF1",
+         "the name 9OF1 belongs to a child's pictures"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << dress(c.title, c.bodies, c.thumb);
+        const std::string said = Run();
+        EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << c.title << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << c.title << said;
+        EXPECT_EQ(ReadAll(game / "Data" / "General" / "LxData.pxt"), before) << c.title;
+        for (const auto& entry : fs::directory_iterator(dresses))
+            fs::remove(entry.path());
+    }
+
+    // Two new dresses of one list sharing picture names (one name and thumbnail, so that the
+    // second would find the first's row its own): the first is installed, the second is not.
+    std::vector<std::string> one, two;
+    for (int i = 1; i <= 6; ++i) {
+        one.push_back("NW01_A_1111_B" + std::to_string(i) + "_1");
+        two.push_back("NW01_A_1111_C" + std::to_string(i) + "_1");
+    }
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc)
+        << dress("one", one, "NW01_thumb") + dress("two", with(two, 0, "NW01_A_1111_B1_1"), "NW01_thumb");
+    const std::string said = Run();
+    EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
+    EXPECT_NE(said.find("another dress of this download is called NW01"), std::string::npos) << said;
+    const std::vector<std::string> canvases = Canvases();
+    EXPECT_EQ(std::count_if(canvases.begin(), canvases.end(), [](const std::string& n) { return n.rfind("NW01", 0) == 0; }),
+              25);
+}
+
+TEST_F(BundlewrightProgram, PicturesLargerThanTheModelAreRefusedFromTheirHeader)
+{
+    DropPackage();
+    // One layer picture a pixel too wide, one thumbnail a pixel too tall (both whole PNGs).
+    WritePng(dresses / "RS01_A_1111_B2_13.png", 241, 390);
+    WritePng(dresses / "MD02_thumb.png", 120, 196);
+    const std::string said = Run();
+    EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
+    EXPECT_NE(said.find("the picture RS01_A_1111_B2_13.png is larger than 240 x 390"), std::string::npos) << said;
+    EXPECT_NE(said.find("the picture MD02_thumb.png is larger than 120 x 195"), std::string::npos) << said;
+    EXPECT_TRUE(Canvases().empty());
+    EXPECT_TRUE(DressRows().empty());
+}
+
+TEST_F(BundlewrightProgram, WhileTheGameHoldsItsPicturesTheInstallerSaysSoAndKeepsThePackage)
+{
+    DropPackage();
+    const fs::path pictures = game / "Data" / "General" / "LxData.pxt";
+    const std::string before = ReadAll(pictures);
+    // The game holds its picture file as every open of it does: an exclusive advisory lock.
+    const int held = open(pictures.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    {
+        HANDLE probe = CreateFileA((game / "Data" / "General" / "LxData.pxt").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            CloseHandle(probe);
+            close(held);
+            GTEST_SKIP() << "this build's files do not keep share modes";
+        }
+    }
+    const std::string said = Run();
+    close(held);
+    EXPECT_NE(said.find("The game is open."), std::string::npos) << said;
+    EXPECT_EQ(ReadAll(pictures), before);
+    EXPECT_TRUE(DressRows().empty());
+    EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
+    EXPECT_TRUE(fs::exists(dresses / "RS01_A_1111_B1_11.png"));
+}
+
+namespace {
+
+// Runs a program with arguments and an environment of its own; stderr to a file when named.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& errors = {})
+{
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(BundlewrightProgram, OnADisplayTheInstallerAnswersInAWindow)
+{
+    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xwininfo"))
+        GTEST_SKIP() << "no X server to show a window on";
+    // A real X server of the test's own; it names its display on a pipe.
+    int named[2];
+    ASSERT_EQ(pipe(named), 0);
+    const pid_t server = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(named[1]), "-screen", "0", "800x600x24",
+                                "-nolisten", "tcp"},
+                               {}, (game / "xvfb.log").string());
+    close(named[1]);
+    ASSERT_NE(server, 0);
+    std::string number;
+    char c;
+    while (read(named[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(named[0]);
+    ASSERT_FALSE(number.empty()) << ReadAll(game / "xvfb.log");
+    const std::string display = ":" + number;
+
+    DropPackage();
+    std::vector<std::string> env = {"DISPLAY=" + display};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0)
+            env.push_back(*e);
+    const fs::path log = game / "installer.log";
+    const pid_t installer = Spawn({(game / "BundlewrightDebug").string()}, env, log.string());
+    ASSERT_NE(installer, 0);
+
+    bool shown = false;
+    for (int i = 0; i < 300 && !shown; ++i) {
+        shown = Output("/usr/bin/xwininfo -root -tree -display " + display + " 2>/dev/null").find("\"Alert\"") !=
+                std::string::npos;
+        if (!shown)
+            usleep(100 * 1000);
+    }
+    int status = 0;
+    const bool waiting = waitpid(installer, &status, WNOHANG) == 0;
+    kill(installer, SIGKILL);
+    waitpid(installer, &status, 0);
+    kill(server, SIGTERM);
+    waitpid(server, &status, 0);
+
+    EXPECT_TRUE(shown) << "a window called Alert on the display\n" << ReadAll(log);
+    EXPECT_TRUE(waiting) << "the installer waits for the parent's answer";
+    EXPECT_EQ(ReadAll(log).find("[Alert]"), std::string::npos) << "the message is in the window only";
+    // The message comes last: the dresses are in.
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
 }

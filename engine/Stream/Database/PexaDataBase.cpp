@@ -5,6 +5,7 @@
 #include "engine/Stream/PexaStream.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -60,8 +61,10 @@ PexaDataBase::~PexaDataBase()
 {
     try {
         UnloadAll();
-    } catch (const PexaError&) {
+    } catch (const PexaError& e) {
         // Objects that could not be saved keep their last stored form.
+        std::fprintf(stderr, "PexaDataBase: objects could not be saved on closing: %s (code %d, OS error %d)\n",
+                     e.message.empty() ? e.Text() : e.message.c_str(), e.code, e.osError);
     }
     // What is still linked after a failed save: freed unsaved, or let go of while locked.
     for (auto& cls : fStream->GetClasses())
@@ -259,6 +262,12 @@ void PexaDataBase::SaveAll()
         for (size_t i = 0; i < cls->chunks.size(); ++i)
             if (PexaDBObject* object = cls->chunks[i]->object)
                 object->Save();
+}
+
+void PexaDataBase::Commit()
+{
+    SaveAll();
+    fStream->Commit();
 }
 
 PexaDBObject* PexaDataBase::FirstOfClass(uint32_t classId, Iterator* iterator)

@@ -34,7 +34,8 @@ public:
     PexaDataBase(const PexaDataBase&) = delete;
     PexaDataBase& operator=(const PexaDataBase&) = delete;
     // Saves and lets go of every loaded object, then writes the directory back if anything
-    // changed. Objects still locked outlive the database, unlinked, until their last unlock.
+    // changed; a failure is reported on standard error. Objects still locked outlive the
+    // database, unlinked, until their last unlock.
     ~PexaDataBase() override;
 
     // A database listens to nothing and answers no query.
@@ -55,6 +56,10 @@ public:
     // Reads an object's class data from any stream, references resolving against this database.
     virtual void ReadObject(PexaStream& stream, PexaDBObject* object);
     virtual void SaveAll();
+    // Saves every loaded object, then commits the file (PexaFormattedStream::Commit): when it
+    // returns, everything stored so far is on the disk and found by the next reader; a failure
+    // throws, and the file keeps what its last commit held.
+    virtual void Commit();
     // Walk the chunks of a class in directory order, each loaded and locked once more.
     virtual PexaDBObject* FirstOfClass(uint32_t classId, Iterator* iterator);
     virtual PexaDBObject* NextOfClass(Iterator* iterator);

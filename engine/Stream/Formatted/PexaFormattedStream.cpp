@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -113,8 +114,10 @@ PexaFormattedStream::~PexaFormattedStream()
             Defragment();
             WriteHeader();
         }
-    } catch (const PexaError&) {
+    } catch (const PexaError& e) {
         // The file keeps the last directory that reached it.
+        std::fprintf(stderr, "PexaFormattedStream: the directory could not be written: %s (code %d, OS error %d)\n",
+                     e.message.empty() ? e.Text() : e.message.c_str(), e.code, e.osError);
     }
     for (auto& cls : fClasses)
         for (auto& chunk : cls->chunks)
@@ -323,28 +326,29 @@ void PexaFormattedStream::WriteHeader()
         offset = std::max(dataEnd, fCommittedEnd);
         dir = WriteDirectory(offset, dataEnd);
     }
-    Commit(offset, dir);
+    CommitDirectory(offset, dir);
 }
 
-void PexaFormattedStream::Commit(uint32_t offset, const std::vector<uint8_t>& dir)
+void PexaFormattedStream::CommitDirectory(uint32_t offset, const std::vector<uint8_t>& dir)
 {
     uint64_t end = uint64_t(offset) + dir.size();
     if (end > kMaxSize)
         PEXA_THROW(kPexaErrFormattedStreamWrite);
     // 1. The chunk data already written reaches the file.
     UnderFlush();
-    // 2. The new directory, in space the old one does not use.
+    // 2. The new directory, in space the old one does not use; then data and directory reach
+    // the disk, so that no header can point at a directory the disk does not hold.
     if (UnderSize() < offset)
         UnderSetSize(offset);
     UnderSeek(offset);
     UnderWrite(dir.data(), uint32_t(dir.size()));
-    UnderFlush();
-    // 3. The header, last, in one write.
+    UnderSync();
+    // 3. The header, last, in one write, and on the disk before anything is freed.
     uint8_t header[kHeaderSize] = {'0', 'P', 'F', '3', uint8_t(offset >> 24), uint8_t(offset >> 16),
                                    uint8_t(offset >> 8), uint8_t(offset)};
     UnderSeek(0);
     UnderWrite(header, kHeaderSize);
-    UnderFlush();
+    UnderSync();
     fDiskIsCurrentVersion = true;
     SetCommitted(offset, uint32_t(dir.size()), dir);
     // What lies after the new directory is no longer used.
@@ -373,13 +377,18 @@ void PexaFormattedStream::SetCommitted(uint32_t dirOffset, uint32_t dirExtent, c
     fCommittedDir = dir;
 }
 
-void PexaFormattedStream::Save()
+void PexaFormattedStream::Commit()
 {
     CloseCurrent();
     UnderFlush();
     WriteHeader();
     UnderFlush();
     fCurrent = nullptr;
+}
+
+void PexaFormattedStream::Save()
+{
+    Commit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1244,6 +1253,12 @@ void PexaFormattedStream::UnderFlush()
 {
     if (auto* buffered = dynamic_cast<PexaBufferedStream*>(fUnderlying))
         buffered->Flush();
+}
+
+void PexaFormattedStream::UnderSync()
+{
+    if (auto* buffered = dynamic_cast<PexaBufferedStream*>(fUnderlying))
+        buffered->Sync();
 }
 
 uint32_t PexaFormattedStream::UnderSize()

@@ -11,6 +11,9 @@
 // refers to. Between two directory writes nothing is written over a block that this directory
 // lists: a chunk that changes gets a new place, freed space is only reused after the next
 // directory write, and the header is rewritten last, after the new directory reached the file.
+// A commit brings the chunk data and the new directory to lasting storage (the underlying
+// stream's Sync) before the header is written, then the header too; so a crash or power cut at
+// any moment leaves the old directory or the new one, each whole with its chunks.
 #pragma once
 
 #include "engine/Stream/PexaBufferedStream.h"
@@ -71,7 +74,8 @@ public:
     // PexaError code 26.
     explicit PexaFormattedStream(PexaStream* underlying);
     // Writes back the current chunk and, when anything changed, defragments and writes the
-    // directory. Errors of the underlying stream are not reported from here.
+    // directory. A failure cannot be thrown from here: it is reported on standard error and the
+    // file keeps its last committed directory. Callers that must know commit first.
     ~PexaFormattedStream() override;
 
     // Chunk selection and management.
@@ -90,7 +94,11 @@ public:
     virtual Chunk* FindChunkById(ChunkClass* chunkClass, int32_t id);
     virtual int32_t FindFreeIdFrom(uint32_t classId, int32_t start);
     virtual int32_t NewChunkId(uint32_t classId);
-    // Writes back the current chunk, then the directory and the header.
+    // Writes back the current chunk, then the directory and the header, each on lasting storage
+    // before the next is written; throws when any of it fails, and the file keeps the directory
+    // it held. Nothing is written when the file holds this directory already.
+    virtual void Commit();
+    // The same as Commit.
     virtual void Save();
     virtual void RebuildBlockIndex();
     // Moves chunks into free space nearer the start of the file, within the time budget.
@@ -161,13 +169,14 @@ private:
     bool IsSpaceFree(uint32_t offset, uint32_t length, const Chunk* exclude) const;
     void UpdateFileSize(const Chunk* chunk);
     void Relocate(Chunk* chunk);
-    void Commit(uint32_t directoryOffset, const std::vector<uint8_t>& directory);
+    void CommitDirectory(uint32_t directoryOffset, const std::vector<uint8_t>& directory);
     void SetCommitted(uint32_t directoryOffset, uint32_t directoryExtent, const std::vector<uint8_t>& directory);
     void WriteRaw(Chunk* chunk, const uint8_t* data, uint32_t length);
     void UnderSeek(uint32_t position);
     void UnderRead(void* buffer, uint32_t length);
     void UnderWrite(const void* buffer, uint32_t length);
     void UnderFlush();
+    void UnderSync();
     uint32_t UnderSize();
     void UnderSetSize(uint32_t size);
     static void RemoveFromIndex(std::unordered_map<std::string, Chunk*>& index, ChunkClass* chunkClass,

@@ -222,3 +222,23 @@ TEST(LxPrintJobFailureTest, APrinterThatRefusesTheJobIsNoPrint)
 }
 
 }  // namespace
+
+// A printer's answer is taken only within bounds: a resolution per centimetre that would
+// overflow when turned into dots per inch, or a paper whose page would not fit in memory, is
+// not printed on.
+TEST(LxPrintJobBoundsTest, ResolutionsAndPageSizesOfThePrinterAreBounded)
+{
+    EXPECT_EQ(PrintTest::DotsPerInch(300, false), 300);
+    EXPECT_EQ(PrintTest::DotsPerInch(118, true), 299);
+    EXPECT_EQ(PrintTest::DotsPerInch(71, false), 0);
+    EXPECT_EQ(PrintTest::DotsPerInch(2401, false), 0);
+    EXPECT_EQ(PrintTest::DotsPerInch(2147483647, true), 0) << "x * 254 would overflow";
+    EXPECT_EQ(PrintTest::DotsPerInch(-2147483647, true), 0);
+
+    EXPECT_TRUE(PrintTest::PageFits(21000, 29700, 300, 300));  // A4 at 300 dpi
+    EXPECT_TRUE(PrintTest::PageFits(21000, 29700, 600, 600));
+    EXPECT_FALSE(PrintTest::PageFits(84100, 118900, 600, 600)) << "A0 at 600 dpi: 390 million pixels";
+    EXPECT_FALSE(PrintTest::PageFits(2147483647, 2147483647, 2400, 2400));
+    EXPECT_FALSE(PrintTest::PageFits(0, 29700, 300, 300));
+    EXPECT_FALSE(PrintTest::PageFits(21000, 29700, 0, 300));
+}

@@ -5,12 +5,17 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Stream/Database/PexaDataBase.h"
+#include "engine/Stream/PexaMemoryStream.h"
 #include "engine/World/PexaCanvasElement.h"
 #include "game/database/CTrn2Database.h"
+#include "platform/win32/Kernel32_test.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -80,6 +85,24 @@ protected:
         auto& stream = db->GetStream();
         auto* chunk = stream.FindChunkByName(stream.FindClass(kPexaCanvasClassID), name);
         return chunk && chunk->object;
+    }
+
+    // The canvas names the picture file on the disk holds now, as a process that opened it
+    // after a crash would find them (read beside the open database, not through it).
+    std::vector<std::string> OnDisk()
+    {
+        std::ifstream in(folder.Path() + "/data/general/LxData.pxt", std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        PexaMemoryStream memory;
+        memory.Write(bytes.data(), int32_t(bytes.size()));
+        memory.Seek(0, 0);
+        PexaFormattedStream fs(&memory);
+        std::vector<std::string> names;
+        if (auto* canvases = fs.FindClass(kPexaCanvasClassID))
+            for (const auto& chunk : canvases->chunks)
+                names.push_back(chunk->name);
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     LxPXTDatabase pictures;
@@ -192,12 +215,12 @@ TEST_F(PictureStore, FaceImportReadsSevenPicturesAndMarksOnlyAwholeFace)
     face.IDFace = 7;
     ASSERT_TRUE(game.GetFace(face));
 
-    // One file is missing: the others come in, the face stays to be imported.
+    // One file is missing: nothing of the face is kept, and it stays to be imported.
     EXPECT_TRUE(game.ImportFace(face, pictures));
     EXPECT_FALSE(face.Imported);
     EXPECT_EQ(Dump(kFaces, "SELECT * FROM T_Faces", {"Imported"}), std::vector<std::string>{"0"});
     EXPECT_FALSE(Has("f6r"));
-    EXPECT_TRUE(Has("f9l"));
+    EXPECT_FALSE(Has("f9l"));
 
     WritePng("G:\\Data\\UserFaces\\f6r.png", 3, 1, [](int32_t x, int32_t) { return x == 1 ? R : W; });
     EXPECT_TRUE(game.ImportFace(face, pictures));
@@ -279,6 +302,47 @@ TEST_F(PictureStore, PortraitsAtFiveScalesAndTheirDeletion)
     element.SetCanvas(nullptr);
 }
 
+// A row is committed only after the pictures it names reached the picture file on the disk;
+// when they cannot, the store throws, no row is written and a landing file stays.
+TEST_F(PictureStore, PicturesAreOnTheDiskBeforeTheirRowAndAFailedCommitWritesNoRow)
+{
+    CTrn2Database game(kGameName, kLxSearchPath);
+    PexaCanvas source;
+    source.SetSize(240, 390, nullptr);
+    source.FillRect(PexaFloatColor{0.0f, 0.0f, 1.0f, 1.0f}.ToRGB(), nullptr, 1, 0, 0xFFFFFFFFu);
+    PexaCanvasElement element;
+    element.SetCanvas(&source);
+    PortraitRecord portrait;
+    const uint64_t syncs = Kernel32Test::FileSyncCount();
+    game.SavePortrait(portrait, db, &element);
+    EXPECT_GE(Kernel32Test::FileSyncCount() - syncs, 2u);
+    EXPECT_EQ(OnDisk(), (std::vector<std::string>{"4P2", "4S2100", "4S250", "4S275", "4S2T"}));
+
+    WritePng("G:\\Data\\UserFaces\\landed.png", 4, 4, [](int32_t, int32_t) { return Pixel{1, 2, 3, 255}; });
+    ASSERT_TRUE(CTrn2Database::LoadPngCanvas("landed", "G:\\Data\\UserFaces\\landed.png", db, true, false));
+    EXPECT_EQ(OnDisk().front(), "4P2");
+    EXPECT_EQ(OnDisk().back(), "landed");
+
+    // A disk that cannot keep the pictures.
+    Kernel32Test::FailFileSyncs(true);
+    PortraitRecord failed;
+    EXPECT_THROW(game.SavePortrait(failed, db, &element), PexaError);
+    EXPECT_EQ(failed.IDPortrait, 0) << "the record is as it came";
+    EXPECT_TRUE(failed.RefImage.empty());
+    WritePng("G:\\Data\\UserFaces\\second.png", 4, 4, [](int32_t, int32_t) { return Pixel{1, 2, 3, 255}; });
+    EXPECT_THROW(CTrn2Database::LoadPngCanvas("second", "G:\\Data\\UserFaces\\second.png", db, true, false), PexaError);
+    Kernel32Test::FailFileSyncs(false);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/data/userfaces/second.png"));
+    EXPECT_EQ(Dump("SELECT * FROM T_Portraits ORDER BY IDPortrait", {"IDPortrait"}), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(OnDisk().size(), 6u) << "the disk holds the last commit";
+
+    // Once the disk keeps writes again, the next commit takes what waited.
+    db->Commit();
+    const std::vector<std::string> after = OnDisk();
+    EXPECT_NE(std::find(after.begin(), after.end(), "second"), after.end());
+    element.SetCanvas(nullptr);
+}
+
 TEST_F(PictureStore, DeletingAnotherUserLeavesTheSignedInUsersPictures)
 {
     for (const char* name : {"4P", "4OF3", "5P", "5P1", "5S150", "5S175", "5S1100", "5S1T", "5OF1", "5OF2"}) {
@@ -306,3 +370,49 @@ TEST_F(PictureStore, DeletingAnotherUserLeavesTheSignedInUsersPictures)
 }
 
 }  // namespace
+
+// A face takes only names no other picture holds or that an earlier face import stored, and
+// only pictures within the dressed model's size.
+TEST_F(PictureStore, FaceImportTakesOnlyFreeOrItsOwnNamesAndPicturesOfTheModelsSize)
+{
+    auto face = [&](int32_t id, const std::vector<std::string>& n) {
+        Insert(kFaces, "T_Faces", {{{"IDFace", id}, {"Indexed", id}, {"Export9Left", n[0]}, {"Export9Front", n[1]},
+                                    {"Export9Right", n[2]}, {"Export6Left", n[3]}, {"Export6Front", n[4]},
+                                    {"Export6Right", n[5]}, {"ExportThumbail", n[6]}, {"Imported", false}}});
+        for (const std::string& name : n)
+            WritePng("G:\\Data\\UserFaces\\" + name + ".png", 3, 1, [](int32_t, int32_t) { return R; });
+        FaceRecord record;
+        record.IDFace = id;
+        EXPECT_TRUE(CTrn2Database(kGameName, kLxSearchPath).GetFace(record));
+        return record;
+    };
+    // A dress's picture that a face row names.
+    PexaCanvas* dress = CTrn2Database::GetCanvas("RS01_thumb", db);
+    dress->SetSize(5, 5, nullptr);
+    CTrn2Database::StoreCanvas(dress, db, true);
+    CTrn2Database game(kGameName, kLxSearchPath);
+    FaceRecord taker = face(1, {"a9l", "a9f", "a9r", "a6l", "a6f", "a6r", "RS01_thumb"});
+    EXPECT_FALSE(game.ImportFace(taker, pictures));
+    EXPECT_FALSE(taker.Imported);
+    EXPECT_EQ(Read("RS01_thumb").width, 5);
+    EXPECT_FALSE(Has("a9l"));
+
+    // An imported face, then a new photo of it under the same names: its own pictures.
+    const std::vector<std::string> names = {"b9l", "b9f", "b9r", "b6l", "b6f", "b6r", "bthumb"};
+    FaceRecord first = face(2, names);
+    EXPECT_TRUE(game.ImportFace(first, pictures));
+    EXPECT_TRUE(first.Imported);
+    FaceRecord again = face(3, names);
+    WritePng("G:\\Data\\UserFaces\\b6f.png", 4, 1, [](int32_t, int32_t) { return R; });
+    EXPECT_TRUE(game.ImportFace(again, pictures));
+    EXPECT_TRUE(again.Imported);
+    EXPECT_EQ(Read("b6f").width, 4);
+
+    // A picture wider than the model: nothing of the face is kept.
+    FaceRecord wide = face(4, {"c9l", "c9f", "c9r", "c6l", "c6f", "c6r", "cthumb"});
+    WritePng("G:\\Data\\UserFaces\\c9r.png", 241, 1, [](int32_t, int32_t) { return R; });
+    EXPECT_TRUE(game.ImportFace(wide, pictures));
+    EXPECT_FALSE(wide.Imported);
+    for (const char* name : {"c9l", "c9f", "c9r", "cthumb"})
+        EXPECT_FALSE(Has(name)) << name;
+}

@@ -7,6 +7,8 @@
 #include "game/sewing/CSewingAssetDownloader.h"
 #include "game/sewing/CSewingVO.h"
 
+#include "engine/Stream/Formatted/PexaFormattedStream.h"
+
 #include <algorithm>
 
 using namespace sewingtest;
@@ -261,3 +263,166 @@ TEST_F(SewingRoom, UnsafeListsAndFailedDressesKeepNothingAndAreOfferedAgain)
 }
 
 }  // namespace
+
+namespace {
+
+DownloadRecord Record(const std::string& ref, const std::string& thumb = "")
+{
+    DownloadRecord r;
+    std::string* bodies[] = {&r.Body1, &r.Body2, &r.Body3, &r.Body4, &r.Body5, &r.Body6};
+    for (int i = 0; i < 6; ++i)
+        *bodies[i] = ref + "_1_1111_" + kBodies[i] + "_1_";
+    r.ThumFile = (thumb.empty() ? ref + "_thumb" : thumb) + ".png";
+    return r;
+}
+
+}  // namespace
+
+TEST_F(SewingRoom, ADressTakesOnlyItsOwnNamesNoChildsAndNoneOfAnotherQueuedDress)
+{
+    {
+        VdbDatabase game;
+        game.Open("G:\\Data\\General\\LxData.vdb");
+        // An installed dress, and a garment of another layer.
+        AddRow(game, "T_DolRef", {{"IDDolRef", VdbValue(901)}, {"IDDolLayer", VdbValue(3)}, {"IDDolParam", VdbValue(0)},
+                                  {"Ref", VdbValue("IN01")}, {"RefThumb", VdbValue("IN01_thumb")}, {"Texture", VdbValue("1111")}});
+        AddRow(game, "T_DolRef", {{"IDDolRef", VdbValue(902)}, {"IDDolLayer", VdbValue(5)}, {"IDDolParam", VdbValue(0)},
+                                  {"Ref", VdbValue("TP01")}, {"RefThumb", VdbValue("TP01_thumb")}, {"Texture", VdbValue("1111")}});
+    }
+    LxPXTDatabase store;
+    store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, kLxPXTBudget);
+    PexaDataBase* pictures = store.GetDatabase(0);
+    ASSERT_NE(pictures, nullptr);
+    for (const std::string& name : std::vector<std::string>{"IN01_1_1111_B1_1_1", "IN01_thumb", "7P1", "7OF1", "OT01_1_1111_B1_1_1"}) {
+        PexaCanvas* c = CTrn2Database::GetCanvas(name, pictures);
+        c->SetSize(2, 2, nullptr);
+        CTrn2Database::StoreCanvas(c, pictures, true);
+    }
+    CTrn2Database game("Data\\General\\LxData.vdb", kLxSearchPath);
+
+    auto named = [](DownloadRecord r, std::string DownloadRecord::*body, const std::string& value) {
+        r.*body = value;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        DownloadRecord record;
+        const char* why;  // empty: taken
+    };
+    const Case cases[] = {
+        {"an update of the installed dress over its own pictures", Record("IN01"), ""},
+        {"a new dress", Record("NW01"), ""},
+        {"an update naming a child's portrait", named(Record("IN01"), &DownloadRecord::Body6, "7P"),
+         "the name 7P1 belongs to a child's pictures"},
+        {"an update naming a child's outfit", named(Record("IN01"), &DownloadRecord::Body2, "7OF"),
+         "the name 7OF1 belongs to a child's pictures"},
+        {"an update naming another dress's picture", named(Record("IN01"), &DownloadRecord::Body1, "OT01_1_1111_B1_1_"),
+         "is not named after the dress OT01"},
+        {"an update naming another dress's picture later", named(Record("IN01"), &DownloadRecord::Body3, "OT01_1_1111_B1_1_"),
+         "the picture OT01_1_1111_B1_1_1 is not named after the dress IN01"},
+        {"an update naming a picture not of a dress's form", named(Record("IN01"), &DownloadRecord::Body4, "IN01_2D_H2_"),
+         "is not named as a dress picture"},
+        {"a new dress in a child's names", named(Record("NW02"), &DownloadRecord::ThumFile, "9OF1.png"),
+         "the name 9OF1 belongs to a child's pictures"},
+        {"a new dress named after a garment", Record("TP01"), "another dress is called TP01"},
+        {"a new dress over a stored picture", Record("OT01"), "the game has a picture called OT01_1_1111_B1_1_1"},
+        {"a new dress with the installed dress's name", Record("IN01", "IN01_other"), "another dress is called IN01"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(CSewingAssetDownloader::MayTake(c.record, game, pictures, nullptr, why), *c.why == '\0')
+            << c.what << ": " << why;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    }
+
+    // Dresses of one download: a second one of the same name is refused, whatever its thumbnail.
+    DressClaims claims;
+    std::string why;
+    EXPECT_TRUE(CSewingAssetDownloader::MayTake(Record("NW01"), game, pictures, &claims, why)) << why;
+    EXPECT_FALSE(CSewingAssetDownloader::MayTake(named(Record("NW01"), &DownloadRecord::Body1, "NW01_1_1111_X_1_"), game,
+                                                 pictures, &claims, why));
+    EXPECT_EQ(why, "another dress of this download is called NW01");
+    EXPECT_TRUE(CSewingAssetDownloader::MayTake(Record("NW03"), game, pictures, &claims, why)) << why;
+}
+
+TEST_F(SewingRoom, AFailedUpdateKeepsTheInstalledDressAndOldPreviewsGo)
+{
+    // First visit: the shop's three dresses are installed.
+    ScriptWaitForPreviews();
+    ScriptSkipVoice();
+    ScriptClick("DOWN_DOWNLOAD");
+    ScriptWaitForDownload();
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(FindRow(DressRows(), "SH01"), nullptr);
+    std::map<std::string, std::string> before;
+    {
+        LxPXTDatabase store;
+        store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 1, kLxPXTBudget);
+        for (const std::string& name : DressNames("SH01")) {
+            auto* canvas = static_cast<PexaCanvas*>(store.FindByName(kPexaCanvasClassID, name, 0));
+            ASSERT_NE(canvas, nullptr) << name;
+            before[name] = std::to_string(canvas->GetWidth());
+            canvas->PexaDBObject::Unlock();
+        }
+    }
+
+    // Second visit: the shop offers an update of the first dress (a new preview, the same
+    // names), one of whose pictures does not arrive, and a new dress that fails.
+    std::string update = Section("Update", "SH01");
+    update.replace(update.find("SH01_preview.png"), 16, "SH01_update.png");
+    Serve("SH01_update.png", ReadBytes(shop / "SH01_preview.png"));
+    Serve("PG00_preview.png", ReadBytes(shop / "SH02_preview.png"));
+    Serve("dresses.txt", update + Section("New", "PG00"));
+    Serve("SH01_1_1111_B4_1_3.png", "");  // answered 404
+    ScriptWaitForPreviews();
+    Script().Then([&] { EXPECT_EQ(gRoom->PreviewCount(), 2) << "the installed dresses are not offered again"; });
+    ScriptSkipVoice();
+    ScriptClick("DOWN_DOWNLOAD");
+    Script().Then([&] { EXPECT_EQ(gRoom->Downloader().Total(), 50); });
+    ScriptWaitForDownload();
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Cannot download file : SH01_1_1111_B4_1_3.png"), std::string::npos) << log;
+
+    // The installed dress is whole, as it was.
+    {
+        LxPXTDatabase store;
+        store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 1, kLxPXTBudget);
+        for (const std::string& name : DressNames("SH01")) {
+            auto* canvas = static_cast<PexaCanvas*>(store.FindByName(kPexaCanvasClassID, name, 0));
+            ASSERT_NE(canvas, nullptr) << name;
+            EXPECT_EQ(std::to_string(canvas->GetWidth()), before[name]) << name;
+            canvas->PexaDBObject::Unlock();
+        }
+        PexaDataBase* db = store.GetDatabase(0);
+        for (const auto& chunk : db->GetStream().FindClass(kPexaCanvasClassID)->chunks)
+            EXPECT_NE(chunk->name.front(), '~') << chunk->name << " left staged";
+    }
+    ASSERT_NE(FindRow(DressRows(), "SH01"), nullptr);
+    // The previews of the installed dresses went; their rows stay and say they are installed.
+    const std::vector<DownloadRecord> downloads = DownloadRows();
+    for (const char* ref : {"SH01", "SH02", "SH03"}) {
+        EXPECT_FALSE(HasPicture(std::string(ref) + "_preview.png")) << ref;
+        const DownloadRecord* row = FindDownload(downloads, std::string(ref) + "_preview.png");
+        ASSERT_NE(row, nullptr) << ref;
+        EXPECT_TRUE(row->Imported) << ref;
+    }
+    EXPECT_TRUE(HasPicture("PG00_preview.png"));
+
+    // Third visit: the new dress is no longer listed; its preview and row go.
+    Serve("dresses.txt", Section("Another", "SH02"));
+    ScriptWaitForPreviews();
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(HasPicture("PG00_preview.png"));
+    const std::vector<DownloadRecord> later = DownloadRows();
+    EXPECT_EQ(FindDownload(later, "PG00_preview.png"), nullptr);
+    EXPECT_FALSE(HasPicture("SH01_update.png")) << "the failed update's preview, unlisted now";
+}

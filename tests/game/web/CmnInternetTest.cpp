@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,6 +99,14 @@ protected:
                 std::string piece(1023, 'b');
                 sink.write(piece.data(), piece.size());
                 return true;
+            });
+        });
+        s.Get("/trickle", [](const httplib::Request&, httplib::Response& response) {
+            // A picture of 4000 bytes at four bytes a second: never a second without a byte.
+            response.set_content_provider(4000, "image/png", [](size_t offset, size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                const char byte = offset == 0 ? '\x89' : 'p';
+                return sink.write(&byte, 1);
             });
         });
         s.Get("/slow", [](const httplib::Request&, httplib::Response& response) {
@@ -273,6 +282,22 @@ TEST_F(WebClientTest, ASlowServerEndsWithinAShortenedTimeOut)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3400));
 }
 
+TEST_F(WebClientTest, ATransferThatTricklesEndsByItsDeadline)
+{
+    // The deadline of a transfer is the connect time-out and one receive time-out: 2 s here,
+    // where the body would take 1000 s.
+    db.rows["FtpPath"] = "/";
+    CCmnInternet client(&db);
+    client.SetTimeoutForTest(1000);
+    const std::string local = folder.Path() + "/trickle.png";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.DownloadFile("trickle", local));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_LT(took, std::chrono::milliseconds(3500));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
 TEST_F(WebClientTest, AHiddenModuleFailsEveryCall)
 {
     Kernel32Test::HideModule("WinInet.dll", true);
@@ -295,7 +320,8 @@ TEST_F(WebClientTest, TheWebPageOpensThroughXdgOpenWithTheAddressAsOneArgument)
     std::string log = folder.Path() + "/opened.txt";
     {
         std::ofstream script(bin + "/xdg-open");
-        script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << log << "'\n[ \"$1\" != 'http://fail.invalid' ]\n";
+        // Like xdg-open running the browser itself, it lasts until the browser is closed.
+        script << "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$#\" \"$1\" \"$$\" >> '" << log << "'\n/bin/sleep 3\n";
     }
     std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
     std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -303,10 +329,10 @@ TEST_F(WebClientTest, TheWebPageOpensThroughXdgOpenWithTheAddressAsOneArgument)
 
     db.rows["WebSite"] = "example.invalid";
     db.rows["PathToWebPage"] = "/a;b$(touch${IFS}x)&c|`id`";
+    // The game goes on while the browser is open.
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(CCmnInternet(&db).OpenWebPage());
-    db.rows["WebSite"] = "fail.invalid";
-    db.rows["PathToWebPage"] = "";
-    EXPECT_FALSE(CCmnInternet(&db).OpenWebPage());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 
     // Only web addresses are handed on.
     for (const char* file : {"file:///etc/passwd", "-help", "http://a b", ""}) {
@@ -320,7 +346,17 @@ TEST_F(WebClientTest, TheWebPageOpensThroughXdgOpenWithTheAddressAsOneArgument)
     EXPECT_FALSE(CCmnInternet(&db).OpenWebPage());
     setenv("PATH", oldPath.c_str(), 1);
 
-    EXPECT_EQ(ReadFile(log), "1|http://example.invalid/a;b$(touch${IFS}x)&c|`id`\n1|http://fail.invalid\n");
+    // The browser's one line, then its end: collected, it leaves no process behind.
+    std::string line;
+    for (int i = 0; i < 100 && (line = ReadFile(log)).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string expected = "1|http://example.invalid/a;b$(touch${IFS}x)&c|`id`|";
+    ASSERT_EQ(line.rfind(expected, 0), 0u) << line;
+    const std::string proc = "/proc/" + line.substr(expected.size(), line.size() - expected.size() - 1);
+    EXPECT_TRUE(std::filesystem::exists(proc)) << "still running";
+    for (int i = 0; i < 100 && std::filesystem::exists(proc); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(std::filesystem::exists(proc)) << "ended and reaped, no zombie left";
     EXPECT_FALSE(std::filesystem::exists("x"));
 }
 

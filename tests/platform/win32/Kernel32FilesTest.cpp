@@ -12,6 +12,9 @@
 #include <fstream>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -261,6 +264,89 @@ TEST_F(Kernel32Files, DispositionsAndAccess)
     EXPECT_FALSE(fs::exists(root + "/new.txt"));
     EXPECT_FALSE(DeleteFileA("Q:\\new.txt"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENOENT));
+}
+
+TEST_F(Kernel32Files, ShareModesKeepAWriterAlone)
+{
+    Touch("shared.pxt", "contents");
+    constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, RW = GENERIC_READ | GENERIC_WRITE;
+    constexpr DWORD SR = FILE_SHARE_READ, SRW = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const struct { DWORD access1, share1, access2, share2; bool opens; } cases[] = {
+        {RW, SR, RW, SR, false},  // two writers
+        {W, SR, W, SR, false},
+        {RW, SR, R, SR, false},   // a writer and a reader that does not share writing
+        {R, SR, RW, SR, false},
+        {R, SR, R, SR, true},     // readers share
+        {RW, SR, R, SRW, true},   // a reader that shares writing takes no lock
+        {RW, SRW, RW, SRW, true},
+    };
+    for (const auto& c : cases) {
+        HANDLE first = CreateFileA("Q:\shared.pxt", c.access1, c.share1, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(first, INVALID_HANDLE_VALUE);
+        HANDLE second = CreateFileA("Q:\SHARED.PXT", c.access2, c.share2, nullptr, OPEN_EXISTING, 0, nullptr);
+        const DWORD error = GetLastError();
+        EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens) << c.access1 << " " << c.share1 << " / " << c.access2;
+        if (second != INVALID_HANDLE_VALUE)
+            CloseHandle(second);
+        else
+            EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
+        CloseHandle(first);
+    }
+
+    // A refused CREATE_ALWAYS leaves the file whole; once the holder closes, the file is free.
+    HANDLE holder = CreateFileA("Q:\shared.pxt", RW, SR, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA("Q:\shared.pxt", RW, SR, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(fs::file_size(root + "/shared.pxt"), 8u);
+
+    // Another process meets the lock too.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HANDLE h = CreateFileA("Q:\shared.pxt", RW, SR, nullptr, OPEN_EXISTING, 0, nullptr);
+        ::_exit(h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    CloseHandle(holder);
+    HANDLE after = CreateFileA("Q:\shared.pxt", RW, SR, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(after, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileSize(after, nullptr), 0u);
+    CloseHandle(after);
+}
+
+TEST_F(Kernel32Files, FlushFileBuffersReachesTheDiskInTheWrittenOrder)
+{
+    HANDLE h = CreateFileA("Q:\synced.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    Kernel32Test::TraceFiles(true);
+    const uint64_t syncs = Kernel32Test::FileSyncCount();
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, "abcdef", 6, &n, nullptr));
+    EXPECT_TRUE(FlushFileBuffers(h));
+    SetFilePointer(h, 2, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(SetEndOfFile(h));
+    EXPECT_TRUE(FlushFileBuffers(h));
+    const auto trace = Kernel32Test::TakeFileTrace();
+    Kernel32Test::TraceFiles(false);
+    using E = Kernel32Test::FileEvent;
+    ASSERT_EQ(trace.size(), 4u);
+    EXPECT_TRUE(trace[0].kind == E::kWrite && trace[0].offset == 0 && trace[0].length == 6);
+    EXPECT_EQ(trace[1].kind, E::kSync);
+    EXPECT_TRUE(trace[2].kind == E::kSetEnd && trace[2].offset == 2);
+    EXPECT_EQ(trace[3].kind, E::kSync);
+    EXPECT_EQ(Kernel32Test::FileSyncCount() - syncs, 2u);
+    CloseHandle(h);
+
+    HANDLE reader = CreateFileA("Q:\synced.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(FlushFileBuffers(reader));  // a handle that cannot write has nothing to flush
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EACCES));
+    CloseHandle(reader);
 }
 
 TEST_F(Kernel32Files, NewFoldersAreMadeBeneathTheirRoot)

@@ -158,3 +158,11 @@ void PexaWinFileStream::RawSetSize(int32_t size)
     if (!SetEndOfFile(Handle()))
         PEXA_THROW_OS(kPexaErrOSError, GetLastError());
 }
+
+void PexaWinFileStream::RawSync()
+{
+    if (!fOpen)
+        return;
+    if (!FlushFileBuffers(Handle()))
+        PEXA_THROW_OS(kPexaErrOSError, GetLastError());
+}

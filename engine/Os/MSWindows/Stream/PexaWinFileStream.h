@@ -25,12 +25,16 @@ public:
     int32_t RawGetPosition() override;
     int32_t RawGetSize() override;
     void RawSetSize(int32_t size) override;
+    // FlushFileBuffers: what was written reaches the disk.
+    void RawSync() override;
 
     virtual void SetPath(const PexaWinFilePath& path);
     virtual void GetPath(PexaWinFilePath& path) const;
     // Opens the path's file (closing the stream first when open): create empties or makes the
     // file; otherwise open-always makes a missing file; otherwise the file must exist. The file
-    // is shared for reading. Afterwards the stream has a 2048-byte buffer and position 0.
+    // is shared for reading only: while it is open for writing, no other handle opens it, and
+    // while it is open for reading, no handle opens it for writing (code 15 with OS error
+    // ERROR_SHARING_VIOLATION). Afterwards the stream has a 2048-byte buffer and position 0.
     virtual void Open(int32_t permission, bool create, bool openAlways);
     // Flushes and closes; does nothing when closed. On failure the stream stays open.
     virtual void Close();

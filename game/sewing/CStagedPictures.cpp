@@ -1,0 +1,206 @@
+#include "game/sewing/CStagedPictures.h"
+
+#include "engine/Core/PexaError.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
+#include "engine/Stream/Database/PexaDataBase.h"
+#include "engine/Stream/Formatted/PexaFormattedStream.h"
+#include "game/database/CTrn2Database.h"
+
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace {
+
+constexpr char kStagingMark = '~';
+
+uint32_t BigEndian(const unsigned char* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+}  // namespace
+
+CStagedPictures::CStagedPictures(PexaDataBase* store, std::vector<std::string> names)
+    : fStore(store), fNames(std::move(names)), fStaged(fNames.size(), false)
+{
+}
+
+CStagedPictures::~CStagedPictures()
+{
+    try {
+        Drop();
+    } catch (const PexaError&) {
+        // A store that cannot be written now keeps staging names only: the next run takes them out.
+    }
+}
+
+CStagedPictures::CStagedPictures(CStagedPictures&& other) noexcept
+    : fStore(other.fStore), fNames(std::move(other.fNames)), fStaged(std::move(other.fStaged)), fKept(other.fKept)
+{
+    other.fStore = nullptr;
+    other.fNames.clear();
+    other.fStaged.clear();
+}
+
+CStagedPictures& CStagedPictures::operator=(CStagedPictures&& other) noexcept
+{
+    if (this != &other) {
+        try {
+            Drop();
+        } catch (const PexaError&) {
+        }
+        fStore = other.fStore;
+        fNames = std::move(other.fNames);
+        fStaged = std::move(other.fStaged);
+        fKept = other.fKept;
+        other.fStore = nullptr;
+        other.fNames.clear();
+        other.fStaged.clear();
+    }
+    return *this;
+}
+
+std::string CStagedPictures::StagingName(const std::string& name)
+{
+    return kStagingMark + name;
+}
+
+bool CStagedPictures::PngSize(const std::string& path, uint32_t& width, uint32_t& height)
+{
+    unsigned char head[24] = {};
+    try {
+        PexaWinFileStream file;
+        file.SetPath(PexaWinFilePath(path, 0, 0));
+        file.Open(kPexaFileRead, false, false);
+        const int32_t got = file.Read(head, int32_t(sizeof head));
+        file.Close();
+        if (got != int32_t(sizeof head))
+            return false;
+    } catch (const PexaError&) {
+        return false;
+    }
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
+    width = BigEndian(head + 16);
+    height = BigEndian(head + 20);
+    return true;
+}
+
+void CStagedPictures::Commit(PexaDataBase* store)
+{
+    store->Commit();
+}
+
+bool CStagedPictures::Stage(size_t index, const std::string& path, Bound bound, bool deleteFile, bool whiteTransparent,
+                            std::string& why)
+{
+    if (!fStore || index >= fNames.size() || fKept) {
+        why = "cannot be stored";
+        return false;
+    }
+    uint32_t width = 0, height = 0;
+    if (!PngSize(path, width, height)) {
+        PexaWinFileStream file;
+        file.SetPath(PexaWinFilePath(path, 0, 0));
+        why = file.Exists() ? "is not a PNG picture" : "is missing";
+        return false;
+    }
+    if (width == 0 || height == 0 || width > bound.width || height > bound.height) {
+        why = "is larger than " + std::to_string(bound.width) + " x " + std::to_string(bound.height);
+        return false;
+    }
+    if (!CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), path, fStore, deleteFile, whiteTransparent)) {
+        why = "cannot be read";
+        return false;
+    }
+    fStaged[index] = true;
+    return true;
+}
+
+bool CStagedPictures::IsWhole() const
+{
+    if (!fStore || fNames.empty())
+        return false;
+    for (bool staged : fStaged)
+        if (!staged)
+            return false;
+    return true;
+}
+
+bool CStagedPictures::Keep(std::string& why)
+{
+    if (fKept)
+        return true;
+    if (!IsWhole()) {
+        why = "not every picture arrived";
+        return false;
+    }
+    // A name given twice is one picture, the last one staged under it.
+    const std::set<std::string> names(fNames.begin(), fNames.end());
+    for (const std::string& name : names)
+        if (!fStore->ChunkExistsByName(kPexaCanvasClassID, StagingName(name))) {
+            why = "the picture " + name + " was not staged";
+            return false;
+        }
+    // The earlier pictures of these names go first; one that a holder keeps locked stops the
+    // set before anything is renamed.
+    // Nothing is committed between the deletions and the renaming: the one commit at the end
+    // writes both.
+    for (const std::string& name : names) {
+        if (fStore->ChunkExistsByName(kPexaCanvasClassID, name))
+            if (PexaDBObject* earlier = fStore->GetOrCreateByName(kPexaCanvasClassID, name)) {
+                const int32_t id = earlier->GetChunk() ? earlier->GetChunk()->id : 0;
+                earlier->Unlock();
+                fStore->DeleteObject(kPexaCanvasClassID, id);
+            }
+        if (fStore->ChunkExistsByName(kPexaCanvasClassID, name)) {
+            why = "the picture " + name + " is in use";
+            return false;
+        }
+    }
+    for (const std::string& name : names) {
+        PexaDBObject* staged = fStore->GetOrCreateByName(kPexaCanvasClassID, StagingName(name));
+        if (!staged)
+            PEXA_THROW(kPexaErrCantOpen);
+        staged->SetName(name);
+        staged->Unlock();
+    }
+    Commit(fStore);
+    fStore->PurgeUnlocked(0);
+    fKept = true;
+    return true;
+}
+
+void CStagedPictures::Drop()
+{
+    if (!fStore || fKept)
+        return;
+    std::set<std::string> staged;
+    for (size_t i = 0; i < fNames.size(); ++i)
+        if (fStaged[i]) {
+            staged.insert(fNames[i]);
+            fStaged[i] = false;
+        }
+    for (const std::string& name : staged)
+        CTrn2Database::DeleteCanvas(fStore, StagingName(name));
+    if (!staged.empty())
+        Commit(fStore);
+}
+
+void CStagedPictures::DropLeftovers(PexaDataBase* store)
+{
+    if (!store)
+        return;
+    std::vector<std::string> leftovers;
+    if (PexaFormattedStream::ChunkClass* canvases = store->GetStream().FindClass(kPexaCanvasClassID))
+        for (const auto& chunk : canvases->chunks)
+            if (!chunk->name.empty() && chunk->name.front() == kStagingMark)
+                leftovers.push_back(chunk->name);
+    for (const std::string& name : leftovers)
+        CTrn2Database::DeleteCanvas(store, name);
+    if (!leftovers.empty())
+        Commit(store);
+}

@@ -1,0 +1,61 @@
+// A set of pictures that is kept whole or not at all: a dress's 25 pictures, a face's seven.
+// Each picture is read from its PNG file (its size checked from the header before anything is
+// decoded) and stored under a staging name that no picture of the game can have; only when
+// every picture of the set is staged does Keep() give them their names, replacing the earlier
+// pictures of those names, and commit the store once. A set dropped or destroyed before it is
+// kept takes its staged pictures out again, so a failure leaves the store as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PexaDataBase;
+
+class CStagedPictures {
+public:
+    // The largest picture a set takes.
+    struct Bound {
+        uint32_t width = 0;
+        uint32_t height = 0;
+    };
+
+    // store: the shared pictures (may be null: nothing stages); names: the final names, in order.
+    CStagedPictures(PexaDataBase* store, std::vector<std::string> names);
+    ~CStagedPictures();
+    CStagedPictures(CStagedPictures&& other) noexcept;
+    CStagedPictures& operator=(CStagedPictures&& other) noexcept;
+    CStagedPictures(const CStagedPictures&) = delete;
+    CStagedPictures& operator=(const CStagedPictures&) = delete;
+
+    // Stages picture `index` from a PNG file (Windows path). A file that is missing, is not a
+    // PNG, is larger than the bound or does not read whole stages nothing; the reason is in why.
+    // With deleteFile the file goes once it was read (whether or not it was stored).
+    bool Stage(size_t index, const std::string& path, Bound bound, bool deleteFile, bool whiteTransparent,
+               std::string& why);
+    bool IsWhole() const;
+    // Gives every staged picture its name and commits the store; false (nothing renamed) when
+    // the set is not whole or a picture of one of its names is held by another holder.
+    bool Keep(std::string& why);
+    // Takes the staged pictures out again.
+    void Drop();
+
+    const std::vector<std::string>& Names() const { return fNames; }
+    bool IsKept() const { return fKept; }
+
+    // The name a picture is staged under ("~" cannot start a name of a dress, face or child).
+    static std::string StagingName(const std::string& name);
+    // Takes out every staged picture a killed run left behind.
+    static void DropLeftovers(PexaDataBase* store);
+    // The size a PNG file's header gives (Windows path); false when the file is not a PNG.
+    static bool PngSize(const std::string& path, uint32_t& width, uint32_t& height);
+    // Commits what was stored, deleted and renamed to the picture file (on the disk on return;
+    // a failure throws).
+    static void Commit(PexaDataBase* store);
+
+private:
+    PexaDataBase* fStore;
+    std::vector<std::string> fNames;
+    std::vector<bool> fStaged;
+    bool fKept = false;
+};
