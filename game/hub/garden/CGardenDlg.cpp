@@ -16,6 +16,7 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Core/PexaEvent.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Os/MSWindows/Core/PexaWinEventSource.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "game/common/CCmnCtrlIdle.h"
 #include "game/database/CTrn2Database.h"
@@ -139,6 +140,9 @@ void CGardenDlg::SetUp()
     SetUpElements();
     ShowUserModel();
     StartGreeting();
+    // While the greeting runs the pointer reactions are off; a press ends the greeting.
+    if (PexaWinEventSource* source = PexaWinEventSource::GetCurrent())
+        source->GetMouseBroadcaster().AddListener(this);
 }
 
 void CGardenDlg::SetUpElements()
@@ -230,6 +234,11 @@ void CGardenDlg::ListenToMessage(PexaMessageID id, void* data)
         BroadcastMessage(PexaMsgQuit, nullptr);
         return;
     }
+    if (id == PexaMsgMouseDown || id == PexaMsgMouseUp) {
+        if (id == PexaMsgMouseDown)
+            PressDuringGreeting(data);
+        return;
+    }
     if (id == LxMsgKeyDown) {
         const auto* event = static_cast<const PexaEvent*>(data);
         if (event && event->character == ' ' && fGreeting && fGreeting->IsRunning())
@@ -257,6 +266,15 @@ void CGardenDlg::DoPeriodical()
 {
     if (fStarted || !fGreeting || fGreeting->IsRunning())
         return;
+    Start();
+}
+
+void CGardenDlg::Start()
+{
+    if (fStarted)
+        return;
+    if (PexaWinEventSource* source = PexaWinEventSource::GetCurrent())
+        source->GetMouseBroadcaster().RemoveListener(this);
     if (fIdle)
         fIdle->Start();
     fStarted = true;
@@ -264,6 +282,18 @@ void CGardenDlg::DoPeriodical()
         mouse->Enable(false);
     if (fDragonfly)
         fDragonfly->Start();
+}
+
+void CGardenDlg::PressDuringGreeting(void* event)
+{
+    if (fStarted || !fGreeting || !fGreeting->IsRunning())
+        return;
+    // The child does not wait for the greeting: it ends, the screen takes the pointer at once
+    // and the press goes on to what is under it.
+    fGreeting->Finish();
+    Start();
+    if (LxMouseEvents* mouse = MouseEvents())
+        mouse->ListenToMessage(PexaMsgMouseDown, event);
 }
 
 void CGardenDlg::Send(int32_t message)
@@ -332,6 +362,10 @@ void CGardenDlg::OnMouseEnter(LxSprite* element)
         return;
     const int32_t message = element->GetMessageNumber();
     int32_t hint = message;
+    // The highlight lasts as long as the pointer is over the tower (or the highlight itself).
+    if (message != 1000 && message != 1001 && message != kTowerHighlight && fTowerHighlight &&
+        fTowerHighlight->GetHideCounter() == 0)
+        SetTowerHighlight(kHighlightOff);
     switch (message) {
     case 1000:
     case 1001:
@@ -344,7 +378,6 @@ void CGardenDlg::OnMouseEnter(LxSprite* element)
         break;
     case 1003:
         ShowAnimState(fMirror, 1);
-        SetTowerHighlight(kHighlightOff);
         break;
     case 1004:
     case 1014:
@@ -353,10 +386,6 @@ void CGardenDlg::OnMouseEnter(LxSprite* element)
         break;
     case 1005:
         ShowAnimState(fStarStory, 1);
-        break;
-    case 1006:
-    case CGardenPrincessGuide::kBackground:
-        SetTowerHighlight(kHighlightOff);
         break;
     case 1010:
         if (auto* quit = dynamic_cast<LxAnimation*>(element)) {

@@ -52,7 +52,8 @@ public:
         "MAIN_ENCHWORLD_ANI", "MAIN_STOWER_ANI", "MAIN_SSTORY_ANI", "MAIN_PMIRROR_ANI", "MAIN_CREDITS_ANI",
         "MAIN_DRAGONFLUT_ANI", "MAIN_TOOLBAR_BKG", "MAIN_DOWNLOAD", "MAIN_EMAIL"};
 
-    // Pointer input goes off until the greeting is over.
+    // Pointer input goes off until the greeting is over, or until the child presses a button,
+    // which ends the greeting and goes on to what is under the pointer.
     explicit CGardenDlg(bool buildVirtualBase);
     // Stores "Garden" as the session's previous module, then deletes its parts (the guide first,
     // which saves the user). A save that fails is reported, never thrown.
@@ -106,6 +107,9 @@ private:
     void SetUpElements();
     void ShowUserModel();
     void StartGreeting();
+    // The screen becomes interactive (once): idle prompt armed, pointer input on, dragonfly.
+    void Start();
+    void PressDuringGreeting(void* event);
     void OnPrincessClick();
     void SavePrevModule();
     void DeleteParts();

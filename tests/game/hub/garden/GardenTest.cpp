@@ -95,6 +95,27 @@ TEST_F(GardenTest, TheFirstVisitTourThenTheReturningWelcome)
     EXPECT_THAT(voices->voices, ElementsAre("MAIN_KSWELCOME2_VOF", "MAIN_KSQUIT_VOF", "MAIN_KSGOODBYE_VOF"));
 }
 
+// The child does not wait for the greeting: her first click ends it and is taken.
+TEST_F(GardenTest, AClickDuringTheGreetingEndsItAndIsTaken)
+{
+    for (const bool firstVisit : {true, false}) {
+        SCOPED_TRACE(firstVisit ? "first visit" : "returning");
+        GardenTargetModule::sRan.clear();
+        SignIn(6, 1);
+        WaitFor([] { return Dialog() != nullptr; });
+        Wait(300);
+        Script().Then([] { ASSERT_TRUE(Dialog()->GetGreeting()->IsRunning()); });
+        ClickOn(kTower);
+        Script().Then([] {
+            EXPECT_FALSE(Dialog()->GetGreeting()->IsRunning());
+            EXPECT_TRUE(Dialog()->IsStarted());
+            EXPECT_EQ(sGarden->GetTarget(), "Tower");
+        });
+        RunGarden();
+        EXPECT_THAT(GardenTargetModule::sRan, ElementsAre("Transition", "Tower"));
+    }
+}
+
 TEST_F(GardenTest, SpaceSkipsOnlyTheRunningGreeting)
 {
     SignIn(4, 0);
@@ -326,12 +347,19 @@ TEST_F(GardenTest, TheTowerHighlightAndTheCreditsLoop)
     Script().Then([] { EXPECT_FALSE(Dialog()->GetTowerHighlight()->IsVisible()); });
     ScriptMoveTo(kTower[0], kTower[1]);
     Settle();
-    ScriptMoveTo(kCredits[0], kCredits[1]);  // leaving the tower keeps it on
+    ScriptMoveTo(kCredits[0], kCredits[1]);  // leaving the tower for the credits: off
     Settle();
     Script().Then([] {
-        EXPECT_TRUE(Dialog()->GetTowerHighlight()->IsVisible());
+        EXPECT_FALSE(Dialog()->GetTowerHighlight()->IsVisible());
         EXPECT_TRUE(Dialog()->FindAnimation("MAIN_CREDITS_ANI")->IsLooping());
     });
+    ScriptMoveTo(kTower[0], kTower[1]);
+    Settle();
+    ScriptMoveTo(kStarStory[0], kStarStory[1]);  // and for the sticker book beside it
+    Settle();
+    Script().Then([] { EXPECT_FALSE(Dialog()->GetTowerHighlight()->IsVisible()); });
+    ScriptMoveTo(kTower[0], kTower[1]);
+    Settle();
     ScriptMoveTo(kMirror[0], kMirror[1]);
     Settle();
     Script().Then([] {
