@@ -4,6 +4,7 @@
 #include "LxToolsII/Sources/LxSprite.h"
 #include "engine/Core/PexaBroadcaster.h"
 #include "engine/World/PexaPickRecord.h"
+#include "engine/World/PexaWorld.h"
 
 LxMouseEvents::LxMouseEvents(PexaBroadcaster* world, PexaBroadcaster* pointerEvents)
     : fWorld(world), fPointerEvents(pointerEvents)
@@ -42,6 +43,13 @@ void LxMouseEvents::Reset()
     pointer.buttonDown = false;
 }
 
+void LxMouseEvents::PickAtPointer()
+{
+    auto* world = dynamic_cast<PexaWorld*>(fWorld);
+    if (world && world->GetPauseCounter() == 0)
+        world->Pick();  // its answer comes back here as -602 and sets the hovered sprite
+}
+
 void LxMouseEvents::ListenToMessage(PexaMessageID id, void* data)
 {
     LxPointerState& pointer = LxPointerState::Get();
@@ -64,6 +72,9 @@ void LxMouseEvents::ListenToMessage(PexaMessageID id, void* data)
         break;
     }
     case PexaMsgMouseDown:
+        PickAtPointer();
+        if (fDisabled)
+            break;  // the hover reactions switched the pointer off
         if (!pointer.buttonDown) {
             // A press over empty space ends any earlier press.
             pointer.pressed = nullptr;
@@ -74,6 +85,9 @@ void LxMouseEvents::ListenToMessage(PexaMessageID id, void* data)
         fLeaveSent = false;
         break;
     case PexaMsgMouseUp:
+        PickAtPointer();
+        if (fDisabled)
+            break;
         if (pointer.buttonDown && pointer.hovered)
             ButtonUp(pointer.hovered);
         // A release anywhere ends the press.

@@ -4,6 +4,11 @@
 // FollowMouse. The application makes one with its world; screens switch it off and on while
 // something must not be interrupted.
 //
+// A press and a release act on the sprite under the pointer where they happened: each first has
+// the world pick again at the pointer of its message, so a press and release that both come
+// between two passes (a quick tap), or right after the pointer jumped, still click what was
+// under the pointer at the press.
+//
 // A click is a press and a release over the same sprite: its messages come as 3020 (or 3050),
 // 3040, 3030. A release over another sprite sends that sprite only 3030. A press over empty
 // space, or a release anywhere, ends the press, so a later release over the sprite pressed
@@ -43,6 +48,8 @@ public:
 
 private:
     void Attach();
+    // The world's pick at the pointer now (not while the world is paused).
+    void PickAtPointer();
 
     PexaBroadcaster* fWorld;
     PexaBroadcaster* fPointerEvents;

@@ -26,6 +26,8 @@
 //
 // Script steps (each returns the script, so they chain):
 //   MoveTo(x, y), Click(x, y), ButtonDown(x, y), ButtonUp(x, y)  the pointer, left button
+//   Tap(x, y), JumpAndTap(x, y)          press and release in one pass (after the pointer came
+//                                        to rest there, or with the move in the same pass)
 //   Key(SDLK_SPACE)                      a key pressed and released (with its text if printable)
 //   Type("Anna")                         one key per character
 //   Wait(ms)                             lets the game run that long
@@ -138,6 +140,29 @@ public:
         return Idle();
     }
     PlayScript& Click(int x, int y) { return ButtonDown(x, y).ButtonUp(x, y); }
+    // A quick tap (a touchpad tap, a click shorter than a pass): the pointer comes to rest
+    // there, then the press and the release reach the game in the same pass.
+    PlayScript& Tap(int x, int y)
+    {
+        MoveTo(x, y);
+        Add("tap at " + At(x, y), [x, y] {
+            User32Test::PressButton(Hwnd(), x, y, 1, true);
+            User32Test::PressButton(Hwnd(), x, y, 1, false);
+            return true;
+        });
+        return Idle();
+    }
+    // The pointer jumps there and taps at once: the move, the press and the release in one pass.
+    PlayScript& JumpAndTap(int x, int y)
+    {
+        Add("jump and tap at " + At(x, y), [x, y] {
+            User32Test::MovePointer(Hwnd(), x, y);
+            User32Test::PressButton(Hwnd(), x, y, 1, true);
+            User32Test::PressButton(Hwnd(), x, y, 1, false);
+            return true;
+        });
+        return Idle();
+    }
     PlayScript& Key(int32_t sdlKeycode)
     {
         Add("key " + std::to_string(sdlKeycode), [sdlKeycode] {
