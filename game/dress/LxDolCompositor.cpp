@@ -8,6 +8,7 @@
 #include "engine/Stream/Database/PexaDataBase.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -30,7 +31,40 @@ private:
 
 LxDolCompositor::LxDolCompositor() = default;
 
-LxDolCompositor::~LxDolCompositor() = default;
+LxDolCompositor::~LxDolCompositor()
+{
+    ReleaseKeptPictures();
+}
+
+void LxDolCompositor::ReleaseKeptPictures()
+{
+    while (!fKept.empty()) {
+        PexaCanvas* picture = fKept.back();
+        fKept.pop_back();
+        Release(picture);
+    }
+}
+
+void LxDolCompositor::KeepPicture(DolDrawEntry& entry)
+{
+    PexaCanvas* picture = entry.picture;
+    entry.picture = nullptr;
+    if (!picture)
+        return;
+    for (auto it = fKept.begin(); it != fKept.end(); ++it) {
+        if (*it == picture) {
+            picture->PexaDBObject::Unlock();  // the compositor holds its own lock already
+            fKept.splice(fKept.begin(), fKept, it);
+            return;
+        }
+    }
+    fKept.push_front(picture);  // the entry's lock becomes the compositor's
+    while (fKept.size() > kKeptPictures) {
+        PexaCanvas* oldest = fKept.back();
+        fKept.pop_back();
+        Release(oldest);
+    }
+}
 
 void LxDolCompositor::Compose(PexaCanvas* target, DolDrawList& list, bool textMode)
 {
@@ -52,7 +86,7 @@ void LxDolCompositor::Compose(PexaCanvas* target, DolDrawList& list, bool textMo
                     ReleasePicture(entry);
                     throw;
                 }
-                ReleasePicture(entry);
+                KeepPicture(entry);
             }
         }
         y += kTextLineStep;
@@ -78,7 +112,7 @@ DolDrawEntry* LxDolCompositor::FindLayerAt(DolDrawList& list, int32_t x, int32_t
             ReleasePicture(entry);
             throw;
         }
-        ReleasePicture(entry);
+        KeepPicture(entry);
         if (a != 0)
             return &entry;
     }
@@ -97,28 +131,45 @@ void LxDolCompositor::BlendLayer(PexaCanvas* picture, PexaCanvas* target, const 
     const int32_t targetWidth = target->GetWidth();
     const int32_t width = std::min(pictureWidth, targetWidth);
     const int32_t height = std::min(picture->GetHeight(), target->GetHeight());
-    const bool tinted = tint.red + tint.green + tint.blue != 0;
 
+    // The tint of each channel value, looked up (TintPixel's result; no tint: the value).
+    uint8_t tinted[3][256];
+    for (int32_t v = 0; v < 256; ++v) {
+        uint8_t p[4] = {uint8_t(v), uint8_t(v), uint8_t(v), 255};
+        TintPixel(p, tint);
+        for (int c = 0; c < 3; ++c)
+            tinted[c][v] = p[c];
+    }
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = src + size_t(row) * size_t(pictureWidth) * 4;
         uint8_t* d = dst + size_t(row) * size_t(targetWidth) * 4;
-        for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
-            const uint32_t a = s[3];
+        int32_t x = 0;
+        while (x < width) {
+            // Transparent pixels are passed over two at a time.
+            uint64_t two = 0;
+            while (x + 2 <= width && (std::memcpy(&two, s + size_t(x) * 4, 8), (two & 0xFF000000FF000000ull) == 0))
+                x += 2;
+            if (x >= width)
+                break;
+            const uint8_t* sp = s + size_t(x) * 4;
+            uint8_t* dp = d + size_t(x) * 4;
+            ++x;
+            const uint32_t a = sp[3];
             if (a == 0)
                 continue;
-            uint8_t p[4] = {s[0], s[1], s[2], s[3]};
-            if (tinted)
-                TintPixel(p, tint);
+            const uint32_t p0 = tinted[0][sp[0]], p1 = tinted[1][sp[1]], p2 = tinted[2][sp[2]];
             if (a == 255) {
-                d[0] = p[0];
-                d[1] = p[1];
-                d[2] = p[2];
-                d[3] = 255;
+                dp[0] = uint8_t(p0);
+                dp[1] = uint8_t(p1);
+                dp[2] = uint8_t(p2);
+                dp[3] = 255;
                 continue;
             }
-            for (int c = 0; c < 3; ++c)
-                d[c] = uint8_t((p[c] * a + d[c] * (255 - a)) / 255);
-            d[3] = uint8_t(std::min<uint32_t>(d[3] + a, 255));
+            const uint32_t b = 255 - a;
+            dp[0] = uint8_t((p0 * a + dp[0] * b) / 255);
+            dp[1] = uint8_t((p1 * a + dp[1] * b) / 255);
+            dp[2] = uint8_t((p2 * a + dp[2] * b) / 255);
+            dp[3] = uint8_t(std::min<uint32_t>(dp[3] + a, 255));
         }
     }
 }
@@ -166,6 +217,11 @@ void LxDolCompositor::ReleasePicture(DolDrawEntry& entry)
 {
     PexaCanvas* picture = entry.picture;
     entry.picture = nullptr;
+    Release(picture);
+}
+
+void LxDolCompositor::Release(PexaCanvas* picture)
+{
     if (!picture)
         return;
     PexaDataBase* owner = picture->GetDataBase();
