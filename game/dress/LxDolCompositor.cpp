@@ -8,7 +8,10 @@
 #include "engine/Stream/Database/PexaDataBase.h"
 
 #include <algorithm>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -140,17 +143,46 @@ void LxDolCompositor::BlendLayer(PexaCanvas* picture, PexaCanvas* target, const 
         for (int c = 0; c < 3; ++c)
             tinted[c][v] = p[c];
     }
+#if defined(__SSE2__)
+    // Four pixels at a time where all four are transparent (passed over) or all opaque (the
+    // tint is a saturating subtraction of 255 - t, or for a channel above 255 an addition of
+    // t - 255; alpha stays 255).
+    const int32_t t[3] = {tint.red, tint.green, tint.blue};
+    const bool anyTint = t[0] + t[1] + t[2] != 0;
+    alignas(16) uint8_t sub[16] = {}, add[16] = {};
+    for (int i = 0; i < 16; ++i) {
+        const int c = i & 3;
+        if (c == 3 || !anyTint)
+            continue;
+        if (t[c] <= 255)
+            sub[i] = uint8_t(255 - t[c]);
+        else
+            add[i] = uint8_t(std::min(t[c] - 255, 255));
+    }
+    const __m128i subs = _mm_load_si128(reinterpret_cast<const __m128i*>(sub));
+    const __m128i adds = _mm_load_si128(reinterpret_cast<const __m128i*>(add));
+    const __m128i opaque = _mm_set1_epi8(-1), clear = _mm_setzero_si128();
+#endif
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = src + size_t(row) * size_t(pictureWidth) * 4;
         uint8_t* d = dst + size_t(row) * size_t(targetWidth) * 4;
         int32_t x = 0;
         while (x < width) {
-            // Transparent pixels are passed over two at a time.
-            uint64_t two = 0;
-            while (x + 2 <= width && (std::memcpy(&two, s + size_t(x) * 4, 8), (two & 0xFF000000FF000000ull) == 0))
-                x += 2;
-            if (x >= width)
-                break;
+#if defined(__SSE2__)
+            if (x + 4 <= width) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size_t(x) * 4));
+                if ((_mm_movemask_epi8(_mm_cmpeq_epi8(v, clear)) & 0x8888) == 0x8888) {
+                    x += 4;
+                    continue;
+                }
+                if ((_mm_movemask_epi8(_mm_cmpeq_epi8(v, opaque)) & 0x8888) == 0x8888) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(x) * 4),
+                                     _mm_adds_epu8(_mm_subs_epu8(v, subs), adds));
+                    x += 4;
+                    continue;
+                }
+            }
+#endif
             const uint8_t* sp = s + size_t(x) * 4;
             uint8_t* dp = d + size_t(x) * 4;
             ++x;
