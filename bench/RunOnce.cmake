@@ -6,6 +6,8 @@ file(MAKE_DIRECTORY "${SCRATCH}/tmp")
 set(ENV{TMPDIR} "${SCRATCH}/tmp")
 set(ENV{SDL_VIDEODRIVER} dummy)
 set(ENV{SDL_AUDIODRIVER} dummy)
+# Leaks are looked for as everywhere, less those of the libraries below (lsan-bench.supp).
+set(ENV{LSAN_OPTIONS} "suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan-bench.supp")
 execute_process(COMMAND "${PROGRAM}" --benchmark_min_time=0.000001
                 WORKING_DIRECTORY "${SCRATCH}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
