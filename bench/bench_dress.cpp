@@ -1,9 +1,11 @@
-// The dressed model: one compose of 17 layers loaded from their .pxt files, one hit test that
-// walks the layers from the top down to the body, and one redress of a three-frame dress
-// (three full compositions through the dressing engine), beside pixman compositing the same 17
-// layers, already decoded, OVER with a solid tint mask: the floor of the blending alone. At the
-// end the ratio of our compose to pixman's is printed (how much loading and blending cost over
-// the floor).
+// The dressed model: one compose of 17 layers from their .pxt files as a screen showing the
+// model composes it again (the compositor keeps the decoded layers: Compose17), the same with
+// the kept layers let go of before each compose, so that every layer is loaded and inflated
+// again (Compose17Cold), one hit test that walks the layers from the top down to the body, and
+// one redress of a three-frame dress (three full compositions through the dressing engine),
+// beside pixman compositing the same 17 layers, already decoded, OVER with a solid tint mask:
+// the floor of the blending alone. At the end the ratios of our composes to pixman's are
+// printed.
 
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "bench/BenchSupport.h"
@@ -91,8 +93,7 @@ struct Fixture {
 
     Fixture()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "trn2-bench-dress-XXXXXX").string();
-        root = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        root = BenchSupport::MakeTempFolder("trn2-bench-dress");
         std::filesystem::create_directories(root + "/Data/Dol");
         Kernel32Test::SetDriveRoot('B', root);
 
@@ -165,6 +166,19 @@ void Compose17(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLayers);
 }
 
+void Compose17Cold(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    PexaCanvas target;
+    target.SetSize(kW, kH, nullptr);
+    for (auto _ : state) {
+        f.engine.ReleaseKeptPictures();
+        f.engine.Compose(&target, f.composeList, false);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kLayers);
+}
+
 void FindLayerAtBody(benchmark::State& state)
 {
     Fixture& f = TheFixture();
@@ -225,6 +239,7 @@ void PixmanOver17(benchmark::State& state)
 }
 
 BENCHMARK(Compose17)->Unit(benchmark::kMillisecond);
+BENCHMARK(Compose17Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanOver17)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindLayerAtBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(Redress3Frames)->Unit(benchmark::kMillisecond);
@@ -238,9 +253,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ours = reporter.times.find("Compose17");
     auto peer = reporter.times.find("PixmanOver17");
+    auto cold = reporter.times.find("Compose17Cold");
     if (ours != reporter.times.end() && peer != reporter.times.end() && peer->second > 0)
-        std::printf("compose of 17 layers: ours (loading and blending) / pixman (blending decoded layers) = %.2f\n",
+        std::printf("compose of 17 layers: ours (layers kept decoded) / pixman (blending decoded layers) = %.2f\n",
                     ours->second / peer->second);
+    if (cold != reporter.times.end() && peer != reporter.times.end() && peer->second > 0)
+        std::printf("compose of 17 layers: ours (every layer loaded again) / pixman = %.2f\n", cold->second / peer->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,8 @@
 // The game's frame: a 640x480 opaque background and 40 alpha sprites of 64x64 to 200x300 drawn
 // into a 640x480 1-5-5-5 buffer, through the engine's canvas blits (PexaStretchCanvas16, which
-// hands equal sizes to PexaBlitCanvas16), beside pixman (a8r8g8b8 OVER x1r5g5b5) and SDL2's
-// SDL_BlitSurface (ARGB8888 blended onto RGB555) on the same pictures and positions.
+// hands equal sizes to PexaBlitCanvas16), beside pixman (a8r8g8b8 OVER x1r5g5b5, the same
+// format; and, for scale, OVER r5g6b5 and x8r8g8b8, the targets pixman has fast paths for) and
+// SDL2's SDL_BlitSurface (ARGB8888 blended onto RGB555) on the same pictures and positions.
 // Each peer gets its own preferred source format, converted once before timing: pixman
 // premultiplied a8r8g8b8 (the background as x8r8g8b8, so that pixman may treat it as a copy),
 // SDL ARGB8888 (the background as XRGB8888 without blending). A second frame draws the
@@ -126,12 +127,13 @@ void EngineFrame(benchmark::State& state, double scale)
     state.SetItemsProcessed(state.iterations() * FramePixels(scale));
 }
 
-void PixmanFrame(benchmark::State& state, double scale)
+// The same frame by pixman into a target of the given format (16 or 32 bits a pixel).
+void PixmanInto(benchmark::State& state, double scale, pixman_format_code_t format)
 {
     const Scene& s = TheScene();
-    std::vector<uint16_t> target(size_t(kW) * kH, 0);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x1r5g5b5, kW, kH,
-                                                   reinterpret_cast<uint32_t*>(target.data()), kW * 2);
+    const int bytes = PIXMAN_FORMAT_BPP(format) / 8;
+    std::vector<uint32_t> target(size_t(kW) * kH * size_t(bytes) / 4, 0);
+    pixman_image_t* dst = pixman_image_create_bits(format, kW, kH, target.data(), kW * bytes);
     pixman_image_t* bg = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH,
                                                   const_cast<uint32_t*>(s.background.premul.data()), kW * 4);
     std::vector<pixman_image_t*> sprites;
@@ -159,6 +161,21 @@ void PixmanFrame(benchmark::State& state, double scale)
     pixman_image_unref(bg);
     pixman_image_unref(dst);
     state.SetItemsProcessed(state.iterations() * FramePixels(scale));
+}
+
+void PixmanFrame(benchmark::State& state, double scale)
+{
+    PixmanInto(state, scale, PIXMAN_x1r5g5b5);
+}
+
+void PixmanFrame565(benchmark::State& state, double scale)
+{
+    PixmanInto(state, scale, PIXMAN_r5g6b5);
+}
+
+void PixmanFrame8888(benchmark::State& state, double scale)
+{
+    PixmanInto(state, scale, PIXMAN_x8r8g8b8);
 }
 
 void SdlFrame(benchmark::State& state, double scale)
@@ -199,9 +216,13 @@ void SdlFrame(benchmark::State& state, double scale)
 
 BENCHMARK_CAPTURE(EngineFrame, game, 1.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PixmanFrame, game, 1.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PixmanFrame565, game, 1.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PixmanFrame8888, game, 1.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SdlFrame, game, 1.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(EngineFrame, stretched, 1.5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PixmanFrame, stretched, 1.5)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PixmanFrame565, stretched, 1.5)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PixmanFrame8888, stretched, 1.5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SdlFrame, stretched, 1.5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -214,7 +235,7 @@ int main(int argc, char** argv)
     for (const char* frame : {"game", "stretched"}) {
         auto ours = reporter.times.find(std::string("EngineFrame/") + frame);
         if (ours == reporter.times.end() || ours->second <= 0) continue;
-        for (const char* peer : {"PixmanFrame", "SdlFrame"}) {
+        for (const char* peer : {"PixmanFrame", "PixmanFrame565", "PixmanFrame8888", "SdlFrame"}) {
             auto other = reporter.times.find(std::string(peer) + "/" + frame);
             if (other != reporter.times.end())
                 std::printf("frame %-10s %s / engine time = %.2f\n", frame, peer, other->second / ours->second);

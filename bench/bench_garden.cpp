@@ -6,9 +6,12 @@
 //   shown: event pump, world step with the animations' frames, the pointer pick, the render
 //   into the 1-5-5-5 buffer and the flip.
 // - PixmanGardenLayers (the peer): the pictures that frame shows, each at its place and in its
-//   order of depth, composited by pixman (premultiplied a8r8g8b8 OVER x1r5g5b5, the background
+//   order of depth, composited by pixman (premultiplied a8r8g8b8 OVER x8r8g8b8, the background
 //   SRC), from pictures converted beforehand.
-// At the end the frame's cost is printed in pixman compositions of its pictures.
+// - SdlPresent32 (the peer of presenting): SDL showing a 32-bit 640 x 480 frame as the game's
+//   window does.
+// At the end the frame's cost is printed in pixman compositions of its pictures, and its drawing
+// and presenting (counters draw_ms, present_ms) beside pixman's compositing and SDL's present.
 
 #include "LxToolsII/Sources/LxAnimation.h"
 #include "LxToolsII/Sources/LxCApplication.h"
@@ -63,8 +66,7 @@ struct Garden {
         Trn2Test::UseVirtualClock(10000);
         PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
         PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
-        std::string pattern = (std::filesystem::temp_directory_path() / "trn2-bench-garden-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        folder = BenchSupport::MakeTempFolder("trn2-bench-garden");
         SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("globals"), SampleDataBuilder::ModuleFile("shell"),
                                          SampleDataBuilder::ModuleFile("database"), SampleDataBuilder::ModuleFile("garden")},
                                         folder);
@@ -149,8 +151,10 @@ void GardenFrame(benchmark::State& state)
 {
     Garden& g = TheGarden();
     const uint64_t before = User32Test::ShownFrame(g.app->GetWindow()->GetHandle()).serial;
+    BenchSupport::FrameSplit::Start();
     for (auto _ : state)
         Garden::Pass();
+    BenchSupport::FrameSplit::Report(state);
     if (User32Test::ShownFrame(g.app->GetWindow()->GetHandle()).serial <= before)
         state.SkipWithError("no frame was shown");
 }
@@ -195,9 +199,8 @@ void PixmanGardenLayers(benchmark::State& state)
 {
     Garden& g = TheGarden();
     std::vector<Layer> layers = VisibleLayers(g.garden->GetDialog());
-    std::vector<uint16_t> target(size_t(kW) * kH);
-    pixman_image_t* dst =
-        pixman_image_create_bits(PIXMAN_x1r5g5b5, kW, kH, reinterpret_cast<uint32_t*>(target.data()), kW * 2);
+    std::vector<uint32_t> target(size_t(kW) * kH);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, target.data(), kW * 4);
     std::vector<pixman_image_t*> sources;
     for (Layer& l : layers)
         sources.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, l.w, l.h, l.pixels.data(), l.w * 4));
@@ -215,6 +218,7 @@ void PixmanGardenLayers(benchmark::State& state)
 
 BENCHMARK(GardenFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanGardenLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchSupport::SdlPresent32)->Name("SdlPresent32")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -226,6 +230,7 @@ int main(int argc, char** argv)
     const double frame = reporter.times["GardenFrame"], pixman = reporter.times["PixmanGardenLayers"];
     if (frame > 0 && pixman > 0)
         std::printf("GardenFrame: %.2f pixman compositions of the same pictures\n", frame / pixman);
+    BenchSupport::PrintScreenRatio(reporter, "GardenFrame", "PixmanGardenLayers", "SdlPresent32");
     benchmark::Shutdown();
     return 0;
 }

@@ -61,8 +61,7 @@ struct Game {
         Trn2Test::UseVirtualClock(10000);
         PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
         PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
-        std::string pattern = (std::filesystem::temp_directory_path() / "trn2-bench-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        folder = BenchSupport::MakeTempFolder("trn2-bench");
         SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("database"), SampleDataBuilder::ModuleFile("shell"),
                                          SampleDataBuilder::ModuleFile("mirror")},
                                         folder);
@@ -145,17 +144,21 @@ void MirrorChoice(benchmark::State& state)
     HWND hwnd = game.app->GetWindow()->GetHandle();
     CTrn2DolSprite* model = game.mirror->GetDialog()->GetModel();
     int turn = 0;
+    BenchSupport::FrameSplit::Start();
     for (auto _ : state) {
         state.PauseTiming();
+        BenchSupport::FrameSplit::Suspend();
         const auto [x, y] = shapes[turn];
         turn ^= 1;
         User32Test::MovePointer(hwnd, x, y);
         User32Test::PressButton(hwnd, x, y, 1, true);
         Game::Pass();
         User32Test::PressButton(hwnd, x, y, 1, false);
+        BenchSupport::FrameSplit::Resume();
         state.ResumeTiming();
         Game::Pass();  // the click: the choice, the new model, the frame drawn and shown
     }
+    BenchSupport::FrameSplit::Report(state);
     if (model->Engine().Layer(kDolBody).Ref != "B1" && model->Engine().Layer(kDolBody).Ref != "B2")
         state.SkipWithError("the choice did not reach the model");
 }
@@ -214,10 +217,10 @@ void Pixman(benchmark::State& state, bool draw)
         return;
     }
     std::vector<uint32_t> model(size_t(kModelW) * kModelH), background(size_t(kW) * kH, 0xFFE6E6E6u);
-    std::vector<uint16_t> screen(size_t(kW) * kH);
+    std::vector<uint32_t> screen(size_t(kW) * kH);
     pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, kModelW, kModelH, model.data(), kModelW * 4);
     pixman_image_t* back = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, background.data(), kW * 4);
-    pixman_image_t* out = pixman_image_create_bits(PIXMAN_x1r5g5b5, kW, kH, reinterpret_cast<uint32_t*>(screen.data()), kW * 2);
+    pixman_image_t* out = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, screen.data(), kW * 4);
     for (auto _ : state) {
         std::fill(model.begin(), model.end(), 0u);
         for (pixman_image_t* layer : layers)
@@ -250,6 +253,7 @@ BENCHMARK(MirrorIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(MirrorRedress)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanCompose)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanComposeAndDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchSupport::SdlPresent32)->Name("SdlPresent32")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -265,6 +269,7 @@ int main(int argc, char** argv)
                     "pixman's %.3f ms (%.1fx); pixman composes and draws in %.3f ms\n",
                     at("MirrorChoice"), at("MirrorIdle"), at("MirrorRedress"), at("PixmanCompose"),
                     at("MirrorRedress") / at("PixmanCompose"), at("PixmanComposeAndDraw"));
+    BenchSupport::PrintScreenRatio(reporter, "MirrorChoice", "PixmanComposeAndDraw", "SdlPresent32");
     std::fflush(stdout);
     gGame.reset();  // before the program's own objects go
     benchmark::Shutdown();

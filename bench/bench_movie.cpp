@@ -23,6 +23,7 @@ extern "C" {
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <string>
 #include <unistd.h>
@@ -40,12 +41,14 @@ double ThreadCpuMs()
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
+// The clip's folder, removed in main once the benchmarks are done.
+std::string gFolder;
+
 const std::string& Clip()
 {
     static std::string path = [] {
-        char pattern[] = "/tmp/trn2-bench-movie-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        if (!dir) std::abort();
+        gFolder = BenchSupport::MakeTempFolder("trn2-bench-movie");
+        const char* dir = gFolder.c_str();
         Kernel32Test::SetDriveRoot('B', dir);
         SampleMovie m;
         m.width = kWidth;
@@ -149,6 +152,10 @@ int main(int argc, char** argv)
     const double ours = reporter.times["BM_PlayerInto16BitBuffer/iterations:3"];
     const double floor = reporter.times["BM_FFmpegDecodeOnly/iterations:3"];
     if (floor > 0) std::printf("movie player / FFmpeg decode: %.2f\n", ours / floor);
+    if (!gFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(gFolder, ec);
+    }
     benchmark::Shutdown();
     return 0;
 }

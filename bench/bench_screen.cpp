@@ -61,8 +61,7 @@ struct Game {
         Trn2Test::UseVirtualClock(10000);
         PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
         PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
-        std::string pattern = (std::filesystem::temp_directory_path() / "trn2-bench-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        folder = BenchSupport::MakeTempFolder("trn2-bench");
         SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), folder);
         Kernel32Test::SetDriveRoot('G', folder);
         LxVDKDatabase::StartKit();
@@ -92,10 +91,15 @@ struct Game {
     std::unique_ptr<LxCApplication> app;
 };
 
+// Made at the first benchmark that needs it and destroyed in main, before the program's
+// function-local statics (the movie library's among them) go.
+std::unique_ptr<Game> gGame;
+
 Game& TheGame()
 {
-    static Game game;
-    return game;
+    if (!gGame)
+        gGame = std::make_unique<Game>();
+    return *gGame;
 }
 
 void BuildTestScreen(benchmark::State& state)
@@ -186,8 +190,10 @@ void ScreenFrame(benchmark::State& state)
     }
     dialog->Attach(game.app->GetWorld(), game.app->GetViewport(), nullptr, nullptr);
     Game::Pass();
+    BenchSupport::FrameSplit::Start();
     for (auto _ : state)
         Game::Pass();
+    BenchSupport::FrameSplit::Report(state);
     delete dialog;
     game.app->ResetWorld();
 }
@@ -244,6 +250,7 @@ int main(int argc, char** argv)
         if (t > 0 && sdl > 0 && pixman > 0)
             std::printf("%s: %.1f SDL full-frame blits, %.1f pixman full-frame blits\n", name, t / sdl, t / pixman);
     }
+    gGame.reset();  // its folder goes with it
     benchmark::Shutdown();
     return 0;
 }

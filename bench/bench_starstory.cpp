@@ -55,8 +55,7 @@ struct Book {
         Trn2Test::UseVirtualClock(10000);
         PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
         PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
-        std::string pattern = (std::filesystem::temp_directory_path() / "trn2-bench-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        folder = BenchSupport::MakeTempFolder("trn2-bench");
         SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("globals"), SampleDataBuilder::ModuleFile("database"),
                                          SampleDataBuilder::ModuleFile("shell"), SampleDataBuilder::ModuleFile("starstory")},
                                         folder);
@@ -134,11 +133,13 @@ void DragFrame(benchmark::State& state)
     Book::Pass();
     dragged->AttachToPointer();
     int step = 0;
+    BenchSupport::FrameSplit::Start();
     for (auto _ : state) {
         step = (step + 1) % 200;
         book.MoveTo(-100 + step, -50 + step / 2);
         Book::Pass();
     }
+    BenchSupport::FrameSplit::Report(state);
     if (!dragged->IsDragging())
         state.SkipWithError("the sticker was dropped");
     // Drop it again, so the page stays as it was.
@@ -168,7 +169,7 @@ void FillUndo(benchmark::State& state)
 void PixmanThirtyPictures(benchmark::State& state)
 {
     std::vector<uint32_t> frame(size_t(kW) * kH, 0xFFE6E6E6u);
-    std::vector<uint16_t> target(size_t(kW) * kH);
+    std::vector<uint32_t> target(size_t(kW) * kH);
     std::vector<std::vector<uint32_t>> pictures;
     for (int i = 0; i < 30; ++i) {
         pictures.emplace_back(size_t(90) * 90);
@@ -176,7 +177,7 @@ void PixmanThirtyPictures(benchmark::State& state)
             pictures.back()[p] = (p % 7 == 0) ? 0u : 0xFF000000u | uint32_t(p * 2654435761u >> 8);
     }
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, frame.data(), kW * 4);
-    pixman_image_t* out = pixman_image_create_bits(PIXMAN_x1r5g5b5, kW, kH, reinterpret_cast<uint32_t*>(target.data()), kW * 2);
+    pixman_image_t* out = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, target.data(), kW * 4);
     std::vector<pixman_image_t*> srcs;
     for (auto& p : pictures)
         srcs.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, 90, 90, p.data(), 90 * 4));
@@ -211,6 +212,7 @@ BENCHMARK(DragFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FillUndo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PixmanThirtyPictures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PixmanFullFrameBlit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BenchSupport::SdlPresent32)->Name("SdlPresent32")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -225,6 +227,7 @@ int main(int argc, char** argv)
         if (t > 0 && thirty > 0 && blit > 0)
             std::printf("%s: %.1f pixman 30-picture frames, %.1f pixman full-frame blits\n", name, t / thirty, t / blit);
     }
+    BenchSupport::PrintScreenRatio(reporter, "DragFrame", "PixmanThirtyPictures", "SdlPresent32", 0.001);
     benchmark::Shutdown();
     TheBook();  // built already; its folder goes at exit
     return 0;

@@ -2,8 +2,10 @@
 // of a wardrobe item dropped on the model, the model recomposed, and the main-loop pass that
 // shows the redressed model) and one turn of the model (recomposed in the next view and shown).
 // Beside them, the peer: pixman compositing the 17 layers of a model OVER with a tint mask, the
-// floor of one full compose of the dressed model. At the end each tower operation is printed
-// in full composes.
+// floor of one full compose of the dressed model; PixmanTowerFrame, that compose and the screen
+// composed into x8r8g8b8 (the background and the model); SdlPresent32, SDL showing a 32-bit
+// frame as the game's window does. At the end each tower operation is printed in full composes,
+// and its drawing and presenting (counters draw_ms, present_ms) beside the peers.
 
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxLocations.h"
@@ -50,8 +52,7 @@ struct Tower {
         Trn2Test::UseVirtualClock(10000);
         PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
         PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
-        std::string pattern = (std::filesystem::temp_directory_path() / "trn2-bench-tower-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        folder = BenchSupport::MakeTempFolder("trn2-bench-tower");
         SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), folder);
         Kernel32Test::SetDriveRoot('G', folder);
         static_cast<LxSearchPath*>(LxLocationTable::GetLocation(kLxSearchPath))->AddLocation(LxFileLocation("G:\\"));
@@ -131,11 +132,13 @@ void PutOnGarment(benchmark::State& state)
     const HWND window = tower.app->GetWindow()->GetHandle();
     uint32_t serial = User32Test::ShownFrame(window).serial;
     size_t n = 0;
+    BenchSupport::FrameSplit::Start();
     for (auto _ : state) {
         // What a drop of a lifted top on the model sends through the relay, then the frame.
         tower.module->Model()->ListenToMessage(TowerMessage::kTryOn, tops[n++ % 2].Get());
         Tower::Pass();
     }
+    BenchSupport::FrameSplit::Report(state);
     if (User32Test::ShownFrame(window).serial == serial)
         state.SkipWithError("no frame was shown");
     if (tower.module->Model()->Model().GetModelSprite()->Engine().GetValue(4, 0).empty())
@@ -145,10 +148,12 @@ void PutOnGarment(benchmark::State& state)
 void TurnModel(benchmark::State& state)
 {
     Tower& tower = TheTower();
+    BenchSupport::FrameSplit::Start();
     for (auto _ : state) {
         tower.module->Model()->ListenToMessage(TowerMessage::kTurnLeft, nullptr);
         Tower::Pass();
     }
+    BenchSupport::FrameSplit::Report(state);
     benchmark::DoNotOptimize(tower.module->Model()->Model().GetView());
 }
 
@@ -190,11 +195,57 @@ void PixmanFullCompose(benchmark::State& state)
     pixman_image_unref(d);
 }
 
+// The peer of a try-on's frame: the 17 layers composed as above, then the screen composed into
+// x8r8g8b8: a 640 x 480 background and the model over it.
+void PixmanTowerFrame(benchmark::State& state)
+{
+    constexpr int32_t w = CTrn2DolEngine::kModelWidth, h = CTrn2DolEngine::kModelHeight, layers = 17;
+    std::vector<std::vector<uint32_t>> pixels;
+    for (int32_t i = 0; i < layers; ++i) {
+        std::vector<uint32_t> px(size_t(w) * h, 0);
+        const int32_t top = i == 0 ? 0 : 18 * i, bottom = i == 0 ? h : std::min(h - 10, 18 * i + 200);
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = (i == 0 ? 0 : 10 + 5 * i); x < (i == 0 ? w : w - 10 - 5 * i); ++x) {
+                const uint32_t grey = uint32_t(128 + 5 * i);
+                px[size_t(y) * w + x] = 0xFF000000u | grey << 16 | grey << 8 | grey;
+            }
+        pixels.push_back(std::move(px));
+    }
+    std::vector<uint32_t> model(size_t(w) * h), background(size_t(kW) * kH, 0xFF6A4C8Cu), screen(size_t(kW) * kH);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, model.data(), w * 4);
+    pixman_image_t* back = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, background.data(), kW * 4);
+    pixman_image_t* out = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, screen.data(), kW * 4);
+    std::vector<pixman_image_t*> images, masks;
+    for (int32_t i = 0; i < layers; ++i) {
+        images.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, pixels[size_t(i)].data(), w * 4));
+        const pixman_color_t c = i % 2 ? pixman_color_t{0xE6E6, 0x5050, 0x8C8C, 0xFFFF} : pixman_color_t{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+        masks.push_back(pixman_image_create_solid_fill(&c));
+    }
+    const pixman_color_t clear = {0, 0, 0, 0};
+    const pixman_rectangle16_t whole = {0, 0, uint16_t(w), uint16_t(h)};
+    for (auto _ : state) {
+        pixman_image_fill_rectangles(PIXMAN_OP_SRC, d, &clear, 1, &whole);
+        for (int32_t i = 0; i < layers; ++i)
+            pixman_image_composite32(PIXMAN_OP_OVER, images[size_t(i)], masks[size_t(i)], d, 0, 0, 0, 0, 0, 0, w, h);
+        pixman_image_composite32(PIXMAN_OP_SRC, back, nullptr, out, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_composite32(PIXMAN_OP_OVER, d, nullptr, out, 0, 0, 0, 0, 200, 45, w, h);
+        benchmark::ClobberMemory();
+    }
+    for (pixman_image_t* image : images)
+        pixman_image_unref(image);
+    for (pixman_image_t* mask : masks)
+        pixman_image_unref(mask);
+    for (pixman_image_t* image : {d, back, out})
+        pixman_image_unref(image);
+}
+
 }  // namespace
 
 BENCHMARK(PutOnGarment)->Unit(benchmark::kMillisecond);
 BENCHMARK(TurnModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanFullCompose)->Unit(benchmark::kMillisecond);
+BENCHMARK(PixmanTowerFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchSupport::SdlPresent32)->Name("SdlPresent32")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -207,6 +258,8 @@ int main(int argc, char** argv)
         if (it != reporter.times.end() && peer != reporter.times.end() && peer->second > 0)
             std::printf("%s: %.1f full composes (pixman, 17 layers)\n", ours, it->second / peer->second);
     }
+    BenchSupport::PrintScreenRatio(reporter, "PutOnGarment", "PixmanTowerFrame", "SdlPresent32");
+    BenchSupport::PrintScreenRatio(reporter, "TurnModel", "PixmanTowerFrame", "SdlPresent32");
     benchmark::Shutdown();
     return 0;
 }

@@ -5,10 +5,12 @@
 //   its limits), its twenty item animations twinkling, its thirteen ambient animations, the
 //   navigation panel, and one of the princess's movies playing in the scene (decoded and copied
 //   into the frame). Event pump, world step, pointer pick, render into the 1-5-5-5 buffer, flip.
-// - PixmanWorldsFrame: the same pictures composed by pixman into a 640 x 480 x1r5g5b5 image: the
+// - PixmanWorldsFrame: the same pictures composed by pixman into a 640 x 480 x8r8g8b8 image: the
 //   visible part of a 1120 x 750 background, twenty 56 x 56 and thirteen 64 x 48 sprites with
 //   alpha over it, two panel pictures, and a 160 x 120 movie frame copied on top.
-// At the end the world's frame is printed in pixman frames.
+// - SdlPresent32: SDL showing a 32-bit 640 x 480 frame as the game's window does.
+// At the end the world's frame is printed in pixman frames, and its drawing and presenting
+// (counters draw_ms, present_ms) beside pixman's frame and SDL's present.
 
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxLocations.h"
@@ -56,8 +58,7 @@ struct Game {
         Trn2Test::UseVirtualClock(10000);
         PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
         PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
-        std::string pattern = (std::filesystem::temp_directory_path() / "trn2-bench-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        folder = BenchSupport::MakeTempFolder("trn2-bench");
         SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("database"), SampleDataBuilder::ModuleFile("globals"),
                                          SampleDataBuilder::ModuleFile("worlds")},
                                         folder);
@@ -106,10 +107,15 @@ struct Game {
     std::unique_ptr<CWorlds> worlds;
 };
 
+// Made at the first benchmark that needs it and destroyed in main, before the program's
+// function-local statics (the movie library's among them) go.
+std::unique_ptr<Game> gGame;
+
 Game& TheGame()
 {
-    static Game game;
-    return game;
+    if (!gGame)
+        gGame = std::make_unique<Game>();
+    return *gGame;
 }
 
 void WorldsFrame(benchmark::State& state)
@@ -123,6 +129,7 @@ void WorldsFrame(benchmark::State& state)
     int edge = kW - 1;
     User32Test::MovePointer(game.Hwnd(), edge, kH / 2);
     int64_t moviePasses = 0;
+    BenchSupport::FrameSplit::Start();
     for (auto _ : state) {
         state.PauseTiming();
         if (!scene->Guide().IsPlaying())
@@ -136,6 +143,7 @@ void WorldsFrame(benchmark::State& state)
         Game::Pass();
         moviePasses += scene->Guide().IsPlaying();
     }
+    BenchSupport::FrameSplit::Report(state);
     if (moviePasses == 0)
         state.SkipWithError("no movie played");
     if (User32Test::ShownFrame(game.Hwnd()).serial == 0)
@@ -160,8 +168,8 @@ pixman_image_t* Picture(int w, int h, uint32_t seed, bool alpha, std::vector<std
 void PixmanWorldsFrame(benchmark::State& state)
 {
     std::vector<std::vector<uint32_t>> store;
-    std::vector<uint16_t> target(size_t(kW) * kH);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x1r5g5b5, kW, kH, reinterpret_cast<uint32_t*>(target.data()), kW * 2);
+    std::vector<uint32_t> target(size_t(kW) * kH);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, target.data(), kW * 4);
     pixman_image_t* background = Picture(1120, 750, 1, false, store);
     struct Sprite {
         pixman_image_t* image;
@@ -197,6 +205,7 @@ void PixmanWorldsFrame(benchmark::State& state)
 
 BENCHMARK(WorldsFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanWorldsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchSupport::SdlPresent32)->Name("SdlPresent32")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -208,6 +217,8 @@ int main(int argc, char** argv)
     const double ours = reporter.times["WorldsFrame"], pixman = reporter.times["PixmanWorldsFrame"];
     if (ours > 0 && pixman > 0)
         std::printf("WorldsFrame: %.1f pixman frames of the same pictures\n", ours / pixman);
+    BenchSupport::PrintScreenRatio(reporter, "WorldsFrame", "PixmanWorldsFrame", "SdlPresent32");
+    gGame.reset();  // its folder goes with it
     benchmark::Shutdown();
     return 0;
 }

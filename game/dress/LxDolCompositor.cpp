@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kFirstTextLine = 20;
@@ -30,7 +34,40 @@ private:
 
 LxDolCompositor::LxDolCompositor() = default;
 
-LxDolCompositor::~LxDolCompositor() = default;
+LxDolCompositor::~LxDolCompositor()
+{
+    ReleaseKeptPictures();
+}
+
+void LxDolCompositor::ReleaseKeptPictures()
+{
+    while (!fKept.empty()) {
+        PexaCanvas* picture = fKept.back();
+        fKept.pop_back();
+        Release(picture);
+    }
+}
+
+void LxDolCompositor::KeepPicture(DolDrawEntry& entry)
+{
+    PexaCanvas* picture = entry.picture;
+    entry.picture = nullptr;
+    if (!picture)
+        return;
+    for (auto it = fKept.begin(); it != fKept.end(); ++it) {
+        if (*it == picture) {
+            picture->PexaDBObject::Unlock();  // the compositor holds its own lock already
+            fKept.splice(fKept.begin(), fKept, it);
+            return;
+        }
+    }
+    fKept.push_front(picture);  // the entry's lock becomes the compositor's
+    while (fKept.size() > kKeptPictures) {
+        PexaCanvas* oldest = fKept.back();
+        fKept.pop_back();
+        Release(oldest);
+    }
+}
 
 void LxDolCompositor::Compose(PexaCanvas* target, DolDrawList& list, bool textMode)
 {
@@ -52,7 +89,7 @@ void LxDolCompositor::Compose(PexaCanvas* target, DolDrawList& list, bool textMo
                     ReleasePicture(entry);
                     throw;
                 }
-                ReleasePicture(entry);
+                KeepPicture(entry);
             }
         }
         y += kTextLineStep;
@@ -78,7 +115,7 @@ DolDrawEntry* LxDolCompositor::FindLayerAt(DolDrawList& list, int32_t x, int32_t
             ReleasePicture(entry);
             throw;
         }
-        ReleasePicture(entry);
+        KeepPicture(entry);
         if (a != 0)
             return &entry;
     }
@@ -97,28 +134,74 @@ void LxDolCompositor::BlendLayer(PexaCanvas* picture, PexaCanvas* target, const 
     const int32_t targetWidth = target->GetWidth();
     const int32_t width = std::min(pictureWidth, targetWidth);
     const int32_t height = std::min(picture->GetHeight(), target->GetHeight());
-    const bool tinted = tint.red + tint.green + tint.blue != 0;
 
+    // The tint of each channel value, looked up (TintPixel's result; no tint: the value).
+    uint8_t tinted[3][256];
+    for (int32_t v = 0; v < 256; ++v) {
+        uint8_t p[4] = {uint8_t(v), uint8_t(v), uint8_t(v), 255};
+        TintPixel(p, tint);
+        for (int c = 0; c < 3; ++c)
+            tinted[c][v] = p[c];
+    }
+#if defined(__SSE2__)
+    // Four pixels at a time where all four are transparent (passed over) or all opaque (the
+    // tint is a saturating subtraction of 255 - t, or for a channel above 255 an addition of
+    // t - 255; alpha stays 255).
+    const int32_t t[3] = {tint.red, tint.green, tint.blue};
+    const bool anyTint = t[0] + t[1] + t[2] != 0;
+    alignas(16) uint8_t sub[16] = {}, add[16] = {};
+    for (int i = 0; i < 16; ++i) {
+        const int c = i & 3;
+        if (c == 3 || !anyTint)
+            continue;
+        if (t[c] <= 255)
+            sub[i] = uint8_t(255 - t[c]);
+        else
+            add[i] = uint8_t(std::min(t[c] - 255, 255));
+    }
+    const __m128i subs = _mm_load_si128(reinterpret_cast<const __m128i*>(sub));
+    const __m128i adds = _mm_load_si128(reinterpret_cast<const __m128i*>(add));
+    const __m128i opaque = _mm_set1_epi8(-1), clear = _mm_setzero_si128();
+#endif
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = src + size_t(row) * size_t(pictureWidth) * 4;
         uint8_t* d = dst + size_t(row) * size_t(targetWidth) * 4;
-        for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
-            const uint32_t a = s[3];
+        int32_t x = 0;
+        while (x < width) {
+#if defined(__SSE2__)
+            if (x + 4 <= width) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size_t(x) * 4));
+                if ((_mm_movemask_epi8(_mm_cmpeq_epi8(v, clear)) & 0x8888) == 0x8888) {
+                    x += 4;
+                    continue;
+                }
+                if ((_mm_movemask_epi8(_mm_cmpeq_epi8(v, opaque)) & 0x8888) == 0x8888) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(x) * 4),
+                                     _mm_adds_epu8(_mm_subs_epu8(v, subs), adds));
+                    x += 4;
+                    continue;
+                }
+            }
+#endif
+            const uint8_t* sp = s + size_t(x) * 4;
+            uint8_t* dp = d + size_t(x) * 4;
+            ++x;
+            const uint32_t a = sp[3];
             if (a == 0)
                 continue;
-            uint8_t p[4] = {s[0], s[1], s[2], s[3]};
-            if (tinted)
-                TintPixel(p, tint);
+            const uint32_t p0 = tinted[0][sp[0]], p1 = tinted[1][sp[1]], p2 = tinted[2][sp[2]];
             if (a == 255) {
-                d[0] = p[0];
-                d[1] = p[1];
-                d[2] = p[2];
-                d[3] = 255;
+                dp[0] = uint8_t(p0);
+                dp[1] = uint8_t(p1);
+                dp[2] = uint8_t(p2);
+                dp[3] = 255;
                 continue;
             }
-            for (int c = 0; c < 3; ++c)
-                d[c] = uint8_t((p[c] * a + d[c] * (255 - a)) / 255);
-            d[3] = uint8_t(std::min<uint32_t>(d[3] + a, 255));
+            const uint32_t b = 255 - a;
+            dp[0] = uint8_t((p0 * a + dp[0] * b) / 255);
+            dp[1] = uint8_t((p1 * a + dp[1] * b) / 255);
+            dp[2] = uint8_t((p2 * a + dp[2] * b) / 255);
+            dp[3] = uint8_t(std::min<uint32_t>(dp[3] + a, 255));
         }
     }
 }
@@ -166,6 +249,11 @@ void LxDolCompositor::ReleasePicture(DolDrawEntry& entry)
 {
     PexaCanvas* picture = entry.picture;
     entry.picture = nullptr;
+    Release(picture);
+}
+
+void LxDolCompositor::Release(PexaCanvas* picture)
+{
     if (!picture)
         return;
     PexaDataBase* owner = picture->GetDataBase();

@@ -1,13 +1,17 @@
 // Composes the dressed model from a draw list of layer pictures and finds the layer that shows
 // at a point. Layer pictures are found by key, first in the entry's extra database, then in the
 // entry's database of the layer list; each is loaded, tinted with the layer's colour while it
-// is blended over the target, and let go of again, so that composing never holds more than the
-// target and one layer picture. Garment pictures are grey: the tint gives them their colour.
+// is blended over the target, and then kept loaded (locked once more by the compositor) so that
+// the next compose of the same model finds it decoded: a screen that shows a model composes it
+// again at every choice. At most kKeptPictures are kept, the least recently used let go of
+// first; all of them go with the compositor (the screen's model) or at ReleaseKeptPictures.
+// Garment pictures are grey: the tint gives them their colour.
 #pragma once
 
 #include "game/dress/LxDolDressingRules.h"
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -51,11 +55,26 @@ public:
     // The alpha byte of pixel (x, y), 0 for no canvas or a point outside it.
     static uint8_t GetAlphaAt(PexaCanvas* canvas, int32_t x, int32_t y);
 
+    // Lets go of every kept picture (each unloaded through its database unless another holder
+    // keeps it).
+    void ReleaseKeptPictures();
+    int32_t CountKeptPictures() const { return int32_t(fKept.size()); }
+
+    // How many decoded layer pictures a compositor keeps: the layers of a model in a few views
+    // or dress frames (a 240 x 390 picture is 374 KB).
+    static constexpr size_t kKeptPictures = 48;
+
 private:
     // The entry's picture, locked once more, or none.
     static PexaCanvas* LoadPicture(DolDrawEntry& entry);
     // Gives the lock back and unloads the picture through its database unless another holder
     // keeps it.
     static void ReleasePicture(DolDrawEntry& entry);
+    static void Release(PexaCanvas* picture);
+    // Gives the entry's lock back and keeps the picture loaded with a lock of the compositor's
+    // own (taken once per picture), as the most recently used.
+    void KeepPicture(DolDrawEntry& entry);
+
+    std::list<PexaCanvas*> fKept;  // most recently used first; each locked once by the compositor
     void WriteText(PexaCanvas* target, const DolDrawEntry& entry, int32_t y);
 };

@@ -2,6 +2,7 @@
 
 #include "engine/Core/PexaError.h"
 #include "engine/Core/PexaMessages.h"
+#include "engine/Engines/PexaEngineImplementation.h"
 #include "engine/Engines/PexaVideoEngine.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Graphics/Core/PexaOffscreenBuffer.h"
@@ -10,6 +11,7 @@
 #include "engine/Graphics/Pipeline/PexaTriangleSetup.h"
 #include "engine/Graphics/Renderers/PexaCanvasBlit.h"
 #include "engine/Graphics/Renderers/PexaLine.h"
+#include "engine/Graphics/Renderers/PexaPXTRenderTarget.h"
 #include "engine/Graphics/Renderers/PexaPXTRenderer.h"
 #include "engine/Graphics/Renderers/PexaRenderTarget.h"
 #include "engine/Graphics/Renderers/PexaSpanConventions.h"
@@ -63,7 +65,142 @@ struct CanvasLock {
     PexaCanvas* canvas;
 };
 
+uint64_t gVersions = 0;  // the last version handed out by any change watcher
+
+PexaRect Intersection(const PexaRect& a, const PexaRect& b)
+{
+    return PexaRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                    std::min(a.bottom, b.bottom)};
+}
+
+bool Intersects(const PexaRect& a, const PexaRect& b)
+{
+    return !a.IsEmpty() && !b.IsEmpty() && !Intersection(a, b).IsEmpty();
+}
+
+bool Inside(const PexaRect& inner, const PexaRect& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+void Unite(PexaRect& into, const PexaRect& r)
+{
+    if (r.IsEmpty())
+        return;
+    if (into.IsEmpty()) {
+        into = r;
+        return;
+    }
+    into = PexaRect{std::min(into.left, r.left), std::min(into.top, r.top), std::max(into.right, r.right),
+                    std::max(into.bottom, r.bottom)};
+}
+
+bool Unscaled(const PexaPXTRenderPort::Operation& op)
+{
+    return int64_t{op.rect.right} - op.rect.left == op.canvasWidth &&
+           int64_t{op.rect.bottom} - op.rect.top == op.canvasHeight;
+}
+
 }  // namespace
+
+// Tells the port which canvases changed: one for each drawn canvas (made by the video engine's
+// list, so that it goes with the canvas or with the engine). Every write lock's end gives it a
+// new version; versions are unique in the process, so an equal version is the same canvas
+// with the same pixels. Losing it (the canvas resized, its format changed or deleted) while a
+// frame is being recorded draws that frame whole at once, while its canvases still have their
+// pixels.
+class PexaCanvasWatcher : public PexaEngineImplementation {
+public:
+    static constexpr uint32_t kKind = PexaFourCC("Cwat");
+
+    PexaCanvasWatcher(PexaEngine* engine, PexaCanvas* canvas) : PexaEngineImplementation(engine, canvas)
+    {
+        mKind = kKind;
+        mVersion = ++gVersions;
+    }
+    ~PexaCanvasWatcher() override
+    {
+        if (PexaPXTRenderPort* port = PexaPXTRenderPort::sRecording)
+            port->StopRecording();
+    }
+    void MasterChanged() override { mVersion = ++gVersions; }
+    uint64_t GetVersion() const { return mVersion; }
+    // Its pixels that are not opaque, as runs along its rows (canvas coordinates), each either
+    // transparent or neither opaque nor transparent; worked out once a version.
+    struct Run {
+        int32_t y, x0, x1;
+        bool clear;
+    };
+    const std::vector<Run>& GetRuns()
+    {
+        Measure();
+        return mRuns;
+    }
+
+    static PexaCanvasWatcher* Of(PexaEngine* engine, PexaCanvas* canvas)
+    {
+        if (auto* found = static_cast<PexaCanvasWatcher*>(canvas->FindImplementation(engine, kKind, 0, false)))
+            return found;
+        return new PexaCanvasWatcher(engine, canvas);
+    }
+
+private:
+    void Measure()
+    {
+        if (mMeasured == mVersion)
+            return;
+        mMeasured = mVersion;
+        mRuns.clear();
+        auto* canvas = static_cast<PexaCanvas*>(GetMaster());
+        CanvasLock lock(canvas, kPexaLockRead);
+        const uint8_t* p = canvas->GetPixels();
+        const int32_t w = canvas->GetWidth(), h = canvas->GetHeight();
+        if (!p)
+            return;
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* row = p + size_t(y) * size_t(w) * 4 + 3;
+            for (int32_t x = 0; x < w;) {
+                const uint8_t a = row[size_t(x) * 4];
+                if (a == 255) {
+                    ++x;
+                    continue;
+                }
+                const bool clear = a == 0;
+                const int32_t x0 = x;
+                while (x < w && row[size_t(x) * 4] != 255 && (row[size_t(x) * 4] == 0) == clear)
+                    ++x;
+                mRuns.push_back(Run{y, x0, x, clear});
+            }
+        }
+    }
+
+    uint64_t mVersion = 0;
+    uint64_t mMeasured = 0;
+    std::vector<Run> mRuns;
+};
+
+PexaPXTRenderPort* PexaPXTRenderPort::sRecording = nullptr;
+
+bool PexaPXTRenderPort::Operation::operator==(const Operation& o) const
+{
+    if (blit != o.blit || rect != o.rect)
+        return false;
+    if (!blit)
+        return colour == o.colour;
+    return canvas == o.canvas && version == o.version && canvasWidth == o.canvasWidth &&
+           canvasHeight == o.canvasHeight && alpha == o.alpha && srcFactor == o.srcFactor &&
+           dstFactor == o.dstFactor && flags == o.flags && zfunc == o.zfunc;
+}
+
+PexaOffscreenBuffer* PexaPXTRenderPort::GetOffscreenBuffer()
+{
+    if (mRecording)
+        StopRecording();
+    else
+        mLastValid = false;
+    return mBuffer;
+}
 
 PexaPXTRenderPort::PexaPXTRenderPort(PexaRenderTarget* target) : PexaRenderPort(target)
 {
@@ -73,6 +210,8 @@ PexaPXTRenderPort::PexaPXTRenderPort(PexaRenderTarget* target) : PexaRenderPort(
 
 PexaPXTRenderPort::~PexaPXTRenderPort()
 {
+    if (sRecording == this)
+        sRecording = nullptr;
     --gPortCount;
     DeleteBuffer();
     delete mPipeline;
@@ -115,13 +254,16 @@ void PexaPXTRenderPort::DeleteBuffer()
 {
     PexaOffscreenBuffer* buffer = mBuffer;
     mBuffer = nullptr;
+    ++mBufferSerial;
     delete buffer;
 }
 
 void PexaPXTRenderPort::ListenToMessage(PexaMessageID id, void*)
 {
-    if (id == PexaMsgOffscreenBufferGone)
+    if (id == PexaMsgOffscreenBufferGone) {
         mBuffer = nullptr;
+        ++mBufferSerial;
+    }
 }
 
 void PexaPXTRenderPort::ResizeBuffers()
@@ -164,6 +306,7 @@ void PexaPXTRenderPort::ResizeBuffers()
         return;
     const int32_t width = rect.right - rect.left, height = rect.bottom - rect.top;
     mBuffer = engine->CreateOffscreenBuffer(width, height, mode && mode->depth > 16 ? 1 : 0);
+    ++mBufferSerial;
     if (!mBuffer)
         return;
     mBuffer->AddListener(this);
@@ -204,16 +347,392 @@ void PexaPXTRenderPort::EndFrame()
 {
     mPipeline->ExtraNoOp();
     DrawQueued();
+    if (!mRecording)
+        return;
+    mRecording = false;
+    if (sRecording == this)
+        sRecording = nullptr;
+    if (!mBuffer) {
+        KeepFrame(false);
+        return;
+    }
+    if (!ChangedTiles()) {
+        DrawRecorded(nullptr);
+        mDrawnRect = PexaRect{0, 0, mBuffer->GetWidth(), mBuffer->GetHeight()};
+        mDrawnWhole = true;
+        std::fill(mStable.begin(), mStable.end(), 0);
+    } else {
+        DrawTiles();
+        mDrawnWhole = false;
+    }
+    KeepFrame(true);
+}
+
+void PexaPXTRenderPort::KeepFrame(bool valid)
+{
+    mLast.swap(mFrame);
+    mFrame.clear();
+    mLastValid = valid;
+    mLastBufferSerial = mBufferSerial;
+}
+
+void PexaPXTRenderPort::StopRecording()
+{
+    if (!mRecording)
+        return;
+    mRecording = false;
+    if (sRecording == this)
+        sRecording = nullptr;
+    DrawRecorded(nullptr);
+    mFrame.clear();
+    mLastValid = false;
+    mDrawnWhole = true;
+    if (mBuffer)
+        mDrawnRect = PexaRect{0, 0, mBuffer->GetWidth(), mBuffer->GetHeight()};
+}
+
+PexaRect PexaPXTRenderPort::BlitRect(const PexaRasterPrimitive& p) const
+{
+    const PexaScreenVertex& a = p.vertices[0];
+    const PexaScreenVertex& b = p.vertices[1];
+    const float x0 = mHalfWidth + mHalfWidth * a.x + 0.51f, y0 = mHalfHeight - mHalfHeight * a.y + 0.51f;
+    const float x1 = mHalfWidth + mHalfWidth * b.x + 0.51f, y1 = mHalfHeight - mHalfHeight * b.y + 0.51f;
+    return PexaRect{PexaTriangleSetup::Truncate(x0), PexaTriangleSetup::Truncate(y1), PexaTriangleSetup::Truncate(x1),
+                    PexaTriangleSetup::Truncate(y0)};
+}
+
+bool PexaPXTRenderPort::RecordQueued()
+{
+    PexaPrimitivePool* pool = PexaGetPrimitivePool();
+    PexaRenderTarget* target = GetTarget();
+    PexaRenderer* renderer = target ? target->GetRenderer() : nullptr;
+    PexaVideoEngine* engine = renderer ? renderer->GetVideoEngine() : nullptr;
+    if (!engine)
+        return false;
+    const bool zbuffer = HasZBuffer();
+    bool vouched = true;
+    pool->ForEach([&](PexaRasterPrimitive& p) {
+        if (!vouched || !p.vertices || p.count <= 0)
+            return;
+        if (!(p.flags & kPexaRasterCanvasBlit)) {
+            vouched = false;
+            return;
+        }
+        auto* canvas = static_cast<PexaCanvas*>(p.texture);
+        if (!canvas || p.count < 2)
+            return;
+        if ((zbuffer && (p.flags & (kPexaRasterZWrite | kPexaRasterZTest))) || canvas->ArePixelsReleased() ||
+            (canvas->GetLockCount() > 0 && (canvas->GetLockModes() & kPexaLockWrite))) {
+            vouched = false;
+        }
+    });
+    if (!vouched)
+        return false;
+    const PexaRect whole{0, 0, mBuffer->GetWidth(), mBuffer->GetHeight()};
+    pool->ForEach([&](PexaRasterPrimitive& p) {
+        auto* canvas = static_cast<PexaCanvas*>(p.texture);
+        if (!p.vertices || p.count < 2 || !canvas)
+            return;
+        Operation op;
+        op.blit = true;
+        op.rect = BlitRect(p);
+        op.bounds = Intersection(op.rect, whole);
+        op.canvas = canvas;
+        op.watcher = PexaCanvasWatcher::Of(engine, canvas);
+        op.version = op.watcher->GetVersion();
+        op.canvasWidth = canvas->GetWidth();
+        op.canvasHeight = canvas->GetHeight();
+        op.alpha = PexaTriangleSetup::Truncate(p.vertices[0].alpha * 255.0f);
+        op.srcFactor = p.srcFactor;
+        op.dstFactor = p.dstFactor;
+        op.flags = p.flags;
+        op.zfunc = p.zfunc;
+        mFrame.push_back(op);
+    });
+    return true;
+}
+
+void PexaPXTRenderPort::MarkTiles(std::vector<uint8_t>& tiles, const PexaRect& r, uint8_t bit) const
+{
+    if (r.IsEmpty())
+        return;
+    const int32_t x0 = std::max(r.left, 0) / kTile, y0 = std::max(r.top, 0) / kTile;
+    const int32_t x1 = std::min((r.right - 1) / kTile, mTilesX - 1), y1 = std::min((r.bottom - 1) / kTile, mTilesY - 1);
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+            tiles[size_t(y) * size_t(mTilesX) + size_t(x)] |= bit;
+}
+
+bool PexaPXTRenderPort::ChangedTiles()
+{
+    if (!mLastValid || mLastBufferSerial != mBufferSerial || !mBuffer)
+        return false;
+    const int32_t width = mBuffer->GetWidth(), height = mBuffer->GetHeight();
+    const PexaRect whole{0, 0, width, height};
+    mTilesX = (width + kTile - 1) / kTile;
+    mTilesY = (height + kTile - 1) / kTile;
+    const size_t count = size_t(mTilesX) * size_t(mTilesY);
+    mTiles.assign(count, 0);
+    if (mStable.size() != count)
+        mStable.assign(count, 0);
+
+    // The last operation over the whole buffer that sets its pixels whatever was there (a clear,
+    // a copy, an alpha blend at full alpha unscaled): without one, what a frame leaves depends on
+    // the frame before, and only a whole redraw gives it.
+    const Operation* base = nullptr;
+    for (auto it = mFrame.rbegin(); it != mFrame.rend() && !base; ++it) {
+        const Operation& op = *it;
+        if (op.bounds == whole &&
+            (!op.blit || (op.canvasWidth > 0 && op.canvasHeight > 0 &&
+                          ((op.srcFactor == 1 && op.dstFactor == 0) ||
+                           (op.srcFactor == 6 && op.dstFactor == 7 && op.alpha >= 255 && Unscaled(op))))))
+            base = &op;
+    }
+    if (!base)
+        return false;
+
+    // The operations that differ: those outside the common beginning and end, less those of the
+    // middle matched in order (each new one looked for a little way ahead in the old ones).
+    const size_t n = mFrame.size(), m = mLast.size();
+    size_t head = 0;
+    while (head < n && head < m && mFrame[head] == mLast[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < n - head && tail < m - head && mFrame[n - 1 - tail] == mLast[m - 1 - tail])
+        ++tail;
+    constexpr size_t kLookAhead = 32;
+    size_t j = head;
+    for (size_t i = head; i < n - tail; ++i) {
+        size_t found = j;
+        const size_t end = std::min(m - tail, j + kLookAhead);
+        while (found < end && !(mFrame[i] == mLast[found]))
+            ++found;
+        if (found < end) {
+            for (size_t k = j; k < found; ++k)
+                MarkTiles(mTiles, mLast[k].bounds, kTileChanged);
+            j = found + 1;
+        } else {
+            MarkTiles(mTiles, mFrame[i].bounds, kTileChanged);
+        }
+    }
+    for (size_t k = j; k < m - tail; ++k)
+        MarkTiles(mTiles, mLast[k].bounds, kTileChanged);
+
+    // Where the base blends (its canvas neither opaque nor transparent there), a whole redraw
+    // may change the pixel again at every frame, though nothing changed; where it is
+    // transparent, the same holds under any other operation. Those tiles are redrawn until a
+    // redraw leaves them as they were (then the next whole redraw would too, and the one after),
+    // and again once something in them changed.
+    if (base->blit && !(base->srcFactor == 1 && base->dstFactor == 0)) {
+        for (const PexaCanvasWatcher::Run& run : base->watcher->GetRuns()) {
+            const PexaRect r = Intersection(PexaRect{base->rect.left + run.x0, base->rect.top + run.y,
+                                                     base->rect.left + run.x1, base->rect.top + run.y + 1},
+                                            whole);
+            if (r.IsEmpty())
+                continue;
+            if (!run.clear) {
+                MarkTiles(mTiles, r, kTileUnsettled);
+                continue;
+            }
+            for (const Operation& op : mFrame)
+                if (&op != base && Intersects(op.bounds, r))
+                    MarkTiles(mTiles, Intersection(op.bounds, r), kTileUnsettled);
+        }
+    }
+    for (size_t t = 0; t < count; ++t) {
+        const bool changed = mTiles[t] & kTileChanged;
+        const bool unsettled = (mTiles[t] & kTileUnsettled) && !mStable[t];
+        if (changed || unsettled)
+            mTiles[t] |= kTileDrawn;
+    }
+
+    // A stretched blit is drawn whole or not at all (clipping it would step its texels from
+    // another start): every tile under one that is drawn at all is drawn.
+    auto tilesOf = [&](const PexaRect& r, bool& any, bool& all) {
+        any = false;
+        all = true;
+        const int32_t x0 = r.left / kTile, y0 = r.top / kTile;
+        const int32_t x1 = (r.right - 1) / kTile, y1 = (r.bottom - 1) / kTile;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) {
+                const bool drawn = mTiles[size_t(y) * size_t(mTilesX) + size_t(x)] & kTileDrawn;
+                any = any || drawn;
+                all = all && drawn;
+            }
+    };
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const Operation& op : mFrame) {
+            if (!op.blit || Unscaled(op) || op.bounds.IsEmpty())
+                continue;
+            bool any = false, all = false;
+            tilesOf(op.bounds, any, all);
+            if (any && !all) {
+                MarkTiles(mTiles, op.bounds, kTileDrawn);
+                grown = true;
+            }
+        }
+    }
+    return true;
+}
+
+void PexaPXTRenderPort::DrawTiles()
+{
+    const int32_t width = mBuffer->GetWidth(), height = mBuffer->GetHeight();
+    // The drawn tiles as rectangles: runs along each row of tiles.
+    mRects.clear();
+    PexaRect bounds{0, 0, 0, 0};
+    for (int32_t y = 0; y < mTilesY; ++y)
+        for (int32_t x = 0; x < mTilesX;) {
+            if (!(mTiles[size_t(y) * size_t(mTilesX) + size_t(x)] & kTileDrawn)) {
+                ++x;
+                continue;
+            }
+            const int32_t x0 = x;
+            while (x < mTilesX && (mTiles[size_t(y) * size_t(mTilesX) + size_t(x)] & kTileDrawn))
+                ++x;
+            const PexaRect r{x0 * kTile, y * kTile, std::min(x * kTile, width), std::min((y + 1) * kTile, height)};
+            mRects.push_back(r);
+            Unite(bounds, r);
+        }
+    mDrawnRect = bounds;
+    if (mRects.empty())
+        return;
+
+    BufferLock lock(mBuffer);
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    mBuffer->GetPixels(bits, pitch);
+    const int32_t format = mBuffer->GetFormat();
+    if (!bits || (format != 0 && format != 1))
+        return;
+    const int32_t bpp = format == 1 ? 4 : 2;
+    // The unsettled tiles drawn only to see whether they settle: kept as they were, to compare.
+    const size_t tileBytes = size_t(kTile) * size_t(kTile) * size_t(bpp);
+    mBefore.clear();
+    auto forTile = [&](size_t t, auto&& f) {
+        const int32_t tx = int32_t(t % size_t(mTilesX)), ty = int32_t(t / size_t(mTilesX));
+        const int32_t x0 = tx * kTile, y0 = ty * kTile;
+        const int32_t w = std::min(kTile, width - x0), h = std::min(kTile, height - y0);
+        for (int32_t row = 0; row < h; ++row)
+            f(bits + ptrdiff_t(pitch) * (y0 + row) + ptrdiff_t(x0) * bpp, size_t(w) * size_t(bpp), size_t(row));
+    };
+    const size_t count = mTiles.size();
+    for (size_t t = 0; t < count; ++t)
+        if ((mTiles[t] & kTileDrawn) && (mTiles[t] & kTileUnsettled) && !(mTiles[t] & kTileChanged)) {
+            const size_t at = mBefore.size();
+            mBefore.resize(at + tileBytes);
+            forTile(t, [&](const uint8_t* p, size_t bytes, size_t row) {
+                std::memcpy(mBefore.data() + at + row * size_t(kTile) * size_t(bpp), p, bytes);
+            });
+        }
+
+    for (const Operation& op : mFrame) {
+        if (op.blit && !Unscaled(op)) {
+            for (const PexaRect& r : mRects)
+                if (Intersects(op.bounds, r)) {
+                    DrawOperation(op, nullptr, bits, pitch, format);  // all its tiles are drawn
+                    break;
+                }
+            continue;
+        }
+        for (const PexaRect& r : mRects)
+            DrawOperation(op, &r, bits, pitch, format);
+    }
+
+    size_t at = 0;
+    for (size_t t = 0; t < count; ++t) {
+        const uint8_t f = mTiles[t];
+        if ((f & kTileDrawn) && (f & kTileUnsettled) && !(f & kTileChanged)) {
+            bool same = true;
+            forTile(t, [&](const uint8_t* p, size_t bytes, size_t row) {
+                same = same && std::memcmp(mBefore.data() + at + row * size_t(kTile) * size_t(bpp), p, bytes) == 0;
+            });
+            at += tileBytes;
+            mStable[t] = same ? 1 : 0;
+        } else if (!(f & kTileUnsettled) || (f & kTileChanged)) {
+            mStable[t] = 0;
+        }
+    }
+}
+
+void PexaPXTRenderPort::DrawRecorded(const PexaRect* clip)
+{
+    if (!mBuffer || mFrame.empty())
+        return;
+    const int32_t format = mBuffer->GetFormat();
+    if (format != 0 && format != 1)
+        return;
+    BufferLock lock(mBuffer);
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    mBuffer->GetPixels(bits, pitch);
+    if (!bits)
+        return;
+    for (const Operation& op : mFrame)
+        DrawOperation(op, clip, bits, pitch, format);
+}
+
+void PexaPXTRenderPort::DrawOperation(const Operation& op, const PexaRect* clip, uint8_t* pixels, int32_t pitch,
+                                      int32_t format)
+{
+    if (clip && !Intersects(op.bounds, *clip))
+        return;
+    if (!op.blit) {
+        const PexaRect r = clip ? Intersection(op.bounds, *clip) : op.bounds;
+        if (!r.IsEmpty())
+            mBuffer->Fill(op.colour, &r);
+        return;
+    }
+    CanvasLock lock(op.canvas, kPexaLockRead);
+    const uint8_t* texels = op.canvas->GetPixels();
+    const int32_t cw = op.canvas->GetWidth(), ch = op.canvas->GetHeight();
+    if (!texels || cw <= 0 || ch <= 0)
+        return;
+    PexaRect src{0, 0, cw, ch};
+    const int32_t width = mBuffer->GetWidth(), height = mBuffer->GetHeight();
+    if (!clip || Inside(op.bounds, *clip) || !Unscaled(op)) {
+        if (format == 1)
+            PexaStretchCanvas32(texels, cw, ch, pixels, width, height, pitch, &src, &op.rect, op.srcFactor,
+                                op.dstFactor, op.alpha);
+        else
+            PexaStretchCanvas16(texels, cw, ch, pixels, width, height, pitch, &src, &op.rect, op.srcFactor,
+                                op.dstFactor, op.alpha);
+        return;
+    }
+    // Unscaled and cut by the clip: drawn into the clip as a target of its own.
+    const PexaRect c = Intersection(*clip, PexaRect{0, 0, width, height});
+    if (c.IsEmpty())
+        return;
+    uint8_t* base = pixels + static_cast<ptrdiff_t>(pitch) * c.top + static_cast<ptrdiff_t>(c.left) * (format == 1 ? 4 : 2);
+    if (format == 1)
+        PexaBlitCanvas32(texels, cw, ch, base, c.Width(), c.Height(), pitch, &src, op.rect.left - c.left,
+                         op.rect.top - c.top, op.srcFactor, op.dstFactor, op.alpha);
+    else
+        PexaBlitCanvas16(texels, cw, ch, base, c.Width(), c.Height(), pitch, &src, op.rect.left - c.left,
+                         op.rect.top - c.top, op.srcFactor, op.dstFactor, op.alpha);
 }
 
 void PexaPXTRenderPort::RenderFrame()
 {
+    const bool picking = IsPicking();
+    if (!picking)
+        PexaPXTRenderTarget::Probe(kPexaFrameDrawing);
     if (!BeginFrame())
         return;
+    if (!picking && mChangedRegions && !sRecording && (mBuffer->GetFormat() == 0 || mBuffer->GetFormat() == 1)) {
+        mRecording = true;
+        sRecording = this;
+        mFrame.clear();
+    } else if (!picking) {
+        mDrawnWhole = true;
+        mDrawnRect = PexaRect{0, 0, mBuffer->GetWidth(), mBuffer->GetHeight()};
+    }
     BroadcastMessage(PexaMsgRenderPortDraw, static_cast<PexaRenderPipeline*>(mPipeline));
     EndFrame();
-    if (IsPicking() || !mBuffer)
+    if (picking || !mBuffer)
         return;
+    PexaPXTRenderTarget::Probe(kPexaFramePresenting);
     PexaRenderTarget* target = GetTarget();
     auto* window = target ? dynamic_cast<PexaWinWindow*>(target->GetWindow()) : nullptr;
     mBuffer->DrawTo(window ? window->GetHandle() : nullptr, mBufferRect.left, mBufferRect.top);
@@ -249,6 +768,16 @@ void PexaPXTRenderPort::ClearColour(const PexaFloatColor* colour, const PexaRect
     c.red = static_cast<uint16_t>(PexaTriangleSetup::Truncate(colour->red * 65535.0f));
     c.green = static_cast<uint16_t>(PexaTriangleSetup::Truncate(colour->green * 65535.0f));
     c.blue = static_cast<uint16_t>(PexaTriangleSetup::Truncate(colour->blue * 65535.0f));
+    if (mRecording) {
+        Operation op;
+        op.rect = Intersection(rect ? *rect : PexaRect{0, 0, mBuffer->GetWidth(), mBuffer->GetHeight()},
+                               PexaRect{0, 0, mBuffer->GetWidth(), mBuffer->GetHeight()});
+        op.bounds = op.rect;
+        op.colour = c;
+        mFrame.push_back(op);
+        return;
+    }
+    mLastValid = false;
     mBuffer->Fill(c, rect);
 }
 
@@ -334,6 +863,15 @@ void PexaPXTRenderPort::DrawQueued()
     const int32_t format = mBuffer->GetFormat();
     if (format != 0 && format != 1)
         return;
+    if (mRecording) {
+        if (RecordQueued())
+            return;
+        StopRecording();
+    }
+    bool any = false;
+    pool->ForEach([&](PexaRasterPrimitive&) { any = true; });
+    if (any)
+        mLastValid = false;
     const bool zbuffer = HasZBuffer();
     BufferLock lock(mBuffer);
     uint8_t* bits = nullptr;
@@ -368,12 +906,8 @@ void PexaPXTRenderPort::DrawBlit(PexaRasterPrimitive& p, uint8_t* pixels, int32_
     if (!canvas || p.count < 2)
         return;
     const PexaScreenVertex& a = p.vertices[0];
-    const PexaScreenVertex& b = p.vertices[1];
-    const float x0 = mHalfWidth + mHalfWidth * a.x + 0.51f, y0 = mHalfHeight - mHalfHeight * a.y + 0.51f;
-    const float x1 = mHalfWidth + mHalfWidth * b.x + 0.51f, y1 = mHalfHeight - mHalfHeight * b.y + 0.51f;
     const float z0 = (a.z + 1.0f) * 0.5f;
-    PexaRect dst{PexaTriangleSetup::Truncate(x0), PexaTriangleSetup::Truncate(y1), PexaTriangleSetup::Truncate(x1),
-                 PexaTriangleSetup::Truncate(y0)};
+    PexaRect dst = BlitRect(p);
     const int32_t alpha = PexaTriangleSetup::Truncate(a.alpha * 255.0f);
     const int32_t width = mBuffer->GetWidth(), height = mBuffer->GetHeight();
 

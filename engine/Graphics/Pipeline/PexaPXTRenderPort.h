@@ -7,16 +7,41 @@
 //
 // Device coordinates (x, y, z in -1..1, y up) map to pixels as X = cx + cx * x, Y = cy - cy * y,
 // Z = (z + 1) / 2, cx and cy being half the buffer size.
+//
+// Changed regions. A frame's drawing is a list of operations on the buffer: colour clears and
+// canvas blits. While a frame holds nothing else, the port only records them and draws at
+// EndFrame: it compares the list with the last frame's and redraws only the 16 x 16 tiles
+// under what differs (an operation added, removed, moved, of another canvas or alpha or blend,
+// or a canvas whose pixels changed since: every drawn canvas carries a change watcher, an
+// engine implementation told of each write lock's end), clipped to them; the rest of the buffer
+// keeps the last frame's pixels, which are what a full redraw would give them. A frame where
+// nothing differs draws nothing. A frame's pixels do not depend on the frame before where the
+// last operation over the whole buffer that sets pixels (its base) sets them; where it blends
+// or leaves the pixel to the operations over it, a whole redraw might change the pixel at every
+// frame, so those tiles are redrawn until a redraw leaves them as they were. (An operation sets every pixel it covers, whatever was there, when it
+// is a clear, a copy (blend 1, 0), or an alpha blend (6, 7) at full alpha of a canvas whose
+// pixels are all opaque; the watcher knows that of each version of its canvas.) Whatever the port cannot vouch for draws the whole frame, as every
+// frame was drawn before: a frame without an operation that sets every pixel (a whole clear
+// or an opaque copy over the whole buffer), triangles, lines or points, blits tested against
+// the z-buffer, a canvas locked for writing or with its pixels let go of while drawn, a watched
+// canvas resized or deleted during the frame, the buffer made again, written from outside the
+// frame or handed out (GetOffscreenBuffer: a caller may write into it, as the movie sprite does;
+// inside a frame what was recorded is drawn at once, whole, and the rest of the frame is drawn
+// as it comes), and every frame after SetChangedRegions(false).
 #pragma once
 
 #include "engine/Core/PexaListener.h"
 #include "engine/Graphics/Pipeline/PexaRasterPrimitive.h"
 #include "engine/Graphics/Pipeline/PexaRasterizer.h"
+#include "engine/Graphics/Core/PexaColor.h"
+#include "engine/Graphics/Core/PexaRect.h"
 #include "engine/Graphics/Renderers/PexaRenderPort.h"
 
 #include <cstdint>
 #include <vector>
 
+class PexaCanvas;
+class PexaCanvasWatcher;
 class PexaOffscreenBuffer;
 class PexaPipeline;
 struct PexaRasterContext;
@@ -60,7 +85,16 @@ public:
     void ListenToMessage(PexaMessageID id, void* data) override;
 
     PexaPipeline* GetPipeline() const { return mPipeline; }
-    PexaOffscreenBuffer* GetOffscreenBuffer() const { return mBuffer; }
+    // The buffer, for a caller that may write into it: the next frame is drawn whole (inside a
+    // frame, what was recorded is drawn at once and the rest of the frame as it comes).
+    PexaOffscreenBuffer* GetOffscreenBuffer();
+    // What the last frame drew: the changed rectangle (buffer coordinates; empty when nothing
+    // changed), whether it was drawn whole, and how many frames were.
+    const PexaRect& GetDrawnRect() const { return mDrawnRect; }
+    bool WasDrawnWhole() const { return mDrawnWhole; }
+    // false draws every frame whole.
+    void SetChangedRegions(bool on) { mChangedRegions = on; }
+    bool GetChangedRegions() const { return mChangedRegions; }
     const PexaRect& GetRequestedRect() const { return mRequestedRect; }
     const PexaRect& GetBufferRect() const { return mBufferRect; }
 
@@ -71,6 +105,23 @@ public:
     static int32_t CountPorts();
     static uint16_t* GetZBuffer();
     static int32_t GetZBufferSize();  // in words
+
+    // A recorded operation of a frame.
+    struct Operation {
+        bool blit = false;
+        PexaRect rect;    // a blit's destination, a clear's rectangle (clipped to the buffer)
+        PexaRect bounds;  // what it may change: rect clipped to the buffer
+        PexaRGBColor colour;
+        PexaCanvas* canvas = nullptr;  // compared only, never followed, once the frame is over
+        PexaCanvasWatcher* watcher = nullptr;  // the same
+        uint64_t version = 0;          // the canvas's change watcher's
+        int32_t canvasWidth = 0, canvasHeight = 0;
+        int32_t alpha = 0;
+        int32_t srcFactor = 0, dstFactor = 0;
+        uint16_t flags = 0;
+        int32_t zfunc = 0;
+        bool operator==(const Operation& o) const;
+    };
 
 private:
     // Whether this port draws with the shared z-buffer: its renderer asked for one and the
@@ -86,6 +137,27 @@ private:
     void DrawTriangles(PexaRasterPrimitive& primitive, uint8_t* pixels, int32_t pitch, int32_t format, bool zbuffer);
     // x, y clamped to -1..1 (a value that is not a number taken as -1), then mapped.
     void MapClamped(const PexaScreenVertex& in, PexaScreenVertex& out) const;
+    PexaRect BlitRect(const PexaRasterPrimitive& primitive) const;
+    // Records the queued primitives while they are all blits the port can vouch for; false
+    // (nothing recorded) otherwise.
+    bool RecordQueued();
+    // Draws what was recorded, whole, and draws the rest of the frame as it comes.
+    void StopRecording();
+    // The frame's recorded operations drawn: within clip, or whole without one.
+    void DrawRecorded(const PexaRect* clip);
+    void DrawOperation(const Operation& op, const PexaRect* clip, uint8_t* pixels, int32_t pitch, int32_t format);
+    // What the recorded frame must redraw against the last one, as tiles of kTile pixels
+    // (mTiles); false: all of it.
+    bool ChangedTiles();
+    void MarkTiles(std::vector<uint8_t>& tiles, const PexaRect& r, uint8_t bit) const;
+    // The recorded operations drawn within the drawn tiles; the unsettled tiles that a redraw
+    // left as they were become settled.
+    void DrawTiles();
+    // The frame is over: what was recorded becomes the last frame (or nothing is kept).
+    void KeepFrame(bool valid);
+
+    friend class PexaCanvasWatcher;
+    static PexaPXTRenderPort* sRecording;  // the port whose frame is being recorded, if any
 
     PexaRect mRequestedRect{0, 0, 0, 0};
     PexaRect mBufferRect{0, 0, 0, 0};
@@ -102,4 +174,22 @@ private:
     float mHalfWidth = 0.0f;
     float mHalfHeight = 0.0f;
     std::vector<PexaScreenVertex> mMapped;  // mapped vertices of the primitive being drawn
+
+    bool mChangedRegions = true;
+    bool mRecording = false;
+    std::vector<Operation> mFrame;  // this frame's operations while recording
+    std::vector<Operation> mLast;   // the last frame's, when mLastValid
+    bool mLastValid = false;
+    uint64_t mBufferSerial = 0;     // a new one for every buffer made or lost
+    uint64_t mLastBufferSerial = 0;
+    PexaRect mDrawnRect{0, 0, 0, 0};
+    bool mDrawnWhole = true;
+
+    static constexpr int32_t kTile = 16;
+    enum : uint8_t { kTileChanged = 1, kTileUnsettled = 2, kTileDrawn = 4 };
+    int32_t mTilesX = 0, mTilesY = 0;
+    std::vector<uint8_t> mTiles;   // this frame's, kTile* bits
+    std::vector<uint8_t> mStable;  // 1: an unsettled tile a redraw left as it was, unchanged since
+    std::vector<PexaRect> mRects;  // the drawn tiles as rectangles
+    std::vector<uint8_t> mBefore;  // pixels of the unsettled tiles before their redraw
 };

@@ -9,6 +9,13 @@ PexaPXTRenderTarget::PexaPXTRenderTarget(PexaPXTRenderer* renderer) : PexaRender
 
 PexaPXTRenderTarget::~PexaPXTRenderTarget() = default;
 
+PexaFrameProbe PexaPXTRenderTarget::sProbe = nullptr;
+
+void PexaPXTRenderTarget::SetFrameProbe(PexaFrameProbe probe)
+{
+    sProbe = probe;
+}
+
 PexaRenderPort* PexaPXTRenderTarget::CreatePort()
 {
     return new PexaPXTRenderPort(this);
@@ -18,7 +25,9 @@ void PexaPXTRenderTarget::Refresh()
 {
     PexaRenderTarget::Refresh();
     PexaRenderer* renderer = GetRenderer();
-    if (renderer && !renderer->GetPickRequest())
+    if (renderer && !renderer->GetPickRequest()) {
         if (PexaVideoEngine* engine = renderer->GetVideoEngine())
             engine->Flip();
+        Probe(kPexaFrameShown);
+    }
 }

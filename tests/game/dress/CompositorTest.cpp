@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -147,7 +148,15 @@ TEST_F(Compositor, ComposesFromTheFilesAndTheExtraDatabaseAndFindsLayers)
     EXPECT_EQ(PixelAt(&target, 2, 3), (Pixel{255, 255, 255, 255}));
     for (const DolDrawEntry& e : list)
         EXPECT_EQ(e.picture, nullptr);
-    // The pictures went back to their files' cache as they were: nothing stays loaded.
+    // The decoded pictures stay for the next compose of the model (the missing one is not
+    // kept), and go back to their files' cache as they were once let go of.
+    EXPECT_EQ(compositor.CountKeptPictures(), 2);
+    EXPECT_GT(files.GetDatabase(0)->GetMemoryUsed(), 0u);
+    EXPECT_GT(files.GetDatabase(1)->GetMemoryUsed(), 0u);
+    compositor.Compose(&target, list, false);
+    EXPECT_EQ(compositor.CountKeptPictures(), 2);
+    EXPECT_EQ(PixelAt(&target, 0, 0), (Pixel{100, 150, 200, 255}));
+    compositor.ReleaseKeptPictures();
     EXPECT_EQ(files.GetDatabase(0)->GetMemoryUsed(), 0u);
     EXPECT_EQ(files.GetDatabase(1)->GetMemoryUsed(), 0u);
 
@@ -161,6 +170,7 @@ TEST_F(Compositor, ComposesFromTheFilesAndTheExtraDatabaseAndFindsLayers)
     EXPECT_EQ(PixelAt(&target, 3, 3), (Pixel{1, 2, 3, 255}));
     EXPECT_EQ(compositor.FindLayerAt(list, 2, 3, &target), &list[0]);
     EXPECT_EQ(compositor.FindLayerAt(list, 3, 3, &target), &list[3]);
+    compositor.ReleaseKeptPictures();
     EXPECT_EQ(extra->GetMemoryUsed(), 0u);
 
     // A picture larger than the model and one found only in the extra database.
@@ -199,10 +209,49 @@ TEST_F(Compositor, APictureHeldElsewhereStaysLoaded)
     target.SetSize(2, 2, nullptr);
     DolDrawList list = {Entry(0, "body", &files)};
     compositor.Compose(&target, list, false);
+    EXPECT_EQ(held->GetLockCount(), 2);  // the compositor keeps it too
+    compositor.ReleaseKeptPictures();
     EXPECT_EQ(held->GetLockCount(), 1);
     EXPECT_TRUE(files.GetDatabase(0)->IsLoaded(kPexaCanvasClassID, held->GetChunk()->id));
     EXPECT_EQ(PixelAt(static_cast<PexaCanvas*>(held), 0, 0), (Pixel{1, 1, 1, 255}));
     held->Unlock();
+}
+
+TEST_F(Compositor, KeepsAtMostItsBoundOfPicturesTheLeastRecentlyUsedGoingFirst)
+{
+    const int32_t count = int32_t(LxDolCompositor::kKeptPictures) + 2;
+    std::vector<TestPicture> pictures;
+    for (int32_t i = 0; i < count; ++i)
+        pictures.push_back({"p" + std::to_string(i), 1, 1, Solid({uint8_t(i), 0, 0, 255})});
+    WritePictures("Q:\\Dol\\Many.pxt", pictures);
+    {
+        LxPXTDatabase files;
+        files.Open("Q:\\Dol\\Many.pxt", kLxFullPath, true, false, 1, kLxPXTBudget);
+        PexaCanvas target;
+        target.SetSize(1, 1, nullptr);
+        DolDrawList all;  // p0 .. p47: as many as are kept
+        for (int32_t i = 0; i < count - 2; ++i)
+            all.push_back(Entry(0, "p" + std::to_string(i), &files));
+        compositor.Compose(&target, all, false);
+        DolDrawList first = {Entry(0, "p0", &files)};
+        compositor.Compose(&target, first, false);  // p0 used again: p1 and p2 are now the oldest
+        DolDrawList last = {Entry(0, "p" + std::to_string(count - 2), &files), Entry(0, "p" + std::to_string(count - 1), &files)};
+        compositor.Compose(&target, last, false);
+        EXPECT_EQ(compositor.CountKeptPictures(), int32_t(LxDolCompositor::kKeptPictures));
+        EXPECT_EQ(PixelAt(&target, 0, 0), (Pixel{uint8_t(count - 1), 0, 0, 255}));
+        // A kept picture is found locked by the compositor as well; p1 and p2 were let go of.
+        const std::pair<const char*, int32_t> expected[] = {{"p0", 2}, {"p1", 1}, {"p2", 1}, {"p3", 2}};
+        for (auto [key, locks] : expected) {
+            PexaDBObject* picture = files.FindByName(kPexaCanvasClassID, key, 0);
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->GetLockCount(), locks) << key;
+            picture->PexaDBObject::Unlock();
+        }
+    }
+    // The files closed under the kept pictures: each lives on until the compositor lets go.
+    EXPECT_EQ(compositor.CountKeptPictures(), int32_t(LxDolCompositor::kKeptPictures));
+    compositor.ReleaseKeptPictures();
+    EXPECT_EQ(compositor.CountKeptPictures(), 0);
 }
 
 TEST_F(Compositor, TextModeWritesNamesAndKeysWithTheDefaultFont)

@@ -6,6 +6,7 @@
 #include "engine/Engines/PexaEngineOwner.h"
 #include "engine/Engines/PexaVideoEngine.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Graphics/Core/PexaBlend.h"
 #include "engine/Graphics/Core/PexaOffscreenBuffer.h"
 #include "engine/Graphics/Pipeline/PexaPXTRenderPort.h"
 #include "engine/Graphics/Pipeline/PexaPipeline.h"
@@ -431,3 +432,163 @@ TEST_F(SoftRenderPort, WireframeLoopsAndPickPasses)
 }
 
 }  // namespace
+
+// Changed regions: a port that redraws only what changed against one that draws every frame
+// whole, frame after frame of a scene that moves, changes a canvas in place, adds, removes and
+// fades sprites, and stands still; their buffers must stay byte for byte the same.
+TEST_F(SoftRenderPort, ChangedRegionsMatchWholeFramesAndDrawOnlyWhatChanged)
+{
+    constexpr int W = 64, H = 48;
+    port->SetViewportRect(PexaRect{0, 0, W, H});
+    auto* whole = dynamic_cast<PexaPXTRenderPort*>(target->CreatePort());
+    ASSERT_NE(whole, nullptr);
+    whole->SetChangedRegions(false);
+    whole->AddListener(&drawer);
+    whole->SetViewportRect(PexaRect{0, 0, W, H});
+
+    PexaCanvas background, sprite, soft, stretched;
+    Paint(background, W, H);
+    Paint(sprite, 8, 4);
+    Paint(soft, 6, 6, 128);
+    Paint(stretched, 4, 2);
+    struct Scene {
+        bool clear = false;       // a whole clear first instead of the opaque background
+        bool covers = true;       // the background over the whole buffer, else over its left half
+        float spriteX = 10;       // pixel position (left, bottom) of the opaque sprite
+        float spriteY = 10;
+        bool soft = true;         // the half-transparent one at (30, 20)
+        float softAlpha = 1.0f;
+        bool stretched = true;    // 4 x 2 drawn 8 x 4 at (44, 36)
+    } scene;
+    const PexaFloatColor blue{0.0f, 0.0f, 1.0f, 0.0f};
+    drawer.draw = [&](PexaPipeline* p) {
+        const PexaFloatColor white{1.0f, 1.0f, 1.0f, 1.0f};
+        if (scene.clear)
+            p->ClearColour(&blue, nullptr);
+        else
+            p->DrawCanvas(&background, -1.0f, -1.0f, 0.0f, scene.covers ? 2.0f : 1.0f, 2.0f, &white);
+        p->DrawCanvas(&sprite, DX(scene.spriteX, W), DY(scene.spriteY, H), 0.0f, 8.0f / 32, 4.0f / 24, &white);
+        if (scene.stretched)
+            p->DrawCanvas(&stretched, DX(44, W), DY(40, H), 0.0f, 8.0f / 32, 4.0f / 24, &white);
+        if (scene.soft) {
+            p->EnableBlending(1);
+            p->SetBlendFactors(kPexaBlendSourceAlpha, kPexaBlendInvSourceAlpha);
+            const PexaFloatColor faded{1.0f, 1.0f, 1.0f, scene.softAlpha};
+            p->DrawCanvas(&soft, DX(30, W), DY(26, H), 0.0f, 6.0f / 32, 6.0f / 24, &faded);
+            p->EnableBlending(0);
+        }
+    };
+
+    target->Refresh();
+    auto* ours = static_cast<MemoryBuffer*>(port->GetOffscreenBuffer());  // handed out: next frame whole
+    auto* reference = static_cast<MemoryBuffer*>(whole->GetOffscreenBuffer());
+    ASSERT_NE(ours, nullptr);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_EQ(ours->bytes, reference->bytes);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        PexaRect drawn;  // the bounds of the 16 x 16 tiles drawn; {0,0,0,0}: nothing
+    } steps[] = {
+        {"drawn whole after the buffer was handed out", [] {}, {0, 0, W, H}},
+        {"nothing changed", [] {}, {0, 0, 0, 0}},
+        {"the sprite moved", [&] { scene.spriteX = 14; }, {0, 0, 32, 16}},
+        {"a canvas changed in place",
+         [&] {
+             sprite.Lock(kPexaLockWrite);
+             sprite.GetPixels()[0] ^= 0xFF;
+             sprite.Unlock();
+         },
+         {0, 0, 32, 16}},
+        {"faded", [&] { scene.softAlpha = 0.5f; }, {16, 16, 48, 32}},
+        {"removed", [&] { scene.soft = false; }, {16, 16, 48, 32}},
+        {"added again", [&] { scene.soft = true; }, {16, 16, 48, 32}},
+        {"a stretched blit touched is redrawn whole",
+         [&] {
+             scene.spriteX = 40;
+             scene.spriteY = 38;
+         },
+         {0, 0, W, H}},  // the tiles of both places and all of the stretched blit's
+        {"nothing changed again", [] {}, {0, 0, 0, 0}},
+        {"a whole clear instead of the background", [&] { scene.clear = true; }, {0, 0, W, H}},
+        {"the sprite moved over the clear", [&] { scene.spriteX = 2; }, {0, 32, W, H}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        target->Refresh();
+        EXPECT_EQ(ours->bytes, reference->bytes) << step.what;
+        const PexaRect drawn = port->GetDrawnRect();
+        EXPECT_EQ(drawn, step.drawn) << step.what << ": " << drawn.left << "," << drawn.top << "," << drawn.right
+                                     << "," << drawn.bottom;
+    }
+
+    // Nothing changed: nothing is drawn, a pixel written behind the port's back stays.
+    ours->SetPixel16(0, 0, 0x7C00);
+    target->Refresh();
+    EXPECT_EQ(ours->Pixel16(0, 0), 0x7C00);
+    EXPECT_FALSE(port->WasDrawnWhole());
+    EXPECT_EQ(port->GetDrawnRect(), (PexaRect{0, 0, 0, 0}));
+    // A frame without an operation that sets every pixel is drawn whole every time.
+    scene.clear = false;
+    scene.covers = false;
+    for (int i = 0; i < 2; ++i) {
+        target->Refresh();
+        EXPECT_TRUE(port->WasDrawnWhole());
+        EXPECT_EQ(ours->bytes, reference->bytes);
+    }
+    delete whole;
+}
+
+// A background that blends where its canvas is not opaque: there a whole redraw changes the
+// pixels again at every frame until they settle; the port redraws those tiles until a redraw
+// leaves them as they were, and matches the whole redraws at every frame.
+TEST_F(SoftRenderPort, ChangedRegionsRedrawWhatAWholeRedrawWouldStillChange)
+{
+    constexpr int W = 64, H = 48;
+    port->SetViewportRect(PexaRect{0, 0, W, H});
+    auto* whole = dynamic_cast<PexaPXTRenderPort*>(target->CreatePort());
+    ASSERT_NE(whole, nullptr);
+    whole->SetChangedRegions(false);
+    whole->AddListener(&drawer);
+    whole->SetViewportRect(PexaRect{0, 0, W, H});
+
+    PexaCanvas background, sprite;
+    Paint(background, W, H);
+    background.Lock(kPexaLockWrite);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t* p = background.GetPixels() + (size_t(y) * W + x) * 4;
+            if (x >= 50 && x < 60 && y >= 30 && y < 46)
+                p[3] = 128;  // blends
+            else if (x < 8 && y >= 40)
+                p[3] = 0;  // leaves the pixel to what is under or over it
+        }
+    background.Unlock();
+    Paint(sprite, 8, 4, 200);
+    float spriteX = 2;
+    drawer.draw = [&](PexaPipeline* p) {
+        const PexaFloatColor white{1.0f, 1.0f, 1.0f, 1.0f};
+        p->EnableBlending(1);
+        p->SetBlendFactors(kPexaBlendSourceAlpha, kPexaBlendInvSourceAlpha);
+        p->DrawCanvas(&background, -1.0f, -1.0f, 0.0f, 2.0f, 2.0f, &white);
+        p->DrawCanvas(&sprite, DX(spriteX, W), DY(46, H), 0.0f, 8.0f / 32, 4.0f / 24, &white);
+        p->EnableBlending(0);
+    };
+    target->Refresh();
+    auto* ours = static_cast<MemoryBuffer*>(port->GetOffscreenBuffer());
+    auto* reference = static_cast<MemoryBuffer*>(whole->GetOffscreenBuffer());
+    bool settled = false;
+    for (int frame = 0; frame < 40; ++frame) {
+        if (frame == 20)
+            spriteX = 20;  // off the transparent corner: it unsettles the tiles it leaves
+        target->Refresh();
+        ASSERT_EQ(ours->bytes, reference->bytes) << "frame " << frame;
+        EXPECT_FALSE(frame > 0 && port->WasDrawnWhole()) << "frame " << frame;
+        if (frame == 19 || frame == 39)
+            settled = settled || port->GetDrawnRect().IsEmpty();
+    }
+    EXPECT_TRUE(settled) << "the blending tiles settle and are no longer drawn";
+    EXPECT_TRUE(port->GetDrawnRect().IsEmpty());
+    delete whole;
+}
