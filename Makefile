@@ -14,9 +14,10 @@ all: test
 deps:
 	@scripts/install-deps
 
-# Sanitized build, every test in parallel with a timeout and output on failure.
+# Sanitized build with warnings as errors, every test in parallel with a timeout and output on
+# failure.
 build-test: deps
-	cmake -S . -B $(TEST_DIR) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRN2_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRN2_SANITIZE=ON -DTRN2_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test

@@ -136,9 +136,8 @@ void CStarUndo::RecordMove(CStarObject* object)
     if (!object)
         return;
     const PexaVector3 p = object->GetPosition();
-    const int32_t x = static_cast<int32_t>(p.x), y = static_cast<int32_t>(p.y), z = static_cast<int32_t>(p.z);
-    const bool moved = !fActions.empty() &&
-                       (fActions.back()->x != x || fActions.back()->y != y || fActions.back()->z != z);
+    const int32_t x = static_cast<int32_t>(p.x), y = static_cast<int32_t>(p.y);
+    const bool moved = !fActions.empty() && (fActions.back()->x != x || fActions.back()->y != y);
     if (OnBoard(object) && moved) {
         Append(kStarUndoMove, object);
         return;

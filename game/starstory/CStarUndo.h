@@ -49,6 +49,10 @@ public:
     void RecordPreviousBackground(CStarObject* object);
     void RecordDragStart(CStarObject* object);
     void CancelDragStart(CStarObject* object);
+    // After a drop: a move step when the object lies on the board at another place than the
+    // drag start on top of the list; otherwise that drag start goes and nothing is recorded.
+    // Only x and y count: every drop puts the object down in front, so a drag that ends
+    // where it started changes its depth but is not a step of its own.
     void RecordMove(CStarObject* object);
 
     void Undo();

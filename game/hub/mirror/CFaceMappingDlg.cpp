@@ -150,7 +150,9 @@ void CFaceMappingDlg::SelectFace(const FaceRecord* face)
     user.Look[kLookFace].Colour.clear();
     if (face) {
         user.Look[kLookFace].Ref = std::to_string(face->IDFace);
-        user.Look[kLookFace].Colour = "x";
+        // Moved in rather than copied from a literal, on which GCC 12 warns of an overlap
+        // that cannot happen.
+        user.Look[kLookFace].Colour = std::string(1, 'x');
     }
     database.SaveUser(user);
 }

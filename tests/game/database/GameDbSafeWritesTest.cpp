@@ -166,18 +166,35 @@ TEST_F(GameDbSafeWrites, AFailedWriteChangesNothing)
              db.UpdateOutfit(o);
          }},
     };
+    // After the failed write the same database object takes a good write, and only that one
+    // is stored: the failed one was rolled back at once, not when the object closed.
+    auto good = [](CTrn2Database& db) {
+        UserRecord five;
+        five.IDUser = 5;
+        five.RefImage = "5Q";
+        db.UpdateUser(five);
+    };
+    const auto onlyTheGoodWrite = [&] {
+        {
+            CTrn2Database db(kGameName, kLxSearchPath);
+            good(db);
+        }
+        EXPECT_EQ(Dump("SELECT RecID,* FROM T_Users ORDER BY RecID", {"RecID", "IDUser", "RefImage"}),
+                  (std::vector<std::string>{"1|4|4P", "2|5|5Q"}));
+        return Everything();
+    }();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        const auto before = Everything();
         {
             CTrn2Database db(kGameName, kLxSearchPath);
             c.prepare(db);
             EXPECT_THROW(c.write(db), PexaError);
             EXPECT_EQ(db.Session().IDUser, 4);
+            EXPECT_NO_THROW(good(db));
         }
-        EXPECT_EQ(Everything(), before);
+        EXPECT_EQ(Everything(), onlyTheGoodWrite);
     }
 }
 

@@ -190,10 +190,15 @@ TEST_F(StarStoryTest, PageGapsCloseWhateverTheirWidth)
 TEST_F(StarStoryTest, RowsTheBoardCannotShowAreLeftOut)
 {
     StoreRows({Row(0, 6, "STAR_STK_STAR", 1, 60), Row(0, 8, "STAR_BKG_MEADOW", 2, 50), Row(0, 6, "STAR_STK_NOSUCH", 3),
-               Row(0, 6, "STAR_STK_GEM", 4, 120), Row(42, 6, "STAR_STK_BALL", 1), Row(-1, 6, "STAR_STK_BALL", 1)});
+               Row(0, 6, "STAR_STK_GEM", 4, 120), Row(42, 6, "STAR_STK_BALL", 1), Row(-1, 6, "STAR_STK_BALL", 1),
+               Row(19, 6, "STAR_STK_BALL", 5), Row(20, 6, "STAR_STK_BALL", 6)});
     CStarWindow* b = MakeModule();
-    EXPECT_EQ(b->GetBook().size(), 4u) << "pages 42 and -1 are dropped";
-    EXPECT_EQ(b->LastUsedPage(), 0);
+    EXPECT_EQ(b->GetBook().size(), 5u) << "pages 42, 20 and -1 are dropped";
+    int32_t lastPageRows = 0;
+    for (const StarCollageRecord& r : b->GetBook())
+        lastPageRows += r.IDCollage == 19 ? 1 : 0;
+    EXPECT_EQ(lastPageRows, 1) << "the last page, 19, is kept";
+    EXPECT_EQ(b->LastUsedPage(), 19);
     ASSERT_EQ(b->GetObjects().size(), 3u);
     EXPECT_EQ(b->FindObject(1)->GetSizePercent(), 50);
     EXPECT_EQ(b->FindObject(2)->GetSizePercent(), 100);

@@ -50,6 +50,53 @@ TEST_F(StarStoryTest, ADragThatEndsWhereItBeganRecordsNothing)
     EXPECT_TRUE(b->GetActions().empty());
 }
 
+// Through the pointer: a press on a page object and its release at the same place lift the
+// object and put it down again in front (the board's next depth) and record nothing; a press
+// that moves it and comes back before the release records nothing either; a real move is one
+// undo step that puts the object back at its place and depth.
+TEST_F(StarStoryTest, AClickOnAPageObjectRecordsNothingThroughThePointer)
+{
+    CStarWindow* b = MakeModule();
+    CStarObjImage* s = AddSticker(b, "STAR_STK_STAR", 1, 10, 20);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->GetZ(), -12.0f);
+    const int cx = 10 + static_cast<int>(s->GetWidth()) / 2, cy = 20 + static_cast<int>(s->GetHeight()) / 2;
+    MoveTo(cx, cy);
+    Press();
+    ASSERT_EQ(s->GetDragState(), kStarDragMove) << "the press lifts the object";
+    Release();
+    EXPECT_EQ(s->GetDragState(), kStarDragIdle);
+    EXPECT_TRUE(b->GetActions().empty()) << "nothing to undo";
+    EXPECT_EQ(s->GetPosition().x, 10.0f);
+    EXPECT_EQ(s->GetPosition().y, 20.0f);
+    const float front = s->GetZ();
+    EXPECT_LT(front, -12.0f) << "put down in front";
+    EXPECT_GT(front, -100.0f) << "not left at the lifted depth";
+    b->Undo();
+    EXPECT_EQ(s->GetPosition().x, 10.0f);
+    EXPECT_EQ(s->GetZ(), front);
+
+    Press();
+    MoveTo(cx + 40, cy - 30);
+    MoveTo(cx, cy);
+    Release();
+    EXPECT_TRUE(b->GetActions().empty()) << "away and back before the release";
+    EXPECT_EQ(s->GetPosition().x, 10.0f);
+
+    const float before = s->GetZ();
+    Press();
+    MoveTo(cx + 40, cy - 30);
+    Release();
+    EXPECT_EQ(s->GetPosition().x, 50.0f);
+    EXPECT_EQ(s->GetPosition().y, -10.0f);
+    ASSERT_EQ(b->GetActions().size(), 2u) << "the place before the drag under the move";
+    b->Undo();
+    EXPECT_EQ(s->GetPosition().x, 10.0f);
+    EXPECT_EQ(s->GetPosition().y, 20.0f);
+    EXPECT_EQ(s->GetZ(), before);
+    EXPECT_TRUE(b->GetActions().empty());
+}
+
 TEST_F(StarStoryTest, EachResizeIsUndoneByOneUndo)
 {
     CStarWindow* b = MakeModule();

@@ -53,13 +53,19 @@ uint32_t Classify(const DDPIXELFORMAT& pf)
 {
     const int a = (pf.dwFlags & DDPF_ALPHAPIXELS) ? Bits(pf.dwRGBAlphaBitMask) : 0;
     const int r = Bits(pf.dwRBitMask), g = Bits(pf.dwGBitMask), b = Bits(pf.dwBBitMask);
-    if (pf.dwRGBBitCount == 32 && r == 8 && g == 8 && b == 8)
-        return a == 8 ? kPexaDXFormatA8R8G8B8 : a == 0 ? kPexaDXFormatX8R8G8B8 : 0;
+    if (pf.dwRGBBitCount == 32 && r == 8 && g == 8 && b == 8) {
+        if (a == 8)
+            return kPexaDXFormatA8R8G8B8;
+        return a == 0 ? uint32_t(kPexaDXFormatX8R8G8B8) : 0u;
+    }
     if (pf.dwRGBBitCount == 16) {
         if (r == 5 && g == 6 && b == 5 && a == 0)
             return kPexaDXFormatR5G6B5;
-        if (r == 5 && g == 5 && b == 5)
-            return a == 1 ? kPexaDXFormatA1R5G5B5 : a == 0 ? kPexaDXFormatX1R5G5B5 : 0;
+        if (r == 5 && g == 5 && b == 5) {
+            if (a == 1)
+                return kPexaDXFormatA1R5G5B5;
+            return a == 0 ? uint32_t(kPexaDXFormatX1R5G5B5) : 0u;
+        }
         if (r == 4 && g == 4 && b == 4 && a == 4)
             return kPexaDXFormatA4R4G4B4;
     }

@@ -71,7 +71,7 @@ TEST_F(MirrorButtons, AGroupIsRadioAndAClickReportsLeaveClickAndTheButtonsMessag
     LxButton* b = AddButton(dialog, "B", 0, 0, 42);
     LxButton* other = AddButton(dialog, "C", 100, 0, 43);
     LxButton* off = AddButton(dialog, "D", 0, 100, 44);
-    LxButton* unwatched = AddButton(dialog, "E", 0, -100, 45);
+    AddButton(dialog, "E", 0, -100, 45);  // in the dialog, not in the set
     CMirrorBtn set;
     Lock lock;
     set.SetInhibitor(&lock);

@@ -16,6 +16,8 @@
 
 #include <SDL2/SDL_keycode.h>
 
+#include <algorithm>
+
 using namespace mirror_test;
 
 namespace {
@@ -324,3 +326,25 @@ TEST_F(MirrorScreen, LeavingTheGameInTheMiddleKeepsTheLookMadeSoFarUnconfirmed)
 }
 
 }  // namespace
+
+// Children draw in list order: the background first, then the model, the frame over the
+// model, and every button over the frame.
+TEST_F(MirrorScreen, TheBackgroundModelFrameAndButtonsDrawInThatOrder)
+{
+    SeedUser(1, kComplete, true, "Garden");
+    Open();
+    std::vector<const PexaElement*> order(dlg->GetChildren().begin(), dlg->GetChildren().end());
+    auto at = [&](const PexaElement* e) {
+        return std::find(order.begin(), order.end(), e) - order.begin();
+    };
+    const auto bkg = at(dlg->FindImage("Bkg"));
+    const auto model = at(dlg->GetModel());
+    const auto frame = at(dlg->FindImage("Frame"));
+    ASSERT_LT(bkg, ptrdiff_t(order.size()));
+    ASSERT_LT(frame, ptrdiff_t(order.size()));
+    EXPECT_LT(bkg, model);
+    EXPECT_LT(model, frame);
+    for (const char* name : {"CHWK_BODYSHAPE", "CHWK_HAIRSTYLE", "CHWK_EYESHAPE", "CHWK_IMPORTPICT", "CHWK_GEMSTONE",
+                             "GLOB_DRAGONFLY"})
+        EXPECT_LT(frame, at(Button(name))) << name;
+}
