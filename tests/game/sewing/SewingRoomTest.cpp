@@ -13,7 +13,7 @@ using namespace sewingtest;
 
 namespace {
 
-const char* const kBodies[] = {"B1", "B2", "B3", "B4", "B5", "B6"};
+const char* const kBodies[] = {"B1", "B2", "B3", "B4", "B5", "B6"};  // as the sample shop names them
 
 std::string Section(const std::string& title, const std::string& ref)
 {
