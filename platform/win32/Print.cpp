@@ -114,7 +114,8 @@ public:
         for (int i = 0; res && i < ippGetCount(res); ++i) {
             int y = 0;
             ipp_res_t units;
-            const int x = DotsPerInch(ippGetResolution(res, i, &y, &units), units);
+            const int value = ippGetResolution(res, i, &y, &units);
+            const int x = DotsPerInch(value, units);
             y = DotsPerInch(y, units);
             if (x > 0 && y > 0 && (dpiX_ == 0 || x < dpiX_)) {
                 dpiX_ = x;

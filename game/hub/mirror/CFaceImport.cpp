@@ -28,8 +28,8 @@ bool ImportedFaceNames(CTrn2Database& game, const std::string& name)
     std::vector<FaceRecord> faces;
     try {
         game.GetFaces(faces);
-    } catch (const PexaError&) {
-        return false;
+    } catch (...) {
+        return false;  // no face database to tell: the name is not shown to be a face's
     }
     for (const FaceRecord& other : faces) {
         if (!other.Imported)
