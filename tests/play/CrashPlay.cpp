@@ -135,10 +135,10 @@ std::vector<std::string> PicturesOf(const std::string& fact, const std::set<std:
 // The picture file, opened for reading once no process holds it any more.
 class Pictures {
 public:
-    explicit Pictures(const fs::path& file)
+    explicit Pictures(const std::string& file)
     {
         PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
-        fStream.SetPath(PexaWinFilePath(file.string(), 0, 0));
+        fStream.SetPath(PexaWinFilePath(file, 0, 0));
         for (int attempt = 0;; ++attempt) {
             try {
                 fStream.Open(kPexaFileRead, false, false);
@@ -162,10 +162,11 @@ public:
     {
         if (!fDatabase->ChunkExistsByName(kPexaCanvasClassID, name))
             return false;
-        auto* canvas = dynamic_cast<PexaCanvas*>(fDatabase->GetOrCreateByName(kPexaCanvasClassID, name));
+        PexaDBObject* object = fDatabase->GetOrCreateByName(kPexaCanvasClassID, name);
+        auto* canvas = dynamic_cast<PexaCanvas*>(object);
         const bool whole = canvas && canvas->GetWidth() > 0 && canvas->GetHeight() > 0;
-        if (canvas)
-            canvas->Unlock();
+        if (object)
+            object->Unlock();
         fDatabase->PurgeUnlocked(0);
         return whole;
     }
@@ -233,9 +234,14 @@ protected:
     // The journal: one line for each completed save, with the rows the database then held.
     void Journal(const std::string& step)
     {
+        const bool start = !VdbKit::IsStarted();
+        if (start)
+            LxVDKDatabase::StartKit();
         std::string line = step;
         for (const std::string& fact : ReadFacts())
             line += "\t" + fact;
+        if (start)
+            LxVDKDatabase::StopKit();
         line += "\n";
         const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd >= 0) {
@@ -386,7 +392,15 @@ protected:
                 ::dup2(fd, 2);
                 ::close(fd);
             }
-            Session();
+            try {
+                Session();
+            } catch (const PexaError& e) {
+                ADD_FAILURE() << "the session stopped: error " << e.code << " " << e.message;
+            } catch (const VdbError& e) {
+                ADD_FAILURE() << "the session stopped: database error " << e.Number() << " " << e.Message();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the session stopped: " << e.what();
+            }
             std::fflush(nullptr);
             ::_exit(::testing::Test::HasFailure() ? 1 : 0);
         }
@@ -439,7 +453,7 @@ protected:
         }
         LxVDKDatabase::StopKit();
         try {
-            Pictures pictures(folder / "Data" / "General" / "LxData.pxt");
+            Pictures pictures("G:\\Data\\General\\LxData.pxt");
             for (const std::string& fact : now) {
                 if (initial.count(fact))
                     continue;
@@ -447,7 +461,8 @@ protected:
                     EXPECT_TRUE(pictures.Holds(name)) << "the row '" << fact << "' names the missing picture " << name;
             }
         } catch (const PexaError& e) {
-            ADD_FAILURE() << "the picture file does not open: error " << e.code << " (OS error " << e.osError << ")";
+            ADD_FAILURE() << "the picture file does not read: error " << e.code << " (OS error " << e.osError << ") "
+                          << e.message << " at " << e.file << ":" << e.line;
         }
         if (!round.journal.empty()) {
             const auto& [step, saved] = round.journal.back();
@@ -456,6 +471,8 @@ protected:
         }
     }
 
+    void Rounds();
+
     fs::path pristine;
     std::string journal;
     Facts initial;
@@ -463,6 +480,15 @@ protected:
 };
 
 TEST_F(CrashPlay, EveryKillLeavesWhatWasSavedWhole)
+{
+    try {
+        Rounds();
+    } catch (const PexaError& e) {
+        FAIL() << "error " << e.code << " (OS error " << e.osError << ") " << e.message << " at " << e.file << ":" << e.line;
+    }
+}
+
+void CrashPlay::Rounds()
 {
     // The whole session, unkilled: its time, and the pictures of its dresses.
     const auto start = std::chrono::steady_clock::now();
@@ -475,7 +501,7 @@ TEST_F(CrashPlay, EveryKillLeavesWhatWasSavedWhole)
     ASSERT_EQ(steps, (std::vector<std::string>{"outfit", "portrait", "portrait", "tower left", "stickers", "download",
                                                "install"}));
     {
-        Pictures pictures(folder / "Data" / "General" / "LxData.pxt");
+        Pictures pictures("G:\\Data\\General\\LxData.pxt");
         const std::vector<std::string> names = pictures.Names();
         for (const std::string& fact : whole.journal.back().second) {
             const std::vector<std::string> w = Words(fact);
@@ -486,7 +512,7 @@ TEST_F(CrashPlay, EveryKillLeavesWhatWasSavedWhole)
                     dressPictures[w[1]].push_back(name);
             EXPECT_GE(dressPictures[w[1]].size(), 24u) << w[1];
         }
-        EXPECT_EQ(dressPictures.size(), 2u) << "the downloaded dress and the installed one";
+        EXPECT_EQ(dressPictures.size(), 3u) << "the downloaded dress and the package's two";
     }
     // Each kind of save made something new.
     for (const char* kind : {"user ", "outfit ", "portrait ", "collage ", "dress "}) {
