@@ -15,6 +15,13 @@ void* Data(intptr_t value)
     return reinterpret_cast<void*>(value);
 }
 
+// The pouch's one-off sequences, closing (3) and receiving an item (4), end on a picture of
+// their own, never the pouch at rest.
+bool PlaysToItsEnd(int32_t sequence)
+{
+    return sequence == 3 || sequence == 4;
+}
+
 }  // namespace
 
 LxAnimation* CWorldsPanelDlg::Pouch() const
@@ -33,6 +40,7 @@ void CWorldsPanelDlg::SetPouchSequence(int32_t sequence, bool force)
     LxAnimation* pouch = Pouch();
     if (!pouch || fPouchTrip)
         return;
+    // Receiving an item plays to its end; a hover change meanwhile waits for it.
     if (pouch->GetSequenceIndex() == 4 && sequence != 4 && !force) {
         fPendingHighlight = sequence != 0;
         return;
@@ -84,7 +92,9 @@ void CWorldsPanelDlg::DoPeriodical()
             fPouchTrip = false;
             GoToPouch();
         }
-    } else if (pouch && pouch->IsPaused() && pouch->GetSequenceIndex() == 4) {
+    } else if (pouch && pouch->IsPaused() && PlaysToItsEnd(pouch->GetSequenceIndex())) {
+        // The one-off has ended on its last picture: the pouch rests again, or shows that the
+        // pointer is on it.
         SetPouchSequence(fPendingHighlight ? 1 : 0, true);
         fPendingHighlight = false;
     }

@@ -617,6 +617,9 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     w->everShown = true;
     w->invalid = true;
     ApplyLimits(w);
+    // The renderer (a GL context, its shaders compiled on a first start) is made while the
+    // window is still unmapped, so the window does not stand black on the screen meanwhile.
+    if (w->sdl != nullptr) EnsureRenderer(w);
     if (w->sdl != nullptr) SDL_ShowWindow(w->sdl);
     ActivateWindow(w);
     return FALSE;
@@ -865,6 +868,11 @@ std::vector<uint32_t> RenderedPixels(HWND hwnd, int32_t& width, int32_t& height)
     width = ow;
     height = oh;
     return out;
+}
+
+bool HasRenderer(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w != nullptr && w->renderer != nullptr;
 }
 
 bool IsExclusive(HWND hwnd) {

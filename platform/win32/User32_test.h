@@ -56,6 +56,8 @@ Frame ShownFrame(HWND hwnd);
 std::vector<uint32_t> RenderedPixels(HWND hwnd, int32_t& width, int32_t& height);
 // Whether the window is full-screen desktop under DirectDraw.
 bool IsExclusive(HWND hwnd);
+// Whether the window has its renderer yet.
+bool HasRenderer(HWND hwnd);
 // SDL's window for it (an SDL_Window*), or none.
 void* SdlWindowOf(HWND hwnd);
 // Whether SDL's window for it is shown.

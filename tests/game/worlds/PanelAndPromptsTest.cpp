@@ -78,6 +78,16 @@ TEST_F(NavigationPanel, AReceivedItemPlaysToItsEndThenThePouchShowsWhereThePoint
     }
 }
 
+// Back from the pouch, it closes and then rests: the closing's last picture does not stay.
+TEST_F(NavigationPanel, BackFromThePouchItClosesThenRests)
+{
+    Enter(0, "Pouch");
+    EXPECT_EQ(Pouch()->GetSequenceIndex(), 3);
+    UntilPouchRests();
+    Pass();
+    EXPECT_EQ(Pouch()->GetSequenceIndex(), 0);
+}
+
 TEST_F(NavigationPanel, AClickOnThePouchWhileItReceivesStillLeadsToThePouchWithoutATransition)
 {
     Enter(0, "Pouch");

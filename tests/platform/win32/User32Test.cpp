@@ -367,6 +367,17 @@ TEST_F(User32, CursorsAndIconsComeFromBuiltInPictures) {
     EXPECT_FALSE(User32Test::CursorShown());
 }
 
+// The renderer is made before the window is mapped: a shown window never waits black on the
+// screen for it at its first frame.
+TEST_F(User32, AWindowHasItsRendererBeforeItIsShown) {
+    HWND h = Framed();
+    EXPECT_FALSE(User32Test::HasRenderer(h)) << "a window never shown needs none";
+    ShowWindow(h, SW_SHOW);
+    EXPECT_TRUE(User32Test::HasRenderer(h));
+    EXPECT_TRUE(User32Test::IsSdlWindowShown(h));
+    EXPECT_EQ(User32Test::ShownFrame(h).uploads, 0u) << "before any frame";
+}
+
 TEST_F(User32, WindowDrawingIsShownAsItsFrame) {
     HWND h = Framed();
     RECT r{0, 0, 64, 32};
