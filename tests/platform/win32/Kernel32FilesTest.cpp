@@ -281,9 +281,9 @@ TEST_F(Kernel32Files, ShareModesKeepAWriterAlone)
         {RW, SRW, RW, SRW, true},
     };
     for (const auto& c : cases) {
-        HANDLE first = CreateFileA("Q:\shared.pxt", c.access1, c.share1, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE first = CreateFileA("Q:\\shared.pxt", c.access1, c.share1, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(first, INVALID_HANDLE_VALUE);
-        HANDLE second = CreateFileA("Q:\SHARED.PXT", c.access2, c.share2, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE second = CreateFileA("Q:\\SHARED.PXT", c.access2, c.share2, nullptr, OPEN_EXISTING, 0, nullptr);
         const DWORD error = GetLastError();
         EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens) << c.access1 << " " << c.share1 << " / " << c.access2;
         if (second != INVALID_HANDLE_VALUE)
@@ -294,9 +294,9 @@ TEST_F(Kernel32Files, ShareModesKeepAWriterAlone)
     }
 
     // A refused CREATE_ALWAYS leaves the file whole; once the holder closes, the file is free.
-    HANDLE holder = CreateFileA("Q:\shared.pxt", RW, SR, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE holder = CreateFileA("Q:\\shared.pxt", RW, SR, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(CreateFileA("Q:\shared.pxt", RW, SR, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA("Q:\\shared.pxt", RW, SR, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(fs::file_size(root + "/shared.pxt"), 8u);
 
@@ -304,7 +304,7 @@ TEST_F(Kernel32Files, ShareModesKeepAWriterAlone)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        HANDLE h = CreateFileA("Q:\shared.pxt", RW, SR, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE h = CreateFileA("Q:\\shared.pxt", RW, SR, nullptr, OPEN_EXISTING, 0, nullptr);
         ::_exit(h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1);
     }
     int status = 0;
@@ -312,7 +312,7 @@ TEST_F(Kernel32Files, ShareModesKeepAWriterAlone)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     CloseHandle(holder);
-    HANDLE after = CreateFileA("Q:\shared.pxt", RW, SR, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE after = CreateFileA("Q:\\shared.pxt", RW, SR, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(after, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetFileSize(after, nullptr), 0u);
     CloseHandle(after);
@@ -320,7 +320,7 @@ TEST_F(Kernel32Files, ShareModesKeepAWriterAlone)
 
 TEST_F(Kernel32Files, FlushFileBuffersReachesTheDiskInTheWrittenOrder)
 {
-    HANDLE h = CreateFileA("Q:\synced.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileA("Q:\\synced.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     Kernel32Test::TraceFiles(true);
@@ -342,7 +342,7 @@ TEST_F(Kernel32Files, FlushFileBuffersReachesTheDiskInTheWrittenOrder)
     EXPECT_EQ(Kernel32Test::FileSyncCount() - syncs, 2u);
     CloseHandle(h);
 
-    HANDLE reader = CreateFileA("Q:\synced.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE reader = CreateFileA("Q:\\synced.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(FlushFileBuffers(reader));  // a handle that cannot write has nothing to flush
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EACCES));
