@@ -15,13 +15,6 @@ void* Data(intptr_t value)
     return reinterpret_cast<void*>(value);
 }
 
-// The pouch's one-off sequences, closing (3) and receiving an item (4), end on a picture of
-// their own, never the pouch at rest.
-bool PlaysToItsEnd(int32_t sequence)
-{
-    return sequence == 3 || sequence == 4;
-}
-
 }  // namespace
 
 LxAnimation* CWorldsPanelDlg::Pouch() const
@@ -92,11 +85,15 @@ void CWorldsPanelDlg::DoPeriodical()
             fPouchTrip = false;
             GoToPouch();
         }
-    } else if (pouch && pouch->IsPaused() && PlaysToItsEnd(pouch->GetSequenceIndex())) {
-        // The one-off has ended on its last picture: the pouch rests again, or shows that the
-        // pointer is on it.
+    } else if (pouch && pouch->IsPaused() && pouch->GetSequenceIndex() == 4) {
         SetPouchSequence(fPendingHighlight ? 1 : 0, true);
         fPendingHighlight = false;
+    } else if (pouch && pouch->IsPaused() && pouch->GetSequenceIndex() == 3) {
+        // The closing has ended on its last picture: the pouch rests again. Set here, inside
+        // this pass, without a pass of its own (which would move everything else once more).
+        pouch->SetFrameIndex(0, 0);
+        pouch->SetLoop(false);
+        pouch->Pause(false);
     }
     if (fLeaving && fLeaveStopwatch.Elapsed() >= kLeaveDelayMs) {
         fLeaveStopwatch.Stop();
