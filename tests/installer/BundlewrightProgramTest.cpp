@@ -260,7 +260,7 @@ TEST_F(BundlewrightProgram, ADressThatFailsPartWayLeavesNothingAndInstallsOnceRe
     EXPECT_NE(said.find("the picture RS01_thumb.png cannot be read"), std::string::npos) << said;
     std::vector<std::string> canvases = Canvases();
     EXPECT_EQ(canvases.size(), 25u) << "the second dress only";
-    EXPECT_FALSE(std::binary_search(canvases.begin(), canvases.end(), "RS01_A_1111_B1_11"));
+    EXPECT_FALSE(std::binary_search(canvases.begin(), canvases.end(), "RS01_1_1111_B1_1_1"));
     EXPECT_FALSE(StagedLeft(canvases));
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"MD02|MD02_thumb|1111|1"}));
 
@@ -287,7 +287,7 @@ TEST_F(BundlewrightProgram, ADressTakesOnlyItsOwnNamesAndNoneTwice)
         for (size_t i = 0; i < bodies.size(); ++i) {
             s += "body0" + std::to_string(i + 1) + " = " + bodies[i] + "\n";
             for (int view = 1; view <= 4; ++view)
-                fs::copy_file(game / "DressPackage" / ("RS01_A_1111_B1_1" + std::to_string(view) + ".png"),
+                fs::copy_file(game / "DressPackage" / ("RS01_1_1111_B1_1_" + std::to_string(view) + ".png"),
                               dresses / (bodies[i] + std::to_string(view) + ".png"), fs::copy_options::overwrite_existing);
         }
         fs::copy_file(game / "DressPackage" / "RS01_thumb.png", dresses / (thumb + ".png"),
@@ -350,11 +350,11 @@ TEST_F(BundlewrightProgram, PicturesLargerThanTheModelAreRefusedFromTheirHeader)
 {
     DropPackage();
     // One layer picture a pixel too wide, one thumbnail a pixel too tall (both whole PNGs).
-    WritePng(dresses / "RS01_A_1111_B2_13.png", 241, 390);
+    WritePng(dresses / "RS01_1_1111_B2_1_3.png", 241, 390);
     WritePng(dresses / "MD02_thumb.png", 120, 196);
     const std::string said = Run();
     EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
-    EXPECT_NE(said.find("the picture RS01_A_1111_B2_13.png is larger than 240 x 390"), std::string::npos) << said;
+    EXPECT_NE(said.find("the picture RS01_1_1111_B2_1_3.png is larger than 240 x 390"), std::string::npos) << said;
     EXPECT_NE(said.find("the picture MD02_thumb.png is larger than 120 x 195"), std::string::npos) << said;
     EXPECT_TRUE(Canvases().empty());
     EXPECT_TRUE(DressRows().empty());
@@ -384,7 +384,7 @@ TEST_F(BundlewrightProgram, WhileTheGameHoldsItsPicturesTheInstallerSaysSoAndKee
     EXPECT_EQ(ReadAll(pictures), before);
     EXPECT_TRUE(DressRows().empty());
     EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
-    EXPECT_TRUE(fs::exists(dresses / "RS01_A_1111_B1_11.png"));
+    EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
 }
 
 namespace {

@@ -132,7 +132,7 @@ TEST_F(InstallerClash, AGamePictureOfTheSameNameKeepsTheDressOutAndStaysAsItWas)
 {
     // The game has a picture called like the second dress's third body picture, drawn from
     // the first dress's thumbnail.
-    const std::string clash = "MD02_A_1111_B3_12";
+    const std::string clash = "MD02_1_1111_B3_1_2";
     StorePicture(clash, dresses / "RS01_thumb.png");
     const Picture before = Stored(clash);
     ASSERT_GT(before.width, 0);
@@ -147,7 +147,7 @@ TEST_F(InstallerClash, AGamePictureOfTheSameNameKeepsTheDressOutAndStaysAsItWas)
     EXPECT_EQ(rowsAfter.back(), "RS01") << "the first dress only";
     EXPECT_EQ(Stored(clash), before) << "the game's picture is left as it was";
     EXPECT_EQ(Stored("MD02_thumb").width, -1) << "nothing of the skipped dress is stored";
-    EXPECT_EQ(Stored("MD02_A_1111_B1_11").width, -1);
+    EXPECT_EQ(Stored("MD02_1_1111_B1_1_1").width, -1);
     EXPECT_TRUE(fs::exists(dresses / (clash + ".png"))) << "the skipped dress's pictures stay for a later try";
     for (const std::string& body : Rows("SELECT * FROM T_Downloads", "Body1"))
         EXPECT_NE(body.rfind("MD02", 0), 0u) << "no download row says the skipped dress is in";
