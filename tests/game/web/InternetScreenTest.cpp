@@ -12,10 +12,12 @@
 #include "tests/LxToolsII/TempFolder.h"
 #include "tests/game/database/GameDbFixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -86,6 +88,16 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    // The browser is started and not waited for: what it logged, once it has (at most 10 s).
+    std::string OpenedSoon() const
+    {
+        std::string said = Opened();
+        for (int i = 0; i < 1000 && said.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            said = Opened();
+        }
+        return said;
+    }
     // A last step that ends a module still running after `passes` passes, as a failure.
     void GiveUpAfter(int passes)
     {
@@ -106,7 +118,7 @@ protected:
 TEST_F(InternetScreen, ThePageOpensAndTheScreenLeavesForTheGardenOnActivationOnly)
 {
     Script().Then([&] {
-        EXPECT_EQ(Opened(), "1|http://example.invalid/princess?a=1&b=$(id)\n") << "opened while the screen was made";
+        EXPECT_EQ(OpenedSoon(), "1|http://example.invalid/princess?a=1&b=$(id)\n") << "opened while the screen was made";
         // Neither a close request without a window, nor an activation without one, nor a quit
         // message ends the screen.
         CInternet* module = gScreen;
@@ -133,7 +145,7 @@ TEST_F(InternetScreen, ClosingTheWindowWhileItWaitsEndsTheGame)
     GiveUpAfter(50);
     app->RunModule(&MakeInternet);
     EXPECT_EQ(app->GetNextModule(), nullptr) << "no next module: the game ends";
-    EXPECT_EQ(Opened(), "1|http://example.invalid/princess?a=1&b=$(id)\n");
+    EXPECT_EQ(OpenedSoon(), "1|http://example.invalid/princess?a=1&b=$(id)\n");
 }
 
 }  // namespace
