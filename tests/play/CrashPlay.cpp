@@ -204,14 +204,10 @@ protected:
         PlayTest::TearDown();
     }
 
-    // User 1 with princess 0, signed in, on the game folder's own data. The sample data has no
-    // princess rows yet: until it does, the test's copy gets the three the tower's voices need.
+    // User 1 with princess 0, signed in, on the game folder's own data.
     void Seed()
     {
         WithDatabase([](CTrn2Database& db) {
-            if (Query("SELECT IDPrincess FROM T_Princess", {"IDPrincess"}).empty())
-                db.Execute("INSERT INTO T_Princess (IDPrincess, Name, Prefix) VALUES (0, 'Nerys', 'NY'), "
-                           "(1, 'Virra', 'VR'), (2, 'Kessaly', 'KS')");
             UserRecord user;
             user.IDUser = 1;
             user.IDPrincess = 0;
