@@ -207,24 +207,7 @@ protected:
     // User 1 with princess 0, signed in, on the game folder's own data.
     void Seed()
     {
-        WithDatabase([](CTrn2Database& db) {
-            UserRecord user;
-            user.IDUser = 1;
-            user.IDPrincess = 0;
-            user.SnowGlobe = "1";
-            user.Look[kLookBody].Ref = "B1,S";
-            user.Look[kLookBody].Colour = "1910";
-            user.Look[kLookHair].Ref = "H1";
-            user.Look[kLookHair].Colour = "2010";
-            user.Look[kLookEyes].Ref = "E1";
-            user.Look[kLookEyes].Colour = "2100";
-            db.SaveUserRow(user);
-            SessionRecord session;
-            db.GetSession(session);
-            session.IDUser = 1;
-            session.PrevModule = "Garden";
-            db.SaveSession(session);
-        });
+        ChildSignedIn(ChildWithALook(1, 0, "1"), "Garden");
     }
 
     // The journal: one line for each completed save, with the rows the database then held.

@@ -159,24 +159,7 @@ TEST_F(HitAreaPlay, TheMirrorChoices)
 // The tower: the wardrobe's drawers and the rest of the dressing room.
 TEST_F(HitAreaPlay, TheWardrobeDrawers)
 {
-    WithDatabase([](CTrn2Database& db) {
-        UserRecord user;
-        user.IDUser = 1;
-        user.IDPrincess = 0;
-        user.SnowGlobe = "1";
-        user.Look[kLookBody].Ref = "B1,S";
-        user.Look[kLookBody].Colour = "1910";
-        user.Look[kLookHair].Ref = "H1";
-        user.Look[kLookHair].Colour = "2010";
-        user.Look[kLookEyes].Ref = "E1";
-        user.Look[kLookEyes].Colour = "2100";
-        db.SaveUserRow(user);
-        SessionRecord session;
-        db.GetSession(session);
-        session.IDUser = 1;
-        session.PrevModule = "Garden";
-        db.SaveSession(session);
-    });
+    ChildSignedIn(ChildWithALook(1, 0, "1"), "Garden");
     StartAt("Tower");
     script.WaitForModule("Tower").Wait(200).Key(SDLK_SPACE).WaitUntil("the introduction is over", [] {
         return CTowerCtrlSecretTower::Live() && !CTowerCtrlSecretTower::Live()->SequencePlayer();

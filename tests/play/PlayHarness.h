@@ -450,6 +450,18 @@ protected:
         u.Generated = generated;
         return u;
     }
+    // A child with a whole look (body, hair and eyes), as the mirror leaves her.
+    static UserRecord ChildWithALook(int32_t id, int32_t princess, const std::string& globe = "")
+    {
+        UserRecord u = Child(id, princess, globe);
+        u.Look[kLookBody].Ref = "B1,S";
+        u.Look[kLookBody].Colour = "1910";
+        u.Look[kLookHair].Ref = "H1";
+        u.Look[kLookHair].Colour = "2010";
+        u.Look[kLookEyes].Ref = "E1";
+        u.Look[kLookEyes].Colour = "2100";
+        return u;
+    }
 
     PlayScript script;
     std::string firstModule = "Opening";

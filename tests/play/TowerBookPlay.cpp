@@ -31,33 +31,8 @@ protected:
     // Nerys (princess 0) signed in as user 1, with that many portraits in her book.
     void SeedPlayer(int32_t portraits)
     {
+        ChildSignedIn(ChildWithALook(1, 0, "1"), "Garden");
         WithDatabase([portraits](CTrn2Database& db) {
-            VdbTable* t = db.FindTable("T_Princess");
-            const char* names[3][2] = {{"Nerys", "NY"}, {"Virra", "VR"}, {"Kessaly", "KS"}};
-            for (int32_t i = 0; i < 3; ++i) {
-                t->Blank();
-                db.SetLongField(t, "IDPrincess", i);
-                db.SetStringField(t, "Name", names[i][0]);
-                db.SetStringField(t, "Prefix", names[i][1]);
-                t->Add();
-            }
-            t->Flush();
-            UserRecord user;
-            user.IDUser = 1;
-            user.IDPrincess = 0;
-            user.SnowGlobe = "1";
-            user.Look[kLookBody].Ref = "B1,S";
-            user.Look[kLookBody].Colour = "1910";
-            user.Look[kLookHair].Ref = "H1";
-            user.Look[kLookHair].Colour = "2010";
-            user.Look[kLookEyes].Ref = "E1";
-            user.Look[kLookEyes].Colour = "2100";
-            db.SaveUserRow(user);
-            SessionRecord session;
-            db.GetSession(session);
-            session.IDUser = 1;
-            session.PrevModule = "Garden";
-            db.SaveSession(session);
             VdbTable* p = db.FindTable("T_Portraits");
             for (int32_t i = 1; i <= portraits; ++i) {
                 p->Blank();
