@@ -323,28 +323,9 @@ protected:
 
     void OpenShop(LoopbackServer& server)
     {
-        const fs::path shop = folder / "DressShop";
-        std::ifstream in(shop / "dresses.txt");
-        std::string line, first;
-        for (int sections = 0; std::getline(in, line);) {
-            if (line.find('[') != std::string::npos && ++sections > 1)
-                break;
-            first += line + "\n";
-        }
-        in.close();
-        std::ofstream(shop / "dresses.txt", std::ios::binary | std::ios::trunc) << first;
-        ASSERT_TRUE(server.Server().set_mount_point("/DressShop", shop.string()));
-        WithDatabase([&](CTrn2Database& db) {
-            for (const char* name : {"WebSite", "FtpSite"}) {
-                db.DeleteRecords("DELETE FROM T_Ressources WHERE Name = ?", {VdbValue(std::string(name))});
-                VdbTable* t = db.FindTable("T_Ressources");
-                t->Blank();
-                db.SetStringField(t, "Name", name);
-                db.SetStringField(t, "String", server.Host());
-                t->Add();
-                t->Flush();
-            }
-        });
+        CutTheShopToItsFirstDress();
+        ASSERT_TRUE(server.Server().set_mount_point("/DressShop", (folder / "DressShop").string()));
+        PointTheSewingRoomAt(server.Host());
     }
 
     struct Round {

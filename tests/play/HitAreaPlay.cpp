@@ -176,17 +176,7 @@ TEST_F(HitAreaPlay, TheSewingPreviews)
 {
     LoopbackServer server;
     ASSERT_TRUE(server.Server().set_mount_point("/DressShop", (folder / "DressShop").string()));
-    WithDatabase([&](CTrn2Database& db) {
-        for (const char* name : {"WebSite", "FtpSite"}) {
-            db.DeleteRecords("DELETE FROM T_Ressources WHERE Name = ?", {VdbValue(std::string(name))});
-            VdbTable* t = db.FindTable("T_Ressources");
-            t->Blank();
-            db.SetStringField(t, "Name", name);
-            db.SetStringField(t, "String", server.Host());
-            t->Add();
-            t->Flush();
-        }
-    });
+    PointTheSewingRoomAt(server.Host());
     StartAt("Sewing");
     auto room = [] { return dynamic_cast<CTrn2Sewing*>(LxCApplication::GetInstance()->GetWindow()->GetSupervisor()); };
     script.WaitForModule("Sewing", 2000)

@@ -450,6 +450,36 @@ protected:
         u.Generated = generated;
         return u;
     }
+    // The sewing room's web settings pointed at a test's own server (on a free loopback port,
+    // so that tests can run side by side) instead of the shipped address.
+    void PointTheSewingRoomAt(const std::string& host)
+    {
+        WithDatabase([&](CTrn2Database& db) {
+            for (const char* name : {"WebSite", "FtpSite"}) {
+                db.DeleteRecords("DELETE FROM T_Ressources WHERE Name = ?", {VdbValue(std::string(name))});
+                VdbTable* t = db.FindTable("T_Ressources");
+                t->Blank();
+                db.SetStringField(t, "Name", name);
+                db.SetStringField(t, "String", host);
+                t->Add();
+                t->Flush();
+            }
+        });
+    }
+    // The game folder's sample dress shop with its list cut to the first dress.
+    void CutTheShopToItsFirstDress()
+    {
+        const std::filesystem::path list = folder / "DressShop" / "dresses.txt";
+        std::ifstream in(list);
+        std::string line, first;
+        for (int sections = 0; std::getline(in, line);) {
+            if (line.find('[') != std::string::npos && ++sections > 1)
+                break;
+            first += line + "\n";
+        }
+        in.close();
+        std::ofstream(list, std::ios::binary | std::ios::trunc) << first;
+    }
     // A child with a whole look (body, hair and eyes), as the mirror leaves her.
     static UserRecord ChildWithALook(int32_t id, int32_t princess, const std::string& globe = "")
     {
