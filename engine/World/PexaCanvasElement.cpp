@@ -178,6 +178,8 @@ void PexaCanvasElement::SetCanvas(PexaCanvas* canvas)
     // given up deletes it, which must not happen to the canvas being set again.
     if (canvas)
         canvas->PexaDBObject::Lock();
+    if (canvas != mCanvas)
+        CountSceneChange();
     PexaCanvas* previous = mCanvas;
     mCanvas = canvas;
     if (previous)

@@ -79,12 +79,26 @@ public:
     void SetColour(const PexaFloatColor& colour) { mColour = colour; }
     float GetOffsetX() const { return mOffsetX; }
     float GetOffsetY() const { return mOffsetY; }
-    void SetOffset(float x, float y) { mOffsetX = x; mOffsetY = y; }
+    void SetOffset(float x, float y)
+    {
+        CountSceneChange();
+        mOffsetX = x;
+        mOffsetY = y;
+    }
     float GetDepth() const { return mDepth; }
-    void SetDepth(float depth) { mDepth = depth; }
+    void SetDepth(float depth)
+    {
+        CountSceneChange();
+        mDepth = depth;
+    }
     float GetWidth() const { return mWidth; }
     float GetHeight() const { return mHeight; }
-    void SetSize(float width, float height) { mWidth = width; mHeight = height; }
+    void SetSize(float width, float height)
+    {
+        CountSceneChange();
+        mWidth = width;
+        mHeight = height;
+    }
     int32_t GetBlendSource() const { return mBlendSource; }
     int32_t GetBlendDestination() const { return mBlendDestination; }
     void SetBlendFactors(int32_t source, int32_t destination) { mBlendSource = source; mBlendDestination = destination; }

@@ -68,6 +68,7 @@ uint32_t PexaElement::GetElementClassID() const
 
 void PexaElement::AddElement(PexaElement* child)
 {
+    CountSceneChange();
     if (child)
         child->LinkUnder(this);
 }
@@ -78,8 +79,11 @@ void PexaElement::LinkToWorld(PexaElementContainer* world)
         world->AddElement(this);
 }
 
+uint64_t PexaElement::sSceneChanges = 0;
+
 void PexaElement::Unlink()
 {
+    CountSceneChange();
     LeaveViewport();
     if (mListOwner)
         RemoveFromList(mListOwner);
@@ -232,6 +236,7 @@ void PexaElement::GetWorldMatrix(PexaMatrix& out, const PexaMatrix* view)
 
 void PexaElement::Hide(bool hide)
 {
+    CountSceneChange();
     mHide += hide ? 1 : -1;
 }
 

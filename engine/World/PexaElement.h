@@ -57,6 +57,11 @@ public:
     ~PexaElement() override;
 
     static PexaDBObject* Create();
+    // Counts the changes made to elements in the process through their setters: position,
+    // angles, visibility, flags, canvas and its placing, linking and unlinking (deleted elements
+    // included). With the frames drawn, it tells a pick whether the scene may have moved.
+    static uint64_t GetSceneChanges() { return sSceneChanges; }
+    static void CountSceneChange() { ++sSceneChanges; }
 
     // Deletes all children; position, angles, hide and pause counters, id and flags become 0.
     virtual void Clear();
@@ -136,9 +141,23 @@ public:
     void ListenToMessage(PexaMessageID id, void* data) override;
     bool QueryMessage(PexaMessageID id, void* out, int32_t extra) override;
 
-    void SetPosition(float x, float y, float z) { mX = x; mY = y; mZ = z; }
+    void SetPosition(float x, float y, float z)
+    {
+        if (x != mX || y != mY || z != mZ)
+            CountSceneChange();
+        mX = x;
+        mY = y;
+        mZ = z;
+    }
     PexaVector3 GetPosition() const { return PexaVector3(mX, mY, mZ); }
-    void SetAngles(int16_t pitch, int16_t yaw, int16_t roll) { mPitch = pitch; mYaw = yaw; mRoll = roll; }
+    void SetAngles(int16_t pitch, int16_t yaw, int16_t roll)
+    {
+        if (pitch != mPitch || yaw != mYaw || roll != mRoll)
+            CountSceneChange();
+        mPitch = pitch;
+        mYaw = yaw;
+        mRoll = roll;
+    }
     int16_t GetPitch() const { return mPitch; }
     int16_t GetYaw() const { return mYaw; }
     int16_t GetRoll() const { return mRoll; }
@@ -152,7 +171,12 @@ public:
     int32_t GetElementID() const { return mElementID; }
     void SetElementID(int32_t id) { mElementID = id; }
     uint32_t GetFlags() const { return mFlags; }
-    void SetFlags(uint32_t flags) { mFlags = flags; }
+    void SetFlags(uint32_t flags)
+    {
+        if (flags != mFlags)
+            CountSceneChange();
+        mFlags = flags;
+    }
     int32_t GetCollisionMode() const { return mCollisionMode; }
     void SetCollisionMode(int32_t mode) { mCollisionMode = mode; }
     uint16_t GetRenderMarks() const { return mRenderMarks; }
@@ -177,4 +201,5 @@ protected:
 private:
     // The rotation a matrix encodes, as NormalizeMatrix takes it apart.
     void RotationOf(const PexaMatrix& matrix, PexaMatrix& out) const;
+    static uint64_t sSceneChanges;
 };

@@ -3,6 +3,7 @@
 #include "engine/Core/PexaRenderClock.h"
 #include "engine/Core/PexaSupervisor.h"
 #include "engine/Engines/PexaInputEngine.h"
+#include "engine/Graphics/Renderers/PexaRenderTarget.h"
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
 #include "engine/Os/MSWindows/Engines/PexaWinInputEngine.h"
 #include "engine/World/PexaElement.h"
@@ -146,14 +147,28 @@ void PexaWorld::Pick()
     PexaSupervisor* top = PexaSupervisor::GetTopSupervisor();
     if (!engine || !top)
         return;
-    mPick = PexaPickRecord();
     int16_t x = 0, y = 0;
     engine->GetMousePosition(x, y);
+    const uint32_t buttons = engine->IsMouseButtonDown() ? 1u : 0u;
+    const uint64_t frames = PexaRenderTarget::GetFrames();
+    const uint64_t changedFrames = PexaRenderTarget::GetChangedFrames();
+    const LastPick& last = mLastPick;
+    if (last.valid && last.record.screenX == x && last.record.screenY == y && last.record.buttons == buttons &&
+        last.asked == top && frames > last.frames && changedFrames == last.changedFrames &&
+        PexaElement::GetSceneChanges() == last.sceneChanges) {
+        mPick = last.record;  // a listener may have written into the one it was told
+        if (mPick.answered)
+            BroadcastMessage(PexaMsgPickResult, &mPick);
+        return;
+    }
+    mPick = PexaPickRecord();
     mPick.screenX = x;
     mPick.screenY = y;
-    mPick.buttons = engine->IsMouseButtonDown() ? 1u : 0u;
+    mPick.buttons = buttons;
     mPick.answered = 0;
     top->ListenToMessage(PexaMsgPickRequest, &mPick);
+    // Kept as answered, before any listener hears it.
+    mLastPick = LastPick{true, mPick, top, frames, changedFrames, PexaElement::GetSceneChanges()};
     if (mPick.answered)
         BroadcastMessage(PexaMsgPickResult, &mPick);
 }

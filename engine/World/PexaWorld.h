@@ -49,7 +49,10 @@ public:
     virtual void StepElements(ElementList::const_iterator first, ElementList::const_iterator end, float elapsedMs);
     virtual void PauseElements(bool pause, ElementList::const_iterator first, ElementList::const_iterator end);
     // Sends -607 with the pointer to the top supervisor; an answered request is broadcast as
-    // -602.
+    // -602. While the pointer, its buttons and the top supervisor are as at the last pick, and
+    // since then frames were drawn, none of them changed and no element was changed through its
+    // setters, the last answer is told again without a pick pass. (What changes otherwise, a
+    // canvas's pixels say, is picked at the pass after the frame that shows it.)
     virtual void Pick();
 
     // Viewports, in the order they were linked.
@@ -84,4 +87,12 @@ private:
     std::list<PexaViewport*> mViewports;
     PexaInputEngine* mInputEngine = nullptr;
     PexaPickRecord mPick;
+    // The last pick that ran, and what it depended on.
+    struct LastPick {
+        bool valid = false;
+        PexaPickRecord record;
+        const void* asked = nullptr;
+        uint64_t frames = 0, changedFrames = 0;
+        uint64_t sceneChanges = 0;
+    } mLastPick;
 };

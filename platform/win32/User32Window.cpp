@@ -1,5 +1,8 @@
 // Window classes and windows on SDL windows: creation, placement, showing and activation,
 // painting and device contexts, and how frames reach the screen.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <strings.h>
 
 #include <algorithm>
@@ -170,6 +173,30 @@ const uint32_t* WideningTable() {
         return t;
     }();
     return table.data();
+}
+
+// n 1-5-5-5 pixels to 0x00RRGGBB, exactly as the table widens them; eight at a time where the
+// processor has SSE2 (for a 5-bit c, c * 255 / 31 is (c * 1053) >> 7).
+void WidenRow(const uint8_t* s, uint32_t* d, int n, const uint32_t* table) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i five = _mm_set1_epi16(31), scale = _mm_set1_epi16(1053);
+    const auto channel = [&](__m128i v, int shift) {
+        return _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, shift), five), scale), 7);
+    };
+    for (; x + 8 <= n; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x));
+        const __m128i gb = _mm_or_si128(_mm_slli_epi16(channel(v, 5), 8), channel(v, 0));
+        const __m128i r = channel(v, 10);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_unpacklo_epi16(gb, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), _mm_unpackhi_epi16(gb, r));
+    }
+#endif
+    for (; x < n; ++x) {
+        uint16_t v;
+        std::memcpy(&v, s + 2 * x, 2);
+        d[x] = table[v];
+    }
 }
 
 // First and one past the last byte where rows a and b differ, in whole pixels of `bytes`;
@@ -401,11 +428,7 @@ void Present(HWND hwnd, const void* pixels, int32_t width, int32_t height, int32
         if (bpp == 32) {
             std::memcpy(d, s, right - left);
         } else {
-            for (int x = 0; x < rect.w; ++x) {
-                uint16_t v;
-                std::memcpy(&v, s + 2 * x, 2);
-                d[x] = widen[v];
-            }
+            WidenRow(s, d, rect.w, widen);
         }
     }
     SDL_UnlockTexture(w->texture);

@@ -28,6 +28,23 @@ public:
     virtual void GetPixels(uint8_t*& bits, int32_t& pitch) = 0;
     // Copies the whole buffer to (x, y) of the window's client area.
     virtual void DrawTo(HWND window, int32_t x, int32_t y) = 0;
+    // Whether the screen still shows what the last DrawTo copied there, untouched since, so that
+    // a frame equal to the last one need not be copied or shown again. A buffer that cannot
+    // tell answers no.
+    virtual bool ScreenShowsLastCopy() const { return false; }
+    // Copies the part of the buffer inside `part` (buffer coordinates) to the same place
+    // relative to (x, y) of the window's client area: for a buffer whose pages hold its last
+    // copies, as only what changed since need be copied. The base copies the whole buffer.
+    virtual void DrawPartTo(HWND window, int32_t x, int32_t y, const PexaRect& part)
+    {
+        (void)part;
+        DrawTo(window, x, y);
+    }
+    // Whether every page a copy may go to holds the buffer as it was at the last copy made into
+    // that page, untouched since: both pages of a flipping screen have had a good copy since
+    // the screen was made or lost. The next copy then need only carry what changed since the
+    // older of those copies. A buffer that cannot tell answers no.
+    virtual bool PagesHoldLastCopies() const { return false; }
     // Fills a rectangle (the whole buffer when rect is null), clipped to the buffer, with the
     // colour's high bytes (its alpha is not used), under the buffer's own lock.
     virtual void Fill(const PexaRGBColor& colour, const PexaRect* rect);

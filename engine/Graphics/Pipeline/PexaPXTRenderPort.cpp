@@ -102,6 +102,60 @@ bool Unscaled(const PexaPXTRenderPort::Operation& op)
            int64_t{op.rect.bottom} - op.rect.top == op.canvasHeight;
 }
 
+// Where a stretched blit of a cw x ch canvas into d takes its texels, as PexaStretchCanvas16
+// and 32 step: the destination clipped to the width x height buffer, a 16.16 step across and
+// down and the skips of a destination that starts before the buffer's top-left, set up in
+// extended precision (the step down through a float).
+struct StretchSteps {
+    int32_t dx0 = 0, dy0 = 0, dx1 = 0, dy1 = 0;
+    int32_t cw = 0, ch = 0;
+    int64_t x = 0, y = 0, xstep = 0, ystep = 0;
+
+    // false: nothing of the canvas lands on the buffer.
+    bool Plan(const PexaRect& d, int32_t canvasWidth, int32_t canvasHeight, int32_t width, int32_t height)
+    {
+        cw = canvasWidth;
+        ch = canvasHeight;
+        dx0 = std::max(d.left, 0);
+        dy0 = std::max(d.top, 0);
+        dx1 = std::min(d.right, width);
+        dy1 = std::min(d.bottom, height);
+        if (cw <= 0 || ch <= 0 || dx0 >= dx1 || dy0 >= dy1)
+            return false;
+        const long double xs = static_cast<long double>(cw) / static_cast<long double>(int64_t{d.right} - d.left);
+        const float ys =
+            static_cast<float>(static_cast<long double>(ch) / static_cast<long double>(int64_t{d.bottom} - d.top));
+        const long double xskip = d.left < 0 ? -static_cast<long double>(d.left) * xs : 0.0L;
+        const long double yskip = d.top < 0 ? -static_cast<long double>(d.top) * static_cast<long double>(ys) : 0.0L;
+        x = static_cast<int64_t>(xskip * 65536.0L);
+        y = static_cast<int64_t>(yskip * 65536.0L);
+        xstep = static_cast<int64_t>(xs * 65536.0L);
+        ystep = static_cast<int64_t>(static_cast<long double>(ys) * 65536.0L);
+        return true;
+    }
+    // The canvas column and row that buffer pixel (px, py), within the destination, shows.
+    int64_t Column(int32_t px) const { return std::min<int64_t>((x + int64_t{px - dx0} * xstep) >> 16, cw - 1); }
+    int64_t Row(int32_t py) const { return std::min<int64_t>((y + int64_t{py - dy0} * ystep) >> 16, ch - 1); }
+    // The buffer pixels that show canvas columns x0..x1 - 1 of row cy (both steps never go back).
+    PexaRect PixelsOf(int32_t cy, int32_t x0, int32_t x1) const
+    {
+        auto first = [](int32_t lo, int32_t hi, auto&& below) {
+            while (lo < hi) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                if (below(mid))
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            return lo;
+        };
+        return PexaRect{first(dx0, dx1, [&](int32_t px) { return Column(px) < x0; }),
+                        first(dy0, dy1, [&](int32_t py) { return Row(py) < cy; }),
+                        first(dx0, dx1, [&](int32_t px) { return Column(px) < x1; }),
+                        first(dy0, dy1, [&](int32_t py) { return Row(py) < cy + 1; })};
+    }
+};
+
 }  // namespace
 
 // Tells the port which canvases changed: one for each drawn canvas (made by the video engine's
@@ -184,8 +238,10 @@ PexaPXTRenderPort* PexaPXTRenderPort::sRecording = nullptr;
 
 bool PexaPXTRenderPort::Operation::operator==(const Operation& o) const
 {
-    if (blit != o.blit || rect != o.rect)
+    if (blit != o.blit || frame != o.frame || rect != o.rect)
         return false;
+    if (frame)
+        return version == o.version && canvasWidth == o.canvasWidth && canvasHeight == o.canvasHeight;
     if (!blit)
         return colour == o.colour;
     return canvas == o.canvas && version == o.version && canvasWidth == o.canvasWidth &&
@@ -200,6 +256,95 @@ PexaOffscreenBuffer* PexaPXTRenderPort::GetOffscreenBuffer()
     else
         mLastValid = false;
     return mBuffer;
+}
+
+bool PexaPXTRenderPort::GetBufferSize(int32_t& width, int32_t& height) const
+{
+    width = mBuffer ? mBuffer->GetWidth() : 0;
+    height = mBuffer ? mBuffer->GetHeight() : 0;
+    return mBuffer != nullptr;
+}
+
+void PexaPXTRenderPort::CopyFrame32(const uint8_t* frame, int32_t frameWidth, int32_t frameHeight, uint8_t* bits,
+                                    int32_t pitch, int32_t width, int32_t height, int32_t format, int32_t x, int32_t y,
+                                    const PexaRect* clip)
+{
+    if (!frame || !bits || frameWidth <= 0 || frameHeight <= 0 || (format != 0 && format != 1))
+        return;
+    int64_t left = std::max<int64_t>(0, x), top = std::max<int64_t>(0, y);
+    int64_t right = std::min<int64_t>(width, int64_t{x} + frameWidth);
+    int64_t bottom = std::min<int64_t>(height, int64_t{y} + frameHeight);
+    if (clip) {
+        left = std::max<int64_t>(left, clip->left);
+        top = std::max<int64_t>(top, clip->top);
+        right = std::min<int64_t>(right, clip->right);
+        bottom = std::min<int64_t>(bottom, clip->bottom);
+    }
+    if (left >= right || top >= bottom)
+        return;
+    const int64_t count = right - left;
+    for (int64_t row = top; row < bottom; ++row) {
+        const uint8_t* src = frame + ((row - y) * frameWidth + (left - x)) * 4;
+        uint8_t* dst = bits + row * pitch;
+        if (format == 0) {
+            uint8_t* d = dst + left * 2;
+            for (int64_t i = 0; i < count; ++i) {
+                uint32_t p;
+                std::memcpy(&p, src + i * 4, 4);
+                const auto w = static_cast<uint16_t>(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F));
+                std::memcpy(d + i * 2, &w, 2);
+            }
+        } else {
+            std::memcpy(dst + left * 4, src, static_cast<size_t>(count) * 4);
+        }
+    }
+}
+
+void PexaPXTRenderPort::DrawFrame32(const uint8_t* frame, int32_t frameWidth, int32_t frameHeight, int32_t x, int32_t y)
+{
+    if (!frame || frameWidth <= 0 || frameHeight <= 0 || !mBuffer || IsPicking())
+        return;
+    const int32_t format = mBuffer->GetFormat();
+    if (format != 0 && format != 1)
+        return;
+    if (mRecording && int64_t{x} + frameWidth <= INT32_MAX && int64_t{y} + frameHeight <= INT32_MAX) {
+        const size_t bytes = size_t(frameWidth) * size_t(frameHeight) * 4;
+        Operation op;
+        op.frame = true;
+        op.rect = PexaRect{x, y, x + frameWidth, y + frameHeight};
+        op.bounds = Intersection(op.rect, PexaRect{0, 0, mBuffer->GetWidth(), mBuffer->GetHeight()});
+        op.source = frame;
+        op.canvasWidth = frameWidth;
+        op.canvasHeight = frameHeight;
+        // The last frame's copy from the same memory: the same pixels keep its version; other
+        // pixels take its storage, when nothing else holds it, and a new version.
+        Operation* last = nullptr;
+        for (Operation& o : mLast)
+            if (o.frame && o.source == frame && o.canvasWidth == frameWidth && o.canvasHeight == frameHeight &&
+                o.pixels && o.pixels->size() == bytes) {
+                last = &o;
+                break;
+            }
+        if (last && std::memcmp(last->pixels->data(), frame, bytes) == 0) {
+            op.pixels = last->pixels;
+            op.version = last->version;
+        } else {
+            if (last && last->pixels.use_count() == 1)
+                op.pixels = std::move(last->pixels);
+            else
+                op.pixels = std::make_shared<std::vector<uint8_t>>(bytes);
+            std::memcpy(op.pixels->data(), frame, bytes);
+            op.version = ++gVersions;
+        }
+        mFrame.push_back(std::move(op));
+        return;
+    }
+    mLastValid = false;
+    BufferLock lock(mBuffer);
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    mBuffer->GetPixels(bits, pitch);
+    CopyFrame32(frame, frameWidth, frameHeight, bits, pitch, mBuffer->GetWidth(), mBuffer->GetHeight(), format, x, y);
 }
 
 PexaPXTRenderPort::PexaPXTRenderPort(PexaRenderTarget* target) : PexaRenderPort(target)
@@ -485,7 +630,7 @@ bool PexaPXTRenderPort::ChangedTiles()
         if (op.bounds == whole &&
             (!op.blit || (op.canvasWidth > 0 && op.canvasHeight > 0 &&
                           ((op.srcFactor == 1 && op.dstFactor == 0) ||
-                           (op.srcFactor == 6 && op.dstFactor == 7 && op.alpha >= 255 && Unscaled(op))))))
+                           (op.srcFactor == 6 && op.dstFactor == 7 && op.alpha >= 255)))))
             base = &op;
     }
     if (!base)
@@ -523,11 +668,18 @@ bool PexaPXTRenderPort::ChangedTiles()
     // transparent, the same holds under any other operation. Those tiles are redrawn until a
     // redraw leaves them as they were (then the next whole redraw would too, and the one after),
     // and again once something in them changed.
+    // (A stretched base's runs lie where its stepping shows their texels.)
     if (base->blit && !(base->srcFactor == 1 && base->dstFactor == 0)) {
+        StretchSteps steps;
+        const bool stretched = !Unscaled(*base);
+        if (stretched && !steps.Plan(base->rect, base->canvasWidth, base->canvasHeight, width, height))
+            return false;  // cannot be: the base covers the buffer
         for (const PexaCanvasWatcher::Run& run : base->watcher->GetRuns()) {
-            const PexaRect r = Intersection(PexaRect{base->rect.left + run.x0, base->rect.top + run.y,
-                                                     base->rect.left + run.x1, base->rect.top + run.y + 1},
-                                            whole);
+            const PexaRect r =
+                stretched ? steps.PixelsOf(run.y, run.x0, run.x1)
+                          : Intersection(PexaRect{base->rect.left + run.x0, base->rect.top + run.y,
+                                                  base->rect.left + run.x1, base->rect.top + run.y + 1},
+                                         whole);
             if (r.IsEmpty())
                 continue;
             if (!run.clear) {
@@ -546,43 +698,20 @@ bool PexaPXTRenderPort::ChangedTiles()
             mTiles[t] |= kTileDrawn;
     }
 
-    // A stretched blit is drawn whole or not at all (clipping it would step its texels from
-    // another start): every tile under one that is drawn at all is drawn.
-    auto tilesOf = [&](const PexaRect& r, bool& any, bool& all) {
-        any = false;
-        all = true;
-        const int32_t x0 = r.left / kTile, y0 = r.top / kTile;
-        const int32_t x1 = (r.right - 1) / kTile, y1 = (r.bottom - 1) / kTile;
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x) {
-                const bool drawn = mTiles[size_t(y) * size_t(mTilesX) + size_t(x)] & kTileDrawn;
-                any = any || drawn;
-                all = all && drawn;
-            }
-    };
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (const Operation& op : mFrame) {
-            if (!op.blit || Unscaled(op) || op.bounds.IsEmpty())
-                continue;
-            bool any = false, all = false;
-            tilesOf(op.bounds, any, all);
-            if (any && !all) {
-                MarkTiles(mTiles, op.bounds, kTileDrawn);
-                grown = true;
-            }
-        }
-    }
     return true;
 }
 
 void PexaPXTRenderPort::DrawTiles()
 {
     const int32_t width = mBuffer->GetWidth(), height = mBuffer->GetHeight();
-    // The drawn tiles as rectangles: runs along each row of tiles.
+    // The drawn tiles as rectangles: runs along each row of tiles, each made taller by the run
+    // of the same columns in the row below (all tiles drawn: one rectangle).
     mRects.clear();
+    mOpen.clear();
     PexaRect bounds{0, 0, 0, 0};
-    for (int32_t y = 0; y < mTilesY; ++y)
+    for (int32_t y = 0; y < mTilesY; ++y) {
+        mRow.clear();
+        size_t open = 0;
         for (int32_t x = 0; x < mTilesX;) {
             if (!(mTiles[size_t(y) * size_t(mTilesX) + size_t(x)] & kTileDrawn)) {
                 ++x;
@@ -591,10 +720,18 @@ void PexaPXTRenderPort::DrawTiles()
             const int32_t x0 = x;
             while (x < mTilesX && (mTiles[size_t(y) * size_t(mTilesX) + size_t(x)] & kTileDrawn))
                 ++x;
-            const PexaRect r{x0 * kTile, y * kTile, std::min(x * kTile, width), std::min((y + 1) * kTile, height)};
-            mRects.push_back(r);
+            PexaRect r{x0 * kTile, y * kTile, std::min(x * kTile, width), std::min((y + 1) * kTile, height)};
             Unite(bounds, r);
+            while (open < mOpen.size() && mOpen[open].left < r.left)
+                mRects.push_back(mOpen[open++]);  // ends above this row
+            if (open < mOpen.size() && mOpen[open].left == r.left && mOpen[open].right == r.right)
+                r.top = mOpen[open++].top;
+            mRow.push_back(r);
         }
+        mRects.insert(mRects.end(), mOpen.begin() + std::ptrdiff_t(open), mOpen.end());
+        mOpen.swap(mRow);
+    }
+    mRects.insert(mRects.end(), mOpen.begin(), mOpen.end());
     mDrawnRect = bounds;
     if (mRects.empty())
         return;
@@ -627,18 +764,9 @@ void PexaPXTRenderPort::DrawTiles()
             });
         }
 
-    for (const Operation& op : mFrame) {
-        if (op.blit && !Unscaled(op)) {
-            for (const PexaRect& r : mRects)
-                if (Intersects(op.bounds, r)) {
-                    DrawOperation(op, nullptr, bits, pitch, format);  // all its tiles are drawn
-                    break;
-                }
-            continue;
-        }
+    for (const Operation& op : mFrame)
         for (const PexaRect& r : mRects)
             DrawOperation(op, &r, bits, pitch, format);
-    }
 
     size_t at = 0;
     for (size_t t = 0; t < count; ++t) {
@@ -678,6 +806,12 @@ void PexaPXTRenderPort::DrawOperation(const Operation& op, const PexaRect* clip,
 {
     if (clip && !Intersects(op.bounds, *clip))
         return;
+    if (op.frame) {
+        if (op.pixels)
+            CopyFrame32(op.pixels->data(), op.canvasWidth, op.canvasHeight, pixels, pitch, mBuffer->GetWidth(),
+                        mBuffer->GetHeight(), format, op.rect.left, op.rect.top, clip);
+        return;
+    }
     if (!op.blit) {
         const PexaRect r = clip ? Intersection(op.bounds, *clip) : op.bounds;
         if (!r.IsEmpty())
@@ -691,7 +825,11 @@ void PexaPXTRenderPort::DrawOperation(const Operation& op, const PexaRect* clip,
         return;
     PexaRect src{0, 0, cw, ch};
     const int32_t width = mBuffer->GetWidth(), height = mBuffer->GetHeight();
-    if (!clip || Inside(op.bounds, *clip) || !Unscaled(op)) {
+    if (!Unscaled(op)) {
+        DrawStretchedWithin(op, texels, cw, ch, clip ? *clip : op.bounds, pixels, pitch, format);
+        return;
+    }
+    if (!clip || Inside(op.bounds, *clip)) {
         if (format == 1)
             PexaStretchCanvas32(texels, cw, ch, pixels, width, height, pitch, &src, &op.rect, op.srcFactor,
                                 op.dstFactor, op.alpha);
@@ -711,6 +849,65 @@ void PexaPXTRenderPort::DrawOperation(const Operation& op, const PexaRect* clip,
     else
         PexaBlitCanvas16(texels, cw, ch, base, c.Width(), c.Height(), pitch, &src, op.rect.left - c.left,
                          op.rect.top - c.top, op.srcFactor, op.dstFactor, op.alpha);
+}
+
+void PexaPXTRenderPort::DrawStretchedWithin(const Operation& op, const uint8_t* texels, int32_t cw, int32_t ch,
+                                            const PexaRect& clip, uint8_t* pixels, int32_t pitch, int32_t format)
+{
+    StretchSteps steps;
+    if (!steps.Plan(op.rect, cw, ch, mBuffer->GetWidth(), mBuffer->GetHeight()))
+        return;
+    const PexaRect c = Intersection(clip, PexaRect{steps.dx0, steps.dy0, steps.dx1, steps.dy1});
+    if (c.IsEmpty())
+        return;
+    // The texels the whole blit takes for the pixels within the clip, gathered a strip of rows
+    // at a time and drawn there unscaled. Across, the columns come as runs of consecutive canvas
+    // columns (a scale near 1 makes long ones); down, a row that shows the same canvas row as
+    // the one above is that row again.
+    // Short runs (a scale away from 1) are gathered texel by texel instead.
+    const int32_t w = c.Width();
+    mColumnRuns.clear();
+    mColumns.resize(size_t(w));
+    for (int32_t i = 0; i < w; ++i) {
+        const int64_t column = steps.Column(c.left + i);
+        mColumns[size_t(i)] = column * 4;
+        if (!mColumnRuns.empty() && mColumnRuns.back().from + mColumnRuns.back().count == column)
+            ++mColumnRuns.back().count;
+        else
+            mColumnRuns.push_back(ColumnRun{i, column, 1});
+    }
+    const bool byRuns = mColumnRuns.size() * 8 <= size_t(w);
+    constexpr int32_t kStrip = 32;
+    mGathered.resize(size_t(w) * size_t(std::min(kStrip, c.Height())));
+    const auto* gathered = reinterpret_cast<const uint8_t*>(mGathered.data());
+    const size_t rowBytes = size_t(w) * 4;
+    for (int32_t top = c.top; top < c.bottom; top += kStrip) {
+        const int32_t rows = std::min(kStrip, c.bottom - top);
+        int64_t last = -1;
+        for (int32_t j = 0; j < rows; ++j) {
+            const int64_t row = steps.Row(top + j);
+            uint32_t* g = mGathered.data() + size_t(j) * size_t(w);
+            if (row == last) {
+                std::memcpy(g, g - w, rowBytes);
+                continue;
+            }
+            last = row;
+            const uint8_t* t = texels + row * cw * 4;
+            if (byRuns) {
+                for (const ColumnRun& run : mColumnRuns)
+                    std::memcpy(g + run.at, t + run.from * 4, size_t(run.count) * 4);
+            } else {
+                for (int32_t i = 0; i < w; ++i)
+                    std::memcpy(g + i, t + mColumns[size_t(i)], 4);
+            }
+        }
+        PexaRect src{0, 0, w, rows};
+        uint8_t* base = pixels + static_cast<ptrdiff_t>(pitch) * top + static_cast<ptrdiff_t>(c.left) * (format == 1 ? 4 : 2);
+        if (format == 1)
+            PexaBlitCanvas32(gathered, w, rows, base, w, rows, pitch, &src, 0, 0, op.srcFactor, op.dstFactor, op.alpha);
+        else
+            PexaBlitCanvas16(gathered, w, rows, base, w, rows, pitch, &src, 0, 0, op.srcFactor, op.dstFactor, op.alpha);
+    }
 }
 
 void PexaPXTRenderPort::RenderFrame()
@@ -733,9 +930,45 @@ void PexaPXTRenderPort::RenderFrame()
     if (picking || !mBuffer)
         return;
     PexaPXTRenderTarget::Probe(kPexaFramePresenting);
+}
+
+void PexaPXTRenderPort::CopyToScreen(const PexaRect* part)
+{
+    if (!mBuffer)
+        return;
     PexaRenderTarget* target = GetTarget();
     auto* window = target ? dynamic_cast<PexaWinWindow*>(target->GetWindow()) : nullptr;
-    mBuffer->DrawTo(window ? window->GetHandle() : nullptr, mBufferRect.left, mBufferRect.top);
+    HWND handle = window ? window->GetHandle() : nullptr;
+    if (part && CanCopyPart()) {
+        const PexaRect inBuffer{part->left - mBufferRect.left, part->top - mBufferRect.top,
+                                part->right - mBufferRect.left, part->bottom - mBufferRect.top};
+        mBuffer->DrawPartTo(handle, mBufferRect.left, mBufferRect.top, inBuffer);
+    } else {
+        mBuffer->DrawTo(handle, mBufferRect.left, mBufferRect.top);
+    }
+    mLastCopiedChange = GetChangedOnWindow();
+}
+
+PexaRect PexaPXTRenderPort::GetChangedOnWindow() const
+{
+    if (!mBuffer)
+        return PexaRect{0, 0, 0, 0};
+    const PexaRect whole{0, 0, mBuffer->GetWidth(), mBuffer->GetHeight()};
+    const PexaRect& r = mDrawnWhole ? whole : mDrawnRect;
+    if (r.IsEmpty())
+        return PexaRect{0, 0, 0, 0};
+    return PexaRect{r.left + mBufferRect.left, r.top + mBufferRect.top, r.right + mBufferRect.left,
+                    r.bottom + mBufferRect.top};
+}
+
+bool PexaPXTRenderPort::CanCopyPart() const
+{
+    return mBuffer && mBuffer->PagesHoldLastCopies();
+}
+
+bool PexaPXTRenderPort::ScreenIsCurrent() const
+{
+    return DrewNothing() && mBuffer->ScreenShowsLastCopy();
 }
 
 void PexaPXTRenderPort::RenderQueued()

@@ -8,26 +8,30 @@
 // Device coordinates (x, y, z in -1..1, y up) map to pixels as X = cx + cx * x, Y = cy - cy * y,
 // Z = (z + 1) / 2, cx and cy being half the buffer size.
 //
-// Changed regions. A frame's drawing is a list of operations on the buffer: colour clears and
-// canvas blits. While a frame holds nothing else, the port only records them and draws at
-// EndFrame: it compares the list with the last frame's and redraws only the 16 x 16 tiles
-// under what differs (an operation added, removed, moved, of another canvas or alpha or blend,
-// or a canvas whose pixels changed since: every drawn canvas carries a change watcher, an
-// engine implementation told of each write lock's end), clipped to them; the rest of the buffer
-// keeps the last frame's pixels, which are what a full redraw would give them. A frame where
-// nothing differs draws nothing. A frame's pixels do not depend on the frame before where the
-// last operation over the whole buffer that sets pixels (its base) sets them; where it blends
-// or leaves the pixel to the operations over it, a whole redraw might change the pixel at every
-// frame, so those tiles are redrawn until a redraw leaves them as they were. (An operation sets every pixel it covers, whatever was there, when it
-// is a clear, a copy (blend 1, 0), or an alpha blend (6, 7) at full alpha of a canvas whose
-// pixels are all opaque; the watcher knows that of each version of its canvas.) Whatever the port cannot vouch for draws the whole frame, as every
-// frame was drawn before: a frame without an operation that sets every pixel (a whole clear
-// or an opaque copy over the whole buffer), triangles, lines or points, blits tested against
-// the z-buffer, a canvas locked for writing or with its pixels let go of while drawn, a watched
-// canvas resized or deleted during the frame, the buffer made again, written from outside the
-// frame or handed out (GetOffscreenBuffer: a caller may write into it, as the movie sprite does;
-// inside a frame what was recorded is drawn at once, whole, and the rest of the frame is drawn
-// as it comes), and every frame after SetChangedRegions(false).
+// Changed regions. A frame's drawing is a list of operations on the buffer: colour clears,
+// canvas blits and movie frames (DrawFrame32). While a frame holds nothing else, the port only
+// records them and draws at EndFrame: it compares the list with the last frame's and redraws
+// only the 16 x 16 tiles under what differs (an operation added, removed, moved, of another
+// canvas or alpha or blend, a canvas whose pixels changed since: every drawn canvas carries a
+// change watcher, an engine implementation told of each write lock's end; or a movie frame
+// whose pixels are not those the last frame showed from the same frame memory), clipped to
+// them; the rest of the buffer keeps the last frame's pixels, which are what a full redraw
+// would give them. A frame where nothing differs draws nothing. A frame's pixels do not depend
+// on the frame before where the last operation over the whole buffer that sets pixels (its
+// base) sets them; where it blends or leaves the pixel to the operations over it, a whole
+// redraw might change the pixel at every frame, so those tiles are redrawn until a redraw
+// leaves them as they were. (An operation sets every pixel it covers, whatever was there, when
+// it is a clear, a movie frame, a copy (blend 1, 0), or an alpha blend (6, 7) at full alpha of
+// a canvas whose pixels are all opaque; the watcher knows that of each version of its canvas.)
+// A stretched blit redrawn within tiles gives each pixel the texel its whole drawing gives it.
+// Whatever the port cannot vouch for draws the whole frame, as every frame was drawn before: a
+// frame without an operation that sets every pixel (a whole clear or an opaque copy over the
+// whole buffer), triangles, lines or points, blits tested against the z-buffer, a canvas
+// locked for writing or with its pixels let go of while drawn, a watched canvas resized or
+// deleted during the frame, the buffer made again, written from outside the frame or handed
+// out (GetOffscreenBuffer: a caller may write into it; inside a frame what was recorded is
+// drawn at once, whole, and the rest of the frame is drawn as it comes), and every frame after
+// SetChangedRegions(false).
 #pragma once
 
 #include "engine/Core/PexaListener.h"
@@ -38,6 +42,7 @@
 #include "engine/Graphics/Renderers/PexaRenderPort.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class PexaCanvas;
@@ -56,9 +61,23 @@ public:
 
     // Stores the requested rectangle; the buffer follows at the next BeginFrame.
     void SetViewportRect(const PexaRect& rect) override;
-    // BeginFrame, -606 with the pipeline, EndFrame, then (unless a pick pass runs) the buffer
-    // is copied into the window at the buffer rectangle's top-left.
+    // BeginFrame, -606 with the pipeline, EndFrame. The copy into the window is the target's
+    // (CopyToScreen), once it knows whether any of its ports changed.
     void RenderFrame() override;
+    // The buffer into the window at the buffer rectangle's top-left: all of it, or only what
+    // lies inside `part` (window coordinates) when the buffer's pages hold its last copies.
+    void CopyToScreen(const PexaRect* part = nullptr);
+    // What the last frame changed, on the window (the buffer rectangle when it was drawn whole;
+    // empty when it drew nothing), and what the frame of the last copy changed.
+    PexaRect GetChangedOnWindow() const;
+    const PexaRect& GetLastCopiedChange() const { return mLastCopiedChange; }
+    // A copy may carry only what changed: the buffer's pages hold its last copies.
+    bool CanCopyPart() const;
+    // The last frame drew nothing: it was recorded and matched the one before.
+    bool DrewNothing() const { return mBuffer && !mDrawnWhole && mDrawnRect.IsEmpty(); }
+    // It drew nothing, and the screen still shows this port's last copy: nothing needs copying
+    // or showing again.
+    bool ScreenIsCurrent() const;
     // The buffer's pixels into the canvas, resized to the buffer's size (bytes R, G, B, A).
     void CopyToCanvas(PexaCanvas* canvas) override;
     // ResizeBuffers; false without a buffer, else the pipeline is reset.
@@ -88,6 +107,21 @@ public:
     // The buffer, for a caller that may write into it: the next frame is drawn whole (inside a
     // frame, what was recorded is drawn at once and the rest of the frame as it comes).
     PexaOffscreenBuffer* GetOffscreenBuffer();
+    // The buffer's size, without handing the buffer out; false (0 x 0) without one.
+    bool GetBufferSize(int32_t& width, int32_t& height) const;
+    // A movie's frame, frameWidth x frameHeight 32-bit words 0x00RRGGBB top row first, over what
+    // the port drew or recorded before it, with its top-left at (x, y) of the buffer, clipped to
+    // it (as CopyFrame32). The caller flushes its pipeline first, so that what it queued lies
+    // under the frame. While a frame is recorded the port copies the pixels into an operation of
+    // its own; the same pixels at the same place as the last frame's operation from the same
+    // frame memory are no change. Otherwise it is drawn at once; a pick pass draws nothing.
+    void DrawFrame32(const uint8_t* frame, int32_t frameWidth, int32_t frameHeight, int32_t x, int32_t y);
+    // The copy itself: a frame as above into a buffer of width x height (pitch bytes a row) as
+    // 1-5-5-5 words with bit 15 clear (format 0) or 32-bit pixels as they are (format 1), with its
+    // top-left at (x, y), within clip (buffer coordinates; the whole buffer when null).
+    static void CopyFrame32(const uint8_t* frame, int32_t frameWidth, int32_t frameHeight, uint8_t* bits,
+                            int32_t pitch, int32_t width, int32_t height, int32_t format, int32_t x, int32_t y,
+                            const PexaRect* clip = nullptr);
     // What the last frame drew: the changed rectangle (buffer coordinates; empty when nothing
     // changed), whether it was drawn whole, and how many frames were.
     const PexaRect& GetDrawnRect() const { return mDrawnRect; }
@@ -106,10 +140,11 @@ public:
     static uint16_t* GetZBuffer();
     static int32_t GetZBufferSize();  // in words
 
-    // A recorded operation of a frame.
+    // A recorded operation of a frame: a clear, a blit or a movie frame.
     struct Operation {
         bool blit = false;
-        PexaRect rect;    // a blit's destination, a clear's rectangle (clipped to the buffer)
+        bool frame = false;  // a movie frame: rect is where it lies, pixels its copy
+        PexaRect rect;    // a blit's or frame's destination, a clear's rectangle (clipped to the buffer)
         PexaRect bounds;  // what it may change: rect clipped to the buffer
         PexaRGBColor colour;
         PexaCanvas* canvas = nullptr;  // compared only, never followed, once the frame is over
@@ -120,6 +155,8 @@ public:
         int32_t srcFactor = 0, dstFactor = 0;
         uint16_t flags = 0;
         int32_t zfunc = 0;
+        const uint8_t* source = nullptr;  // a frame's memory: compared only, never followed
+        std::shared_ptr<std::vector<uint8_t>> pixels;  // a frame's copy, canvasWidth x canvasHeight words
         bool operator==(const Operation& o) const;
     };
 
@@ -146,6 +183,10 @@ private:
     // The frame's recorded operations drawn: within clip, or whole without one.
     void DrawRecorded(const PexaRect* clip);
     void DrawOperation(const Operation& op, const PexaRect* clip, uint8_t* pixels, int32_t pitch, int32_t format);
+    // A stretched blit's pixels within clip, each from the texel the whole blit gives it (the
+    // port draws every stretched blit it recorded so).
+    void DrawStretchedWithin(const Operation& op, const uint8_t* texels, int32_t cw, int32_t ch, const PexaRect& clip,
+                             uint8_t* pixels, int32_t pitch, int32_t format);
     // What the recorded frame must redraw against the last one, as tiles of kTile pixels
     // (mTiles); false: all of it.
     bool ChangedTiles();
@@ -184,6 +225,7 @@ private:
     uint64_t mLastBufferSerial = 0;
     PexaRect mDrawnRect{0, 0, 0, 0};
     bool mDrawnWhole = true;
+    PexaRect mLastCopiedChange{0, 0, 0, 0};
 
     static constexpr int32_t kTile = 16;
     enum : uint8_t { kTileChanged = 1, kTileUnsettled = 2, kTileDrawn = 4 };
@@ -191,5 +233,14 @@ private:
     std::vector<uint8_t> mTiles;   // this frame's, kTile* bits
     std::vector<uint8_t> mStable;  // 1: an unsettled tile a redraw left as it was, unchanged since
     std::vector<PexaRect> mRects;  // the drawn tiles as rectangles
+    std::vector<PexaRect> mOpen, mRow;  // while they are found: those reaching the row above, this row's
     std::vector<uint8_t> mBefore;  // pixels of the unsettled tiles before their redraw
+    std::vector<uint32_t> mGathered;  // a stretched blit's texels within a clip, a strip of rows
+    struct ColumnRun {
+        int32_t at;     // the first of count pixels across the clip
+        int64_t from;   // that show canvas columns from, from + 1...
+        int32_t count;
+    };
+    std::vector<ColumnRun> mColumnRuns;
+    std::vector<int64_t> mColumns;  // each pixel's canvas column, in bytes
 };

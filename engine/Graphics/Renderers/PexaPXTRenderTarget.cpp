@@ -5,6 +5,24 @@
 #include "engine/Graphics/Pipeline/PexaPXTRenderPort.h"
 #include "engine/Graphics/Renderers/PexaPXTRenderer.h"
 
+#include <algorithm>
+#include <list>
+#include <vector>
+
+namespace {
+
+PexaRect Union(const PexaRect& a, const PexaRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return PexaRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                    std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
 PexaPXTRenderTarget::PexaPXTRenderTarget(PexaPXTRenderer* renderer) : PexaRenderTarget(renderer, kPexaRendererSoftware) {}
 
 PexaPXTRenderTarget::~PexaPXTRenderTarget() = default;
@@ -23,11 +41,54 @@ PexaRenderPort* PexaPXTRenderTarget::CreatePort()
 
 void PexaPXTRenderTarget::Refresh()
 {
-    PexaRenderTarget::Refresh();
     PexaRenderer* renderer = GetRenderer();
-    if (renderer && !renderer->GetPickRequest()) {
+    if (!renderer || renderer->GetPickRequest()) {
+        PexaRenderTarget::Refresh();
+        return;
+    }
+    // Every port draws first; only when one of them changed (or the screen no longer shows what
+    // was copied there) are they all copied, in order, and the page flipped. A flip shows the
+    // back page, which is older than the last frame, so copying only the ports that changed
+    // would show the others' older pictures.
+    const std::list<PexaRenderPort*>& list = GetPorts();
+    const std::vector<PexaRenderPort*> ports(list.begin(), list.end());
+    const auto alive = [&list](PexaRenderPort* port) {
+        return std::find(list.begin(), list.end(), port) != list.end();
+    };
+    bool drew = false, changed = false;
+    for (PexaRenderPort* port : ports) {
+        if (!alive(port))  // deleted by a listener during the frame
+            continue;
+        auto* soft = dynamic_cast<PexaPXTRenderPort*>(port);
+        if (!soft) {
+            port->RenderFrame();
+            drew = changed = true;
+            continue;
+        }
+        soft->RenderFrame();
+        drew = drew || !soft->DrewNothing();
+        changed = changed || !soft->ScreenIsCurrent();
+    }
+    CountFrame(drew);
+    if (changed) {
+        // Each page holds what was copied into it two copies ago (one, when the pages held
+        // still): a copy carries what this frame and the frame of the last copy changed, over
+        // every port (the frames between drew nothing), so that a port copied later does not
+        // leave an earlier one's older pixels under its own.
+        bool part = true;
+        PexaRect region{0, 0, 0, 0};
+        for (PexaRenderPort* port : ports)
+            if (alive(port))
+                if (auto* soft = dynamic_cast<PexaPXTRenderPort*>(port)) {
+                    part = part && soft->CanCopyPart();
+                    region = Union(Union(region, soft->GetChangedOnWindow()), soft->GetLastCopiedChange());
+                }
+        for (PexaRenderPort* port : ports)
+            if (alive(port))
+                if (auto* soft = dynamic_cast<PexaPXTRenderPort*>(port))
+                    soft->CopyToScreen(part ? &region : nullptr);
         if (PexaVideoEngine* engine = renderer->GetVideoEngine())
             engine->Flip();
-        Probe(kPexaFrameShown);
     }
+    Probe(kPexaFrameShown);
 }

@@ -1,6 +1,7 @@
 // The software renderer's target (engine id 5): its ports are software render ports; after they
-// have drawn an ordinary frame it shows the frame with the video engine's Flip; during a pick
-// pass nothing is shown.
+// have drawn an ordinary frame it copies them to the screen and shows the frame with the video
+// engine's Flip, unless no port changed and the screen still shows their last copies (then
+// nothing is copied or flipped); during a pick pass nothing is shown.
 //
 // A frame probe (for measuring, as the benchmarks do) is told when each software port starts
 // drawing a frame, when it starts showing it (the copy into the window, then the flip) and when

@@ -41,8 +41,13 @@ PexaRenderPort* PexaRenderTarget::CreatePort()
     return new PexaRenderPort(this);
 }
 
+uint64_t PexaRenderTarget::sFrames = 0;
+uint64_t PexaRenderTarget::sChangedFrames = 0;
+
 void PexaRenderTarget::Refresh()
 {
+    if (!mRenderer || !mRenderer->GetPickRequest())
+        CountFrame(true);  // a plain target cannot tell what changed
     // A port deleted by a listener during the frame is skipped, not touched.
     const std::vector<PexaRenderPort*> ports(mPorts.begin(), mPorts.end());
     for (PexaRenderPort* port : ports)

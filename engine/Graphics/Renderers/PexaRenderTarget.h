@@ -27,6 +27,12 @@ public:
     // RenderFrame of every port, in creation order.
     virtual void Refresh();
 
+    // Count the frames drawn (pick passes aside) over every target, and those among them whose
+    // drawing changed something or could not tell: while frames are drawn and none changes,
+    // the picture on every screen stands still.
+    static uint64_t GetFrames() { return sFrames; }
+    static uint64_t GetChangedFrames() { return sChangedFrames; }
+
     PexaRenderer* GetRenderer() const { return mRenderer; }
     const std::list<PexaRenderPort*>& GetPorts() const { return mPorts; }
     int32_t CountPorts() const { return static_cast<int32_t>(mPorts.size()); }
@@ -34,8 +40,19 @@ public:
     PexaEngineWindow* GetWindow() const { return mWindow; }
     void SetWindow(PexaEngineWindow* window) { mWindow = window; }
 
+protected:
+    static void CountFrame(bool changed)
+    {
+        ++sFrames;
+        if (changed)
+            ++sChangedFrames;
+    }
+
 private:
     friend class PexaRenderPort;
+
+    static uint64_t sFrames;
+    static uint64_t sChangedFrames;
 
     std::list<PexaRenderPort*> mPorts;
     PexaRenderer* mRenderer;

@@ -5,6 +5,7 @@
 #include "engine/Stream/PexaMemoryStream.h"
 #include "engine/World/PexaCanvasElement.h"
 #include "engine/World/PexaPickRecord.h"
+#include "tests/engine/Stream/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +15,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Written(PexaClassStreamer& object)
-{
-    PexaMemoryStream stream;
-    object.WriteClassData(stream);
-    Bytes bytes(size_t(stream.GetSize()));
-    stream.Seek(0, kPexaSeekStart);
-    stream.Read(bytes.data(), int32_t(bytes.size()));
-    return bytes;
-}
-
-void ReadInto(PexaClassStreamer& object, const Bytes& bytes)
-{
-    PexaMemoryStream stream;
-    stream.Write(bytes.data(), int32_t(bytes.size()));
-    stream.Seek(0, kPexaSeekStart);
-    object.ReadClassData(stream);
-}
+using streamtest::Bytes;
+using streamtest::ReadInto;
+using streamtest::Written;
 
 void PutFloat(Bytes& b, float f)
 {

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,7 +68,15 @@ public:
             focus.SetFocus(true);
         }
     }
+    void Draw(PexaRenderPipeline* pipeline, const PexaMatrix& render, const PexaMatrix& view,
+              const PexaMatrix& projection, void* data, int32_t flags) override
+    {
+        if (pipeline && pipeline->GetPickMode())
+            ++pickDraws;
+        PexaCanvasElement::Draw(pipeline, render, view, projection, data, flags);
+    }
     std::vector<bool> picks;
+    int pickDraws = 0;
     float lastU = -1.0f;
     bool takesFocus = false;
     PexaFocus focus;
@@ -351,6 +360,138 @@ TEST_F(Scene, SnapshotHoldsTheLastFrame)
     EXPECT_EQ(pixel(10, 10), 0x000000FFu) << "the cleared background, made opaque";
     EXPECT_EQ(pixel(315, 240), 0xFFFFFFFFu) << "the far sprite through the near one's transparent half";
     snapshot.Unlock();
+}
+
+// The answer is told every pass; a pick pass runs only when the pointer, an element through
+// its setters or a drawn frame changed since the last one.
+TEST_F(Scene, APickPassRunsOnlyWhenThePointerOrTheSceneChanged)
+{
+    PickResults results;
+    world->AddListener(&results);
+    User32Test::MovePointer(Hwnd(), 325, 240);
+    Pass();
+    Pass();
+    const auto stillPasses = [&](PexaElement* expected, const char* after) {
+        const int before = far->pickDraws;
+        results.elements.clear();
+        for (int i = 0; i < 3; ++i)
+            Pass();
+        EXPECT_EQ(far->pickDraws, before) << "no pick pass while nothing changes, after " << after;
+        EXPECT_EQ(results.elements, std::vector<PexaElement*>(3, expected)) << after;
+    };
+    stillPasses(near, "the start");
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        PexaElement* expected;
+    } changes[] = {
+        {"the near sprite left out of picking", [&] { near->SetFlags(near->GetFlags() | kPexaCanvasElementNoPick); }, far},
+        {"the near sprite picked again", [&] { near->SetFlags(near->GetFlags() & ~uint32_t(kPexaCanvasElementNoPick)); }, near},
+        {"the pointer moved", [&] { User32Test::MovePointer(Hwnd(), 360, 270); }, far},
+        {"the far sprite moved away", [&] { far->SetPosition(200.0f, 0.0f, 50.0f); }, nullptr},
+        {"the far sprite back", [&] { far->SetPosition(0.0f, 0.0f, 50.0f); }, far},
+        {"the button pressed", [&] { User32Test::PressButton(Hwnd(), 360, 270, 1, true); }, far},
+    };
+    for (const auto& c : changes) {
+        const int before = far->pickDraws;
+        results.elements.clear();
+        c.change();
+        Pass();
+        EXPECT_GT(far->pickDraws, before) << c.what;
+        ASSERT_FALSE(results.elements.empty()) << c.what;
+        EXPECT_EQ(results.elements.back(), c.expected) << c.what;
+        Pass();  // the frame that showed the change may be picked once more
+        stillPasses(c.expected, c.what);
+    }
+    User32Test::PressButton(Hwnd(), 360, 270, 1, false);
+    Pass();
+
+    // Deleted under a still pointer: its answer is not told again.
+    delete far;
+    far = nullptr;
+    results.elements.clear();
+    Pass();
+    ASSERT_FALSE(results.elements.empty());
+    EXPECT_EQ(results.elements.back(), nullptr);
+}
+
+TEST_F(Scene, AFrameLikeTheLastIsNeitherCopiedNorShownAgain)
+{
+    Pass();
+    Pass();
+    const User32Test::Frame first = User32Test::ShownFrame(Hwnd());
+    ASSERT_GT(first.serial, 0u);
+    const bool flipped = engine->IsFlipped();
+    for (int i = 0; i < 3; ++i)
+        Pass();
+    EXPECT_EQ(User32Test::ShownFrame(Hwnd()).serial, first.serial) << "nothing changed: nothing handed to the window";
+    EXPECT_EQ(engine->IsFlipped(), flipped) << "nor a page flipped";
+
+    near->SetPosition(200.0f, 0.0f, 10.0f);  // off the far sprite, onto the black
+    Pass();
+    const User32Test::Frame moved = User32Test::ShownFrame(Hwnd());
+    EXPECT_GT(moved.serial, first.serial);
+    EXPECT_NE(moved.bytes, first.bytes);
+    Pass();
+    Pass();
+    EXPECT_EQ(User32Test::ShownFrame(Hwnd()).serial, moved.serial);
+
+    // Another program takes the screen and gives it back: the frame is copied and shown again
+    // though nothing in it changed.
+    DDrawTest::LoseSurfaces();
+    Pass();
+    Pass();
+    const User32Test::Frame back = User32Test::ShownFrame(Hwnd());
+    EXPECT_GT(back.serial, moved.serial);
+    EXPECT_EQ(back.bytes, moved.bytes);
+}
+
+// What the window shows is the layer's frame after every pass, while copies carry only what
+// changed since the page they go to was last copied into: a sprite wandering with 0, 1 or 2
+// still passes between its steps (each page is two copies behind), then the screen lost.
+TEST_F(Scene, TheWindowShowsEveryFrameThoughCopiesCarryOnlyWhatChanged)
+{
+    const auto shownIsFrame = [&](const char* when) {
+        PexaCanvas frame;
+        layer->Snapshot(&frame, false);
+        const User32Test::Frame shown = User32Test::ShownFrame(Hwnd());
+        ASSERT_EQ(shown.width, 640);
+        ASSERT_EQ(shown.bpp, 16);
+        frame.Lock(1);
+        const uint8_t* p = frame.GetPixels();
+        int wrong = 0;
+        for (int i = 0; i < 640 * 480; ++i) {
+            const uint16_t w = static_cast<uint16_t>(shown.bytes[2 * i] | shown.bytes[2 * i + 1] << 8);
+            const uint8_t* q = p + 4 * i;
+            if (((w >> 10) & 31) != q[0] >> 3 || ((w >> 5) & 31) != q[1] >> 3 || (w & 31) != q[2] >> 3)
+                ++wrong;
+        }
+        frame.Unlock();
+        EXPECT_EQ(wrong, 0) << when;
+    };
+    Pass();
+    Pass();
+    shownIsFrame("the first frames");
+    const struct {
+        float x, y;
+        int still;
+    } steps[] = {{-200, 100, 0}, {-150, 100, 0}, {120, -90, 1}, {-250, 0, 0}, {0, 150, 2}, {200, 200, 0},
+                 {210, 205, 1}, {-300, -200, 0}, {0, 0, 2}};
+    for (const auto& step : steps) {
+        near->SetPosition(step.x, step.y, 10.0f);
+        Pass();
+        shownIsFrame("after a step");
+        for (int i = 0; i < step.still; ++i) {
+            Pass();
+            shownIsFrame("after a still pass");
+        }
+    }
+    DDrawTest::LoseSurfaces();
+    near->SetPosition(100.0f, 100.0f, 10.0f);
+    for (int i = 0; i < 3; ++i)
+        Pass();
+    shownIsFrame("after the screen came back");
 }
 
 TEST_F(Scene, ButtonDownInsideTakesTheTopSupervisorRole)

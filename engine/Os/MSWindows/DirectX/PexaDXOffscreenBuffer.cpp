@@ -10,10 +10,25 @@ PexaDXOffscreenBuffer::PexaDXOffscreenBuffer(PexaVideoEngine* engine, const Pexa
 
 void PexaDXOffscreenBuffer::DrawTo(HWND window, int32_t x, int32_t y)
 {
+    Copy(window, x, y, nullptr);
+}
+
+void PexaDXOffscreenBuffer::DrawPartTo(HWND window, int32_t x, int32_t y, const PexaRect& part)
+{
+    Copy(window, x, y, &part);
+}
+
+void PexaDXOffscreenBuffer::Copy(HWND window, int32_t x, int32_t y, const PexaRect* part)
+{
+    const IDirectDrawSurface7* previous = mCopiedFor;
+    mCopiedFor = nullptr;
     if (!mScreen || !mScreen->IsExclusive()) {
+        mGoodCopies = 0;
         PexaWinOffscreenBuffer::DrawTo(window, x, y);
         return;
     }
+    const int32_t goodCopies = mGoodCopies;
+    mGoodCopies = 0;  // until this copy succeeds
     const bool flipping = mScreen->IsFlipping();
     IDirectDrawSurface7* surface = flipping ? mScreen->GetBackSurface() : mScreen->GetPrimarySurface();
     if (!surface)
@@ -33,6 +48,22 @@ void PexaDXOffscreenBuffer::DrawTo(HWND window, int32_t x, int32_t y)
     }
     if (FAILED(hr))
         return;
-    BlitTo(dc, x, y);
+    if (part ? BlitPartTo(dc, x, y, *part) : BlitTo(dc, x, y)) {
+        mCopiedFor = mScreen->GetPrimarySurface();
+        mGoodCopies = mCopiedFor == previous ? goodCopies + 1 : 1;
+    }
     surface->ReleaseDC(dc);
+}
+
+bool PexaDXOffscreenBuffer::ScreenShowsLastCopy() const
+{
+    if (!mCopiedFor || !mScreen || !mScreen->IsExclusive())
+        return false;
+    IDirectDrawSurface7* primary = mScreen->GetPrimarySurface();
+    return primary == mCopiedFor && primary->IsLost() == DD_OK;
+}
+
+bool PexaDXOffscreenBuffer::PagesHoldLastCopies() const
+{
+    return ScreenShowsLastCopy() && mGoodCopies >= (mScreen->IsFlipping() ? 2 : 1);
 }

@@ -5,6 +5,7 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Stream/PexaMemoryStream.h"
+#include "tests/engine/Stream/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -51,9 +52,12 @@ inline Bytes PixelsOf(PexaCanvas& canvas)
     return bytes;
 }
 
+// Sizes the canvas and gives it these pixel bytes (none for an empty canvas).
 inline void SetPixels(PexaCanvas& canvas, int32_t width, int32_t height, const Bytes& bytes)
 {
     canvas.SetSize(width, height, nullptr);
+    if (bytes.empty())
+        return;
     canvas.Lock(kPexaLockWrite);
     std::memcpy(canvas.GetPixels(), bytes.data(), bytes.size());
     canvas.Unlock();
@@ -68,16 +72,7 @@ inline Bytes RandomBytes(size_t n, uint32_t seed)
     return bytes;
 }
 
-// The error code a call throws, or -1 when it returns.
-inline int32_t ErrorCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const PexaError& e) {
-        return e.code;
-    }
-    return -1;
-}
+using streamtest::ErrorCode;  // the error code a call throws, or -1 when it returns
 
 // Reads data as a 'Canv' chunk into a new canvas.
 inline int32_t ReadCanvas(const Bytes& data, PexaCanvas& canvas)

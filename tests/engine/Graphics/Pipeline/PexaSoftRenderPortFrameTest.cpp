@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -153,6 +154,19 @@ protected:
 
     PexaRendererDef definition = PexaPXTRenderer::GetDefinition();
     TestWindow window;
+    // A second port on the target that draws every frame whole: what a port drawing only what
+    // changed must match byte for byte.
+    PexaPXTRenderPort* WholeReference(int32_t width, int32_t height)
+    {
+        auto* whole = dynamic_cast<PexaPXTRenderPort*>(target->CreatePort());
+        if (whole) {
+            whole->SetChangedRegions(false);
+            whole->AddListener(&drawer);
+            whole->SetViewportRect(PexaRect{0, 0, width, height});
+        }
+        return whole;
+    }
+
     TestVideoEngine engine{&window};
     PexaRenderTarget* target = nullptr;
     PexaPXTRenderPort* port = nullptr;
@@ -440,11 +454,8 @@ TEST_F(SoftRenderPort, ChangedRegionsMatchWholeFramesAndDrawOnlyWhatChanged)
 {
     constexpr int W = 64, H = 48;
     port->SetViewportRect(PexaRect{0, 0, W, H});
-    auto* whole = dynamic_cast<PexaPXTRenderPort*>(target->CreatePort());
+    auto* whole = WholeReference(W, H);
     ASSERT_NE(whole, nullptr);
-    whole->SetChangedRegions(false);
-    whole->AddListener(&drawer);
-    whole->SetViewportRect(PexaRect{0, 0, W, H});
 
     PexaCanvas background, sprite, soft, stretched;
     Paint(background, W, H);
@@ -504,15 +515,15 @@ TEST_F(SoftRenderPort, ChangedRegionsMatchWholeFramesAndDrawOnlyWhatChanged)
         {"faded", [&] { scene.softAlpha = 0.5f; }, {16, 16, 48, 32}},
         {"removed", [&] { scene.soft = false; }, {16, 16, 48, 32}},
         {"added again", [&] { scene.soft = true; }, {16, 16, 48, 32}},
-        {"a stretched blit touched is redrawn whole",
+        {"a stretched blit touched is redrawn within the tiles drawn",
          [&] {
              scene.spriteX = 40;
              scene.spriteY = 38;
          },
-         {0, 0, W, H}},  // the tiles of both places and all of the stretched blit's
+         {0, 0, 48, H}},  // the tiles of both places; the stretched blit's right tile is not drawn
         {"nothing changed again", [] {}, {0, 0, 0, 0}},
         {"a whole clear instead of the background", [&] { scene.clear = true; }, {0, 0, W, H}},
-        {"the sprite moved over the clear", [&] { scene.spriteX = 2; }, {0, 32, W, H}},
+        {"the sprite moved over the clear", [&] { scene.spriteX = 2; }, {0, 32, 48, H}},  // not the stretched blit's right tile
     };
     for (const Step& step : steps) {
         step.change();
@@ -547,11 +558,8 @@ TEST_F(SoftRenderPort, ChangedRegionsRedrawWhatAWholeRedrawWouldStillChange)
 {
     constexpr int W = 64, H = 48;
     port->SetViewportRect(PexaRect{0, 0, W, H});
-    auto* whole = dynamic_cast<PexaPXTRenderPort*>(target->CreatePort());
+    auto* whole = WholeReference(W, H);
     ASSERT_NE(whole, nullptr);
-    whole->SetChangedRegions(false);
-    whole->AddListener(&drawer);
-    whole->SetViewportRect(PexaRect{0, 0, W, H});
 
     PexaCanvas background, sprite;
     Paint(background, W, H);
@@ -591,4 +599,180 @@ TEST_F(SoftRenderPort, ChangedRegionsRedrawWhatAWholeRedrawWouldStillChange)
     EXPECT_TRUE(settled) << "the blending tiles settle and are no longer drawn";
     EXPECT_TRUE(port->GetDrawnRect().IsEmpty());
     delete whole;
+}
+
+// Movie frames among the recorded operations: a port that redraws only what changed against one
+// that draws every frame whole, at 16 and 32 bits, as a movie plays under a sprite, stands on a
+// frame, moves, runs off the buffer's edge and stops; the buffers must stay byte for byte the
+// same, and a pass without a new movie frame draws nothing.
+TEST_F(SoftRenderPort, MovieFramesRedrawOnlyTheirTilesWhenTheyChange)
+{
+    constexpr int W = 64, H = 48, MW = 20, MH = 12;
+    for (const int depth : {16, 32}) {
+        SCOPED_TRACE(depth);
+        engine.mode.depth = depth;
+        port->SetViewportRect(PexaRect{0, 0, 1, 1});
+        port->ResizeBuffers();  // a buffer of the new depth next
+        port->SetViewportRect(PexaRect{0, 0, W, H});
+        auto* whole = WholeReference(W, H);
+        ASSERT_NE(whole, nullptr);
+
+        PexaCanvas background, sprite;
+        Paint(background, W, H);
+        Paint(sprite, 8, 4, 160);  // blends over the movie
+        std::vector<uint32_t> movie(size_t(MW) * MH);
+        auto decode = [&](uint32_t n) {  // frame n of the movie
+            for (size_t i = 0; i < movie.size(); ++i)
+                movie[i] = (n * 0x00234567u + uint32_t(i) * 0x00010305u) & 0x00FFFFFFu;
+        };
+        decode(0);
+        int movieX = 4, movieY = 20;
+        bool playing = true;
+        drawer.draw = [&](PexaPipeline* p) {
+            const PexaFloatColor white{1.0f, 1.0f, 1.0f, 1.0f};
+            p->DrawCanvas(&background, -1.0f, -1.0f, 0.0f, 2.0f, 2.0f, &white);
+            if (playing) {
+                p->Flush();  // as the movie sprite does: the background lies under the frame
+                auto* drawing = dynamic_cast<PexaPXTRenderPort*>(p->GetRasterizer());
+                ASSERT_NE(drawing, nullptr);
+                drawing->DrawFrame32(reinterpret_cast<const uint8_t*>(movie.data()), MW, MH, movieX, movieY);
+            }
+            p->EnableBlending(1);
+            p->SetBlendFactors(kPexaBlendSourceAlpha, kPexaBlendInvSourceAlpha);
+            p->DrawCanvas(&sprite, DX(10, W), DY(26, H), 0.0f, 8.0f / 32, 4.0f / 24, &white);  // over the movie
+            p->EnableBlending(0);
+        };
+        target->Refresh();
+        auto* ours = static_cast<MemoryBuffer*>(port->GetOffscreenBuffer());  // handed out: next frame whole
+        auto* reference = static_cast<MemoryBuffer*>(whole->GetOffscreenBuffer());
+        ASSERT_NE(ours, nullptr);
+        ASSERT_NE(reference, nullptr);
+        ASSERT_EQ(ours->GetFormat(), depth == 32 ? 1 : 0);
+        // The frame's first pixel, converted: 1-5-5-5 with bit 15 clear, or the word as it is.
+        uint32_t first = 0;
+        std::memcpy(&first, ours->bytes.data() + (size_t(movieY) * W + movieX) * (depth / 8), depth / 8);
+        EXPECT_EQ(first, depth == 32 ? movie[0]
+                                     : ((movie[0] >> 9) & 0x7C00) | ((movie[0] >> 6) & 0x03E0) | ((movie[0] >> 3) & 0x1F));
+
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            PexaRect drawn;  // the bounds of the 16 x 16 tiles drawn; {0,0,0,0}: nothing
+        } steps[] = {
+            {"drawn whole after the buffer was handed out", [] {}, {0, 0, W, H}},
+            {"no new movie frame", [] {}, {0, 0, 0, 0}},
+            {"a new movie frame", [&] { decode(1); }, {0, 16, 32, 32}},
+            {"the same frame decoded again into the same memory", [&] { decode(1); }, {0, 0, 0, 0}},
+            {"the movie moved", [&] { movieX = 36; }, {0, 16, W, 32}},
+            {"partly off the buffer's right and bottom", [&] {
+                 movieX = 56;
+                 movieY = 40;
+                 decode(2);
+             },
+             {32, 16, W, H}},
+            {"partly off its left and top", [&] {
+                 movieX = -6;
+                 movieY = -4;
+             },
+             {0, 0, W, H}},
+            {"stopped: no frame drawn", [&] { playing = false; }, {0, 0, 16, 16}},
+            {"nothing changed", [] {}, {0, 0, 0, 0}},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            target->Refresh();
+            EXPECT_EQ(ours->bytes, reference->bytes) << step.what;
+            EXPECT_EQ(port->WasDrawnWhole(), &step == &steps[0]) << step.what;
+            const PexaRect drawn = port->GetDrawnRect();
+            EXPECT_EQ(drawn, step.drawn) << step.what << ": " << drawn.left << "," << drawn.top << "," << drawn.right
+                                         << "," << drawn.bottom;
+        }
+        delete whole;
+        drawer.draw = nullptr;
+    }
+}
+
+// A stretched background over the whole buffer (a canvas a little larger or smaller than the
+// buffer, starting before its top-left edge, as a scrolled scene lands), with an opaque sprite
+// moving over it: only the sprite's tiles are redrawn, each pixel from the texel the whole
+// stretched drawing gives it, at 16 and 32 bits, by copy and by alpha blend. Where the
+// background is transparent or blends, a whole redraw may still change pixels: those tiles are
+// redrawn until they settle, and the buffers stay the same throughout.
+TEST_F(SoftRenderPort, ChangedRegionsRedrawAStretchedBackgroundWithinTiles)
+{
+    constexpr int W = 64, H = 48;
+    struct Case {
+        const char* what;
+        int32_t canvasW, canvasH;
+        float left, top, width, height;  // pixels
+        bool blend;
+        bool opaque;
+    } cases[] = {
+        {"shrunk by a pixel, scrolled", W + 20, H + 10, -13.6f, -6.3f, W + 19, H + 9, true, true},
+        {"shrunk by a pixel, copied", W + 20, H + 10, -13.6f, -6.3f, W + 19, H + 9, false, true},
+        {"grown from a small canvas", W / 3, H / 5, -2.7f, -1.2f, W + 5, H + 3, true, true},
+        {"transparent under the sprite's way, blending elsewhere", W + 20, H + 10, -13.6f, -6.3f, W + 19, H + 9, true,
+         false},
+    };
+    for (const int depth : {16, 32})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (depth == 32 ? ", 32 bits" : ", 16 bits"));
+            engine.mode.depth = depth;
+            port->SetViewportRect(PexaRect{0, 0, 1, 1});
+            port->ResizeBuffers();
+            port->SetViewportRect(PexaRect{0, 0, W, H});
+            auto* whole = WholeReference(W, H);
+            ASSERT_NE(whole, nullptr);
+
+            PexaCanvas background, sprite;
+            Paint(background, c.canvasW, c.canvasH);
+            if (!c.opaque) {
+                background.Lock(kPexaLockWrite);
+                for (int y = 0; y < c.canvasH; ++y)
+                    for (int x = 0; x < c.canvasW; ++x) {
+                        uint8_t* p = background.GetPixels() + (size_t(y) * c.canvasW + x) * 4;
+                        if (x >= 44 && x < 56 && y >= 12 && y < 16)
+                            p[3] = 0;
+                        else if (x >= 60 && x < 66 && y >= 40 && y < 44)
+                            p[3] = 128;
+                    }
+                background.Unlock();
+            }
+            Paint(sprite, 8, 4);
+            float spriteX = 10;
+            drawer.draw = [&](PexaPipeline* p) {
+                const PexaFloatColor white{1.0f, 1.0f, 1.0f, 1.0f};
+                if (c.blend) {
+                    p->EnableBlending(1);
+                    p->SetBlendFactors(kPexaBlendSourceAlpha, kPexaBlendInvSourceAlpha);
+                }
+                p->DrawCanvas(&background, DX(c.left, W), DY(c.top + c.height, H), 0.0f, c.width * 2.0f / W,
+                              c.height * 2.0f / H, &white);
+                p->EnableBlending(0);
+                p->DrawCanvas(&sprite, DX(spriteX, W), DY(10, H), 0.0f, 8.0f / 32, 4.0f / 24, &white);
+            };
+            target->Refresh();
+            auto* ours = static_cast<MemoryBuffer*>(port->GetOffscreenBuffer());
+            auto* reference = static_cast<MemoryBuffer*>(whole->GetOffscreenBuffer());
+            ASSERT_NE(ours, nullptr);
+            ASSERT_NE(reference, nullptr);
+            ASSERT_EQ(ours->GetFormat(), depth == 32 ? 1 : 0);
+            // Still, then moving right over the background (and back), then still until settled.
+            constexpr int kFrames = 30;
+            for (int frame = 0; frame < kFrames; ++frame) {
+                spriteX = frame < 2 || frame >= 8 ? 10.0f : 10.0f + 9.0f * float(frame - 1);
+                target->Refresh();
+                ASSERT_EQ(ours->bytes, reference->bytes) << "frame " << frame;
+                EXPECT_EQ(port->WasDrawnWhole(), frame == 0) << "frame " << frame;
+                const PexaRect drawn = port->GetDrawnRect();
+                if (c.opaque && frame == 1) {
+                    EXPECT_TRUE(drawn.IsEmpty()) << "nothing changed";
+                } else if (c.opaque && frame >= 2 && frame <= 8) {
+                    EXPECT_EQ(drawn.bottom, 16) << "frame " << frame << ": only the sprite's row of tiles";
+                }
+            }
+            EXPECT_TRUE(port->GetDrawnRect().IsEmpty()) << "settled";
+            delete whole;
+            drawer.draw = nullptr;
+        }
 }

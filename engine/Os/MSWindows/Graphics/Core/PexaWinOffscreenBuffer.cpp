@@ -112,6 +112,16 @@ BOOL PexaWinOffscreenBuffer::BlitTo(HDC target, int32_t x, int32_t y)
     return BitBlt(target, x, y, mBitmap.bmWidth, mBitmap.bmHeight, mDC, 0, 0, SRCCOPY);
 }
 
+BOOL PexaWinOffscreenBuffer::BlitPartTo(HDC target, int32_t x, int32_t y, const PexaRect& part)
+{
+    const int32_t left = part.left < 0 ? 0 : part.left, top = part.top < 0 ? 0 : part.top;
+    const int32_t right = part.right > mBitmap.bmWidth ? mBitmap.bmWidth : part.right;
+    const int32_t bottom = part.bottom > mBitmap.bmHeight ? mBitmap.bmHeight : part.bottom;
+    if (left >= right || top >= bottom)
+        return TRUE;
+    return BitBlt(target, x + left, y + top, right - left, bottom - top, mDC, left, top, SRCCOPY);
+}
+
 void PexaWinOffscreenBuffer::DrawTo(HWND window, int32_t x, int32_t y)
 {
     HDC dc = ::GetDC(window);

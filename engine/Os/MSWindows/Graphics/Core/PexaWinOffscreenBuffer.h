@@ -29,6 +29,9 @@ public:
 protected:
     // Copies the whole DIB onto a device context.
     BOOL BlitTo(HDC target, int32_t x, int32_t y);
+    // Copies the part of the DIB inside `part`, clipped to it, to (x + part.left, y + part.top);
+    // an empty part copies nothing and succeeds.
+    BOOL BlitPartTo(HDC target, int32_t x, int32_t y, const PexaRect& part);
 
 private:
     void Release();

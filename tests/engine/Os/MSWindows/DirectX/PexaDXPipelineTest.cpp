@@ -15,28 +15,13 @@
 #include "platform/directx/D3D_test.h"
 #include "platform/directx/DDraw_test.h"
 #include "platform/win32/User32_test.h"
+#include "tests/engine/Os/MSWindows/DirectX/DXFixture.h"
 #include "tests/engine/Os/MSWindows/DirectX/DXRig.h"
 
 namespace {
 
-class DXPipeline : public ::testing::Test {
+class DXPipeline : public DXFixture {
 protected:
-    void SetUp() override
-    {
-        User32Test::UseHeadlessVideo();
-        User32Test::Reset();
-        DDrawTest::Reset();
-        D3DTest::Reset();
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(DDrawTest::LiveSurfaces(), 0);
-        EXPECT_EQ(D3DTest::LiveDevices(), 0);
-        EXPECT_EQ(D3DTest::LiveVertexBuffers(), 0);
-        D3DTest::Reset();
-        DDrawTest::Reset();
-        User32Test::Reset();
-    }
     // A rig with a device (one frame drawn).
     std::unique_ptr<DXRig> Rig(int32_t flag, int16_t w = 64, int16_t h = 64)
     {

@@ -19,29 +19,12 @@
 #include "platform/directx/DDraw_test.h"
 #include "platform/win32/User32.h"
 #include "platform/win32/User32_test.h"
+#include "tests/engine/Os/MSWindows/DirectX/DXFixture.h"
 #include "tests/engine/Os/MSWindows/DirectX/DXRig.h"
 
 namespace {
 
-class DXRenderer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        User32Test::UseHeadlessVideo();
-        User32Test::Reset();
-        DDrawTest::Reset();
-        D3DTest::Reset();
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(DDrawTest::LiveSurfaces(), 0);
-        EXPECT_EQ(D3DTest::LiveDevices(), 0);
-        EXPECT_EQ(D3DTest::LiveVertexBuffers(), 0);
-        D3DTest::Reset();
-        DDrawTest::Reset();
-        User32Test::Reset();
-    }
-};
+using DXRenderer = DXFixture;
 
 PexaDXRenderTarget* DX(DXRig& rig)
 {

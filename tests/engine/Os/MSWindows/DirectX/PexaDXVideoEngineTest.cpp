@@ -17,6 +17,7 @@
 #include "engine/Os/MSWindows/Core/PexaWinEventSource.h"
 #include "engine/Os/MSWindows/Core/PexaWinFullScreenWindow.h"
 #include "engine/Os/MSWindows/Core/PexaWinSingleWindow.h"
+#include "engine/Graphics/Renderers/PexaPXTRenderTarget.h"
 #include "engine/Os/MSWindows/DirectX/PexaDXVideoEngine.h"
 #include "platform/directx/DDraw_test.h"
 #include "platform/win32/Kernel32_test.h"
@@ -150,7 +151,7 @@ TEST_F(DXVideo, FullScreenFrameIsFlippedOntoTheScreenExactly)
     delete window;
 }
 
-TEST_F(DXVideo, SoftwareRendererTargetsTheWindowAndFlipsEveryPass)
+TEST_F(DXVideo, SoftwareRendererTargetsTheWindowAndRefreshesEveryPass)
 {
     auto* window = new PexaWinFullScreenWindow(&top, true);
     {
@@ -172,10 +173,15 @@ TEST_F(DXVideo, SoftwareRendererTargetsTheWindowAndFlipsEveryPass)
         // Unlinking the former renderer (none) and linking this one each tell the layers.
         EXPECT_EQ(layer.ids, (std::vector<PexaMessageID>{PexaMsgWindowTargetsChanged, PexaMsgWindowTargetsChanged}));
 
-        // Each pass of the render clock refreshes the target, which flips the page.
+        // Each pass of the render clock refreshes the target; with no port, no frame changes,
+        // so no page is flipped (the layer tests flip the frames that do change).
+        static int shown = 0;
+        shown = 0;
+        PexaPXTRenderTarget::SetFrameProbe([](int32_t phase) { shown += phase == kPexaFrameShown ? 1 : 0; });
         PexaRenderClock::Get()->DoPeriodical();
-        EXPECT_TRUE(engine.IsFlipped());
         PexaRenderClock::Get()->DoPeriodical();
+        PexaPXTRenderTarget::SetFrameProbe(nullptr);
+        EXPECT_EQ(shown, 2);
         EXPECT_FALSE(engine.IsFlipped());
 
         // A mode change takes the renderer away; the window forgets its target.
