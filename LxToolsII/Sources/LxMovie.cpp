@@ -3,7 +3,6 @@
 #include "LxToolsII/Sources/LxLocations.h"
 #include "LxToolsII/Sources/LxMessages.h"
 #include "LxToolsII/Sources/LxQTGWorld.h"
-#include "engine/Graphics/Core/PexaOffscreenBuffer.h"
 #include "engine/Graphics/Pipeline/PexaPXTRenderPort.h"
 #include "engine/Graphics/Pipeline/PexaPipeline.h"
 #include "platform/win32/Gdi32.h"
@@ -27,25 +26,7 @@ PexaPXTRenderPort* PortOf(PexaRenderPipeline* pipeline)
 void LxMovie::CopyFrame(const uint8_t* frame, int32_t frameWidth, int32_t frameHeight, uint8_t* bits, int32_t pitch,
                         int32_t width, int32_t height, int32_t format, int32_t x, int32_t y)
 {
-    const int32_t left = std::max(0, x), top = std::max(0, y);
-    const int32_t right = std::min(width, x + frameWidth);
-    const int32_t bottom = std::min(height, y + frameHeight);
-    if (!frame || !bits || left >= right || top >= bottom) return;
-    const int32_t count = right - left;
-    for (int32_t row = top; row < bottom; ++row) {
-        const auto* src =
-            reinterpret_cast<const uint32_t*>(frame + static_cast<ptrdiff_t>(row - y) * frameWidth * 4) + (left - x);
-        uint8_t* dst = bits + static_cast<ptrdiff_t>(row) * pitch;
-        if (format == 0) {
-            auto* d = reinterpret_cast<uint16_t*>(dst) + left;
-            for (int32_t i = 0; i < count; ++i) {
-                const uint32_t p = src[i];
-                d[i] = static_cast<uint16_t>(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F));
-            }
-        } else {
-            std::memcpy(reinterpret_cast<uint32_t*>(dst) + left, src, static_cast<size_t>(count) * 4);
-        }
-    }
+    PexaPXTRenderPort::CopyFrame32(frame, frameWidth, frameHeight, bits, pitch, width, height, format, x, y);
 }
 
 LxMovie::LxMovie()
@@ -164,24 +145,18 @@ void LxMovie::Draw(PexaRenderPipeline* pipeline, const PexaMatrix&, const PexaMa
 {
     if (!fPlayer || !fPlayer->GetBitmap()) return;
     PexaPXTRenderPort* port = PortOf(pipeline);
-    PexaOffscreenBuffer* buffer = port ? port->GetOffscreenBuffer() : nullptr;
-    if (!buffer) return;
+    int32_t bufferWidth = 0, bufferHeight = 0;
+    if (!port || !port->GetBufferSize(bufferWidth, bufferHeight)) return;
     pipeline->Flush();  // what was drawn before lies under the frame
     if (!fEnded) fPlayer->Idle();
     float x = 0, y = 0, z = 0;
     int16_t anglePitch = 0, yaw = 0, roll = 0;
     GetWorldPosition(x, y, z, anglePitch, yaw, roll);
     const int32_t width = fPlayer->GetWidth(), height = fPlayer->GetHeight();
-    const float screenX = x + static_cast<float>(buffer->GetWidth() / 2);
-    const float screenY = static_cast<float>(buffer->GetHeight() / 2) - (static_cast<float>(height) + y);
+    const float screenX = x + static_cast<float>(bufferWidth / 2);
+    const float screenY = static_cast<float>(bufferHeight / 2) - (static_cast<float>(height) + y);
     BITMAP frame{};
     if (!GetObjectA(fPlayer->GetBitmap(), sizeof frame, &frame) || frame.bmBitsPixel != 32 || !frame.bmBits) return;
-    buffer->Lock();
-    uint8_t* bits = nullptr;
-    int32_t pitch = 0;
-    buffer->GetPixels(bits, pitch);
-    CopyFrame(static_cast<const uint8_t*>(frame.bmBits), width, height, bits, pitch, buffer->GetWidth(),
-              buffer->GetHeight(), buffer->GetFormat(), static_cast<int32_t>(std::trunc(screenX)),
-              static_cast<int32_t>(std::trunc(screenY)));
-    buffer->Unlock();
+    port->DrawFrame32(static_cast<const uint8_t*>(frame.bmBits), width, height, static_cast<int32_t>(std::trunc(screenX)),
+                      static_cast<int32_t>(std::trunc(screenY)));
 }

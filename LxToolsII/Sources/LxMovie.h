@@ -1,8 +1,9 @@
 // The element that plays a movie file on a screen (element kind 3). The file is found through
 // the file locations (the first location, then the alternate one); the movie library decodes
 // its frames into the player's offscreen, and each time the element is drawn the current frame
-// is copied straight into the software renderer's frame buffer, on top of what was drawn before
-// it: the element's position is the movie's lower-left corner, centre origin, y up.
+// goes to the software render port as a movie frame, on top of what was drawn before it (the
+// port redraws it only where its pixels changed): the element's position is the movie's
+// lower-left corner, centre origin, y up.
 //
 // Broadcasts, with the movie (LxSprite*) as data: 3410 started, 3400 stopped, 3420 ended.
 #pragma once
@@ -49,8 +50,8 @@ public:
     void Step(float elapsedMs) override;
     // Hidden, or a pick pass: a movie is never under the pointer.
     bool IsCulled(const PexaMatrix& renderMatrix, const PexaMatrix& projection, PexaRenderPipeline* pipeline) override;
-    // Flushes the pipeline, idles the movie (unless ended) and copies its frame into the frame
-    // buffer at the element's place, clipped and converted to the buffer's format.
+    // Flushes the pipeline, idles the movie (unless ended) and hands its frame to the software
+    // port (PexaPXTRenderPort::DrawFrame32) at the element's place.
     void Draw(PexaRenderPipeline* pipeline, const PexaMatrix& renderMatrix, const PexaMatrix& view,
               const PexaMatrix& projection, void* userData, int32_t passFlags) override;
 

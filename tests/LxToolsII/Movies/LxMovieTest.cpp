@@ -6,6 +6,8 @@
 #include "LxToolsII/Sources/LxMessages.h"
 #include "LxToolsII/Sources/LxMovie.h"
 #include "LxToolsII/Sources/LxQTGWorld.h"
+#include "engine/Graphics/Pipeline/PexaPXTRenderPort.h"
+#include "engine/Graphics/Pipeline/PexaPipeline.h"
 #include "engine/World/PexaWorld.h"
 #include "platform/win32/Kernel32_test.h"
 #include "tests/LxToolsII/Movies/MovieClips.h"
@@ -67,6 +69,75 @@ TEST_F(MovieSprite, TheFrameIsCopiedAtTheLowerLeftCornerOfItsPlace)
     EXPECT_EQ(Screen(165, 420), 0u) << "right of the movie";
     Passes(20, 20);  // 400 ms
     EXPECT_EQ(FrameNumber(Screen(80, 380)), 4);
+}
+
+// An element drawn after the movie that only notes the software port the pass draws with.
+class PortSpy : public LxImage {
+public:
+    bool IsCulled(const PexaMatrix&, const PexaMatrix&, PexaRenderPipeline* pipeline) override
+    {
+        return pipeline && pipeline->GetPickMode() != nullptr;
+    }
+    void Draw(PexaRenderPipeline* pipeline, const PexaMatrix&, const PexaMatrix&, const PexaMatrix&, void*,
+              int32_t) override
+    {
+        auto* software = dynamic_cast<PexaPipeline*>(pipeline);
+        port = software ? dynamic_cast<PexaPXTRenderPort*>(software->GetRasterizer()) : nullptr;
+    }
+    PexaPXTRenderPort* port = nullptr;
+};
+
+// Over an opaque background the movie is one of the frame's operations: a pass redraws only
+// the tiles under it, and only when a new frame is due (10 a second against 20 ms passes); once
+// the movie has ended nothing is redrawn. What is shown is the movie's frame all the same.
+TEST_F(MovieSprite, OverABackgroundOnlyItsTilesAreRedrawnAndOnlyForANewFrame)
+{
+    PexaCanvas backdrop;
+    backdrop.SetSize(640, 480, nullptr);
+    backdrop.Lock(kPexaLockWrite);
+    for (size_t i = 0; i < size_t(640) * 480; ++i) {
+        uint8_t* p = backdrop.GetPixels() + i * 4;
+        p[0] = 40;
+        p[1] = 160;
+        p[2] = 80;
+        p[3] = 255;
+    }
+    backdrop.Unlock();
+    struct Cleanup {  // the elements go before the backdrop they draw
+        PexaWorld* world;
+        ~Cleanup() { world->DeleteChildren(); }
+    } cleanup{app->GetWorld()};
+    auto* background = new LxImage;
+    background->SetCanvas(&backdrop);
+    background->SetAlignment(kPexaAlignCentre, kPexaAlignCentre);
+    app->GetWorld()->AddElement(background);
+    LxMovie* movie = Add("M:\\Movies\\small.mov", -320, -240);  // (0, 360)-(160, 480)
+    auto* spy = new PortSpy;
+    app->GetWorld()->AddElement(spy);
+    ASSERT_TRUE(movie->Play(true));
+    Pass();
+    Pass();
+    ASSERT_NE(spy->port, nullptr);
+    EXPECT_EQ(Screen(400, 200), (40u >> 3) << 19 | (160u >> 3) << 11 | (80u >> 3) << 3) << "the background";
+    int redrawn = 0, still = 0;
+    for (int pass = 0; pass < 60; ++pass) {  // 1.2 s: the ten frames and then the end
+        Pass(20);
+        const PexaRect drawn = spy->port->GetDrawnRect();
+        EXPECT_FALSE(spy->port->WasDrawnWhole()) << "pass " << pass;
+        if (drawn.IsEmpty()) {
+            ++still;
+            continue;
+        }
+        ++redrawn;
+        EXPECT_TRUE(drawn.left >= 0 && drawn.top >= 352 && drawn.right <= 160 && drawn.bottom <= 480)
+            << "pass " << pass << ": " << drawn.left << "," << drawn.top << "," << drawn.right << "," << drawn.bottom;
+    }
+    EXPECT_GE(redrawn, 7) << "a redraw for each new frame";
+    EXPECT_LE(redrawn, 10);
+    EXPECT_GE(still, 45);
+    EXPECT_TRUE(movie->IsEnded());
+    EXPECT_EQ(FrameNumber(Screen(80, 380)), 9) << "the last frame stays shown";
+    EXPECT_TRUE(MovieClips::IsBottom(Screen(80, 470)));
 }
 
 // Half of the movie lies beyond the display's right and bottom edges: the rest is drawn.
