@@ -10,6 +10,7 @@
 #include "game/sewing/CTrn2Sewing.h"
 #include "game/web/CCmnInternet.h"
 #include "platform/win32/Kernel32Paths.h"
+#include "platform/win32/Kernel32Time.h"
 
 #include <unistd.h>
 
@@ -300,6 +301,7 @@ bool CSewingAssetDownloader::FetchAndStore(DownloadQueueEntry& entry, const std:
     }
     return true;
 }
+
 void CSewingAssetDownloader::DownloadStep()
 {
     if (!fClient)
@@ -327,4 +329,16 @@ void CSewingAssetDownloader::DownloadStep()
     if (!entry.failed)
         fFinished.push_back(std::move(entry));
     fPending.pop_front();
+}
+
+int32_t CSewingAssetDownloader::DownloadFor(uint32_t budgetMs)
+{
+    const DWORD start = GetTickCount();
+    int32_t taken = 0;
+    do {
+        const int32_t before = PendingFileCount();
+        DownloadStep();
+        taken += before - PendingFileCount();
+    } while (!fPending.empty() && GetTickCount() - start < budgetMs);
+    return taken;
 }

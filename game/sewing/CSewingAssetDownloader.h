@@ -1,11 +1,11 @@
-// The download of the dresses the player asked for, one file per main-loop pass: each dress is
-// a queue entry with the names of its 25 pictures (six bodies in four numbered views, then the
-// thumbnail). A picture lands in the dresses folder under a name of our own, is checked and
-// staged in the shared picture store at once, and its file goes. A dress finishes only when all
-// 25 pictures arrived and were staged; a picture that fails twice, is too large or does not read
-// ends its dress there, and its staged pictures are taken out again. The staged pictures take
-// their names only when the dress is registered, so a failed update leaves the dress that was
-// there before whole.
+// The download of the dresses the player asked for, as many files a main-loop pass as fit in
+// the pass's time (DownloadFor): each dress is a queue entry with the names of its 25 pictures
+// (six bodies in four numbered views, then the thumbnail). A picture lands in the dresses folder
+// under a name of our own, is checked and staged in the shared picture store at once, and its
+// file goes. A dress finishes only when all 25 pictures arrived and were staged; a picture that
+// fails twice, is too large or does not read ends its dress there, and its staged pictures are
+// taken out again. The staged pictures take their names, and reach the disk in one commit, only
+// when the dress is registered, so a failed update leaves the dress that was there before whole.
 //
 // The names a dress may take (the same for the installer): every picture name begins with the
 // dress's name (its first four characters) and "_", and its 24 layer pictures have the form the
@@ -53,6 +53,9 @@ public:
     // thumbnail not half of it.
     static constexpr uint32_t kLayerWidth = 240, kLayerHeight = 390;
     static constexpr uint32_t kThumbWidth = 120, kThumbHeight = 195;
+    // The time a main-loop pass gives the download: most of a display refresh (1/60 s), the
+    // rest left to the frame that shows the progress.
+    static constexpr uint32_t kPassBudgetMs = 12;
     // The file every picture lands in, inside the dresses folder.
     static constexpr const char* kLandingName = "sewing-landing.png";
 
@@ -84,6 +87,11 @@ public:
     void Enqueue(DownloadRecord record, int32_t dressIndex);
     // Fetches the next file of the first pending dress.
     void DownloadStep();
+    // Fetches files one after another: the first at once, each next one only while less than
+    // budgetMs of the tick clock have passed since the call. A transfer ends by its own
+    // deadline, so a call lasts at most about the budget and one transfer. Returns how many
+    // queued files it dealt with (fetched, or given up with their dress).
+    int32_t DownloadFor(uint32_t budgetMs);
     int32_t PendingFileCount() const;
     bool IsQueueEmpty() const { return fPending.empty(); }
     int32_t FinishedCount() const { return int32_t(fFinished.size()); }

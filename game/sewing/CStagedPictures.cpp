@@ -112,7 +112,9 @@ bool CStagedPictures::Stage(size_t index, const std::string& path, Bound bound, 
         why = "is larger than " + std::to_string(bound.width) + " x " + std::to_string(bound.height);
         return false;
     }
-    if (!CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), path, fStore, deleteFile, whiteTransparent)) {
+    // Written to the store, not committed: no row names a staging name, and Keep commits the
+    // whole set once. A run killed before that leaves the picture file as its last commit had it.
+    if (!CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), path, fStore, deleteFile, whiteTransparent, false)) {
         why = "cannot be read";
         return false;
     }

@@ -1,9 +1,11 @@
 // A set of pictures that is kept whole or not at all: a dress's 25 pictures, a face's seven.
 // Each picture is read from its PNG file (its size checked from the header before anything is
-// decoded) and stored under a staging name that no picture of the game can have; only when
-// every picture of the set is staged does Keep() give them their names, replacing the earlier
-// pictures of those names, and commit the store once. A set dropped or destroyed before it is
-// kept takes its staged pictures out again, so a failure leaves the store as it was.
+// decoded) and written to the store under a staging name that no picture of the game can have,
+// without a commit of its own; only when every picture of the set is staged does Keep() give
+// them their names, replacing the earlier pictures of those names, and commit the store once:
+// the set reaches the disk in that one commit, before any row can name it. A set dropped or
+// destroyed before it is kept takes its staged pictures out again, so a failure leaves the
+// store as it was; a run killed before the commit leaves it as its last commit had it.
 #pragma once
 
 #include <cstdint>

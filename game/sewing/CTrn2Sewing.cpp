@@ -314,9 +314,10 @@ void CTrn2Sewing::DoPeriodical()
             fDownloading = false;
         } else {
             const int32_t done = total - fDownloader.PendingFileCount();
-            SetProgress(100 * (done + 1) / total);
             Trn2DebugLine(std::to_string(done) + "/" + std::to_string(total) + "\n");
-            fDownloader.DownloadStep();
+            fDownloader.DownloadFor(CSewingAssetDownloader::kPassBudgetMs);
+            // The frame of this pass shows the files dealt with so far.
+            SetProgress(100 * (total - fDownloader.PendingFileCount()) / total);
         }
         if (fDownloading && fDownloader.IsQueueEmpty()) {
             Trn2DebugLine("FINISHED\n");

@@ -1,9 +1,9 @@
 // The sewing room: the dresses of the web list page as previews, three to a page; the player
 // pages left and right, downloads the dresses of the shown page and leaves to the garden by the
-// dragonfly. Every transfer is one per main-loop pass: first the previews the picture store does
-// not hold yet, then, after the player agreed, the 25 pictures of each dress behind a progress
-// bar. A dress whose pictures all arrived is registered as a whole-dress garment, so that the
-// dressing engine offers it from then on.
+// dragonfly. First come the previews the picture store does not hold yet, one a main-loop pass;
+// then, after the player agreed, the 25 pictures of each dress behind a progress bar, as many a
+// pass as fit in the pass's time. A dress whose pictures all arrived is registered as a
+// whole-dress garment, so that the dressing engine offers it from then on.
 #pragma once
 
 #include "LxToolsII/Sources/LxDBInterface.h"

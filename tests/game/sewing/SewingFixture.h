@@ -1,7 +1,8 @@
 // The sewing room on the sample data set, headless, against a real HTTP server on the loopback
 // address that serves the sample dress shop. Every test gets its own copy of the game folder
 // (drive G:, the application folder and the search path) with the web settings pointing at the
-// server; a test may serve other list pages and pictures.
+// server; a test may serve other list pages and pictures. The game runs on the virtual clock,
+// and a dress's picture takes pictureMs of it to arrive, as a real transfer takes time.
 #pragma once
 
 #include "tests/support/LxScreenHarness.h"
@@ -15,11 +16,13 @@
 #include "game/sewing/CSewingVO.h"
 #include "game/sewing/CTrn2Sewing.h"
 #include "platform/vdb/Vdb.h"
+#include "platform/win32/Kernel32Time_test.h"
 #include "platform/win32/Kernel32_test.h"
 #include "tests/LxToolsII/TempFolder.h"
 #include "tests/game/web/LoopbackServer.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -96,6 +99,8 @@ protected:
             std::lock_guard<std::mutex> hold(lock);
             const std::string name = request.matches[1];
             requested.push_back(name);
+            if (IsDressPicture(name))
+                Trn2Test::AdvanceTickCount(pictureMs.load());
             auto it = served.find(name);
             std::string body;
             if (it != served.end()) {
@@ -131,6 +136,12 @@ protected:
         LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxAppFolder>());
         LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
         Kernel32Test::ClearDriveRoots();
+    }
+
+    // A layer picture or a thumbnail of a dress (not a preview, not a list).
+    static bool IsDressPicture(const std::string& name)
+    {
+        return name.find("_1111_") != std::string::npos || name.ends_with("_thumb.png");
     }
 
     void Serve(const std::string& name, const std::string& body)
@@ -247,6 +258,7 @@ protected:
     std::map<std::string, std::string> served;
     std::vector<std::pair<std::string, std::string>> aliases;
     std::vector<std::string> requested;
+    std::atomic<uint32_t> pictureMs{5};  // the tick clock's move while a dress's picture is served
 };
 
 }  // namespace sewingtest

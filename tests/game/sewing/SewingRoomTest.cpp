@@ -1,8 +1,10 @@
 // The sewing room through the module loop against the loopback dress shop: previews, paging,
-// the download of the shown page one file a pass behind the progress bar, the registration of
-// the dresses, and what happens to lists and pictures that must not be taken.
+// the download of the shown page a pass's time of files at a time behind the progress bar, the
+// registration of the dresses, and what happens to lists and pictures that must not be taken.
 #include "tests/game/sewing/SewingFixture.h"
 
+#include "LxToolsII/Sources/LxButton.h"
+#include "LxToolsII/Sources/LxDlgUnknown.h"
 #include "game/sewing/CSewingAsset.h"
 #include "game/sewing/CSewingAssetDownloader.h"
 #include "game/sewing/CSewingVO.h"
@@ -10,6 +12,7 @@
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 
 #include <algorithm>
+#include <sstream>
 
 using namespace sewingtest;
 
@@ -74,8 +77,10 @@ TEST(SewingRoomParts, FillWidthsAndTheDressFilesInDownloadOrder)
     EXPECT_EQ(CSewingVO::PrincessCode(2), "KS");
 }
 
-TEST_F(SewingRoom, DownloadsTheShownDressesOneFileAPassAndRegistersThem)
+// Each picture takes 5 ms: a pass (12 ms) takes three, so the bar moves by three files a pass.
+TEST_F(SewingRoom, DownloadsTheShownDressesAPassesTimeAtATimeAndRegistersThem)
 {
+    std::vector<int32_t> percents;
     testing::internal::CaptureStderr();
     ScriptWaitForPreviews();
     Script().Then([&] {
@@ -89,16 +94,25 @@ TEST_F(SewingRoom, DownloadsTheShownDressesOneFileAPassAndRegistersThem)
     Script().Then([&] {
         EXPECT_TRUE(gRoom->IsDownloading());
         EXPECT_NE(gRoom->ProgressDialog(), nullptr);
-        EXPECT_EQ(gRoom->LastPercent(), 1) << "100 x 1 / 75";
-        EXPECT_EQ(gRoom->LastFillWidth(), 1);
+        EXPECT_EQ(gRoom->LastPercent(), 4) << "100 x 3 / 75";
+        EXPECT_EQ(gRoom->LastFillWidth(), 6);
         EXPECT_EQ(gRoom->Downloader().Total(), 75);
+        for (const char* button : {"DOWN_DOWNLOAD", "DOWN_NEXTRIGHT", "DOWN_NEXTLEFT"})
+            EXPECT_TRUE(gRoom->Dialog()->FindButton(button)->IsDisabled()) << button;
     });
-    ScriptWaitForDownload();
+    Script().Add([&] {
+        if (!gRoom->IsDownloading())
+            return true;
+        percents.push_back(gRoom->LastPercent());
+        return false;
+    });
     Script().Then([&] {
         EXPECT_EQ(gRoom->ProgressDialog(), nullptr);
         EXPECT_EQ(gRoom->LastPercent(), 100);
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_TRUE(gRoom->Preview(i)->Record().Imported) << i;
+        for (const char* button : {"DOWN_DOWNLOAD", "DOWN_NEXTRIGHT", "DOWN_NEXTLEFT"})
+            EXPECT_FALSE(gRoom->Dialog()->FindButton(button)->IsDisabled()) << button;
     });
     // Everything here is imported: the question comes, nothing is queued.
     ScriptClick("DOWN_DOWNLOAD");
@@ -112,8 +126,21 @@ TEST_F(SewingRoom, DownloadsTheShownDressesOneFileAPassAndRegistersThem)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(app->GetNextModule(), &MakeGarden);
 
-    EXPECT_NE(log.find("0/75\n"), std::string::npos);
-    EXPECT_NE(log.find("74/75\nFINISHED\n"), std::string::npos);
+    // 25 passes of three files: the bar shows 8%, 12%, ... 96% in the passes between the
+    // first and the last, and the log gives the files done when each pass began.
+    std::vector<int32_t> expected;
+    for (int32_t files = 6; files < 75; files += 3)
+        expected.push_back(100 * files / 75);
+    EXPECT_EQ(percents, expected);
+    std::vector<std::string> passLines, expectedLines;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.ends_with("/75") || line == "FINISHED")
+            passLines.push_back(line);
+    for (int32_t files = 0; files < 75; files += 3)
+        expectedLines.push_back(std::to_string(files) + "/75");
+    expectedLines.push_back("FINISHED");
+    EXPECT_EQ(passLines, expectedLines) << log;
     EXPECT_EQ(log.find("Cannot download"), std::string::npos) << log;
     const auto boxes = User32Test::MessageBoxCalls();
     ASSERT_EQ(boxes.size(), 2u);

@@ -102,9 +102,11 @@ protected:
             });
         });
         s.Get("/trickle", [](const httplib::Request&, httplib::Response& response) {
-            // A picture of 4000 bytes at four bytes a second: never a second without a byte.
-            response.set_content_provider(4000, "image/png", [](size_t offset, size_t, httplib::DataSink& sink) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            // A picture of 100000 bytes at twenty bytes a second, the first at once: never a
+            // second without a byte, even on a loaded machine.
+            response.set_content_provider(100000, "image/png", [](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 const char byte = offset == 0 ? '\x89' : 'p';
                 return sink.write(&byte, 1);
             });
@@ -285,7 +287,7 @@ TEST_F(WebClientTest, ASlowServerEndsWithinAShortenedTimeOut)
 TEST_F(WebClientTest, ATransferThatTricklesEndsByItsDeadline)
 {
     // The deadline of a transfer is the connect time-out and one receive time-out: 2 s here,
-    // where the body would take 1000 s.
+    // where the body would take more than an hour.
     db.rows["FtpPath"] = "/";
     CCmnInternet client(&db);
     client.SetTimeoutForTest(1000);

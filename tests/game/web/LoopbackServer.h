@@ -1,5 +1,5 @@
-// A real HTTP server on 127.0.0.1 for the web client's tests: it listens on a free port in a
-// thread of its own from construction to destruction.
+// A real HTTP server on 127.0.0.1 for the web client's tests: it listens on a free port (or
+// the port given) in a thread of its own from construction to destruction.
 #pragma once
 
 #include <httplib.h>
@@ -15,10 +15,19 @@
 
 class LoopbackServer {
 public:
-    LoopbackServer()
+    // Port 0: any free port. A port that cannot be had leaves Port() at -1 and serves nothing.
+    explicit LoopbackServer(int port = 0)
     {
         fServer.set_keep_alive_timeout(1);  // so that stopping does not wait on an idle connection
-        fPort = fServer.bind_to_any_port("127.0.0.1");
+        // Without Nagle's delay, so that no client waits on the server's small writes (set before
+        // the listening socket is made: that is where the server applies it).
+        fServer.set_tcp_nodelay(true);
+        if (port == 0)
+            fPort = fServer.bind_to_any_port("127.0.0.1");
+        else
+            fPort = fServer.bind_to_port("127.0.0.1", port) ? port : -1;
+        if (fPort < 0)
+            return;
         fThread = std::thread([this] { fServer.listen_after_bind(); });
         while (!fServer.is_running())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -26,7 +35,8 @@ public:
     ~LoopbackServer()
     {
         fServer.stop();
-        fThread.join();
+        if (fThread.joinable())
+            fThread.join();
     }
     httplib::Server& Server() { return fServer; }
     int Port() const { return fPort; }
