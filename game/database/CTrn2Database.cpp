@@ -33,6 +33,17 @@ PexaCanvas* AsCanvas(PexaDBObject* object)
     return canvas;
 }
 
+// Marks the canvas modified, saves it into the store and gives back one lock (with unload, the
+// canvas leaves the cache); nothing is committed.
+void WriteCanvas(PexaCanvas* canvas, PexaDataBase* database, bool unload)
+{
+    canvas->SetModified();
+    canvas->Save();
+    canvas->PexaDBObject::Unlock();
+    if (unload)
+        database->Unload(canvas, true);
+}
+
 // Reads the PNG file into a fresh canvas; false (and the canvas left as the reader left it)
 // when the file is not a PNG that reads whole.
 bool ReadPng(const std::string& path, PexaCanvas& into)
@@ -73,11 +84,7 @@ CTrn2Database::~CTrn2Database() = default;
 
 void CTrn2Database::StoreCanvas(PexaCanvas* canvas, PexaDataBase* database, bool unload)
 {
-    canvas->SetModified();
-    canvas->Save();
-    canvas->PexaDBObject::Unlock();
-    if (unload)
-        database->Unload(canvas, true);
+    WriteCanvas(canvas, database, unload);
     // On the disk before any row names it; a failure throws before the caller writes its row.
     database->Commit();
 }
@@ -130,7 +137,7 @@ void CTrn2Database::ImportPngCanvas(PexaDataBase* database, const std::string& n
 }
 
 bool CTrn2Database::LoadPngCanvas(const std::string& name, const std::string& path, PexaDataBase* database,
-                                  bool deleteFile, bool whiteTransparent)
+                                  bool deleteFile, bool whiteTransparent, bool commit)
 {
     if (name.empty() || !database)
         return false;
@@ -159,8 +166,11 @@ bool CTrn2Database::LoadPngCanvas(const std::string& name, const std::string& pa
         canvas->PexaDBObject::Unlock();
         throw;
     }
-    StoreCanvas(canvas, database, true);
-    // The file goes only once its picture is committed.
+    if (commit)
+        StoreCanvas(canvas, database, true);
+    else
+        WriteCanvas(canvas, database, true);
+    // The file goes only once its picture is committed (or written, for a caller that commits).
     if (deleteFile)
         file.Delete();
     return true;
@@ -194,11 +204,9 @@ void CTrn2Database::SaveUserModel(CTrn2DolEngine* engine, PexaDataBase* database
 
     OutfitRecord outfit;
     outfit.IDOutfit = user.WornOutfit.IDOutfit > 0 ? user.WornOutfit.IDOutfit : 0;
-    if (withOutfit && engine) {
+    const bool saveOutfit = withOutfit && engine;
+    if (saveOutfit)
         engine->GetOutfit(outfit);
-        SaveOutfit(outfit, nullptr, nullptr);
-        user.WornOutfit.IDOutfit = outfit.IDOutfit;
-    }
 
     if (database && engine) {
         PexaCanvas* model = GetCanvas(user.RefImage, database);
@@ -216,7 +224,22 @@ void CTrn2Database::SaveUserModel(CTrn2DolEngine* engine, PexaDataBase* database
         }
         StoreCanvas(model, database, false);
     }
-    SaveUser(user);
+    // The rows once the pictures they name are on the disk, and the worn outfit's row in one
+    // transaction with the user's row that names it: a crash or a failure on the way never
+    // leaves an outfit row that no one wears, which the wardrobe would list without a picture.
+    const UserRecord before = fCurrentUser;
+    try {
+        RunInTransaction([&] {
+            if (saveOutfit) {
+                SaveOutfit(outfit, nullptr, nullptr);
+                user.WornOutfit.IDOutfit = outfit.IDOutfit;
+            }
+            SaveUser(user);
+        });
+    } catch (...) {
+        fCurrentUser = before;
+        throw;
+    }
 }
 
 void CTrn2Database::SaveOutfit(OutfitRecord& outfit, PexaDataBase* database, CTrn2DolEngine* engine)

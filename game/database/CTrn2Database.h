@@ -40,7 +40,9 @@ public:
 
     // Saves with pictures; without a database (or engine, or element) the pictures are skipped.
     // The current user's look (withLook), worn outfit row (withOutfit) and, with a database,
-    // the model picture (reduced) and its e-mail copy on white (full size); then the user row.
+    // the model picture (reduced) and its e-mail copy on white (full size): the pictures first,
+    // then the worn outfit row and the user row in one transaction. A failure throws and leaves
+    // both rows as they were.
     void SaveUserModel(CTrn2DolEngine* engine, PexaDataBase* database, bool withLook, bool withOutfit);
     void SaveOutfit(OutfitRecord& outfit, PexaDataBase* database, CTrn2DolEngine* engine);
     // A new portrait row, and its five pictures copied from the element's canvas at five scales.
@@ -63,9 +65,10 @@ public:
     // no database or a file that cannot be opened; a file that opens but is not a readable PNG
     // is not stored (and still deleted when asked). Returns whether a picture was stored; a
     // stored picture is committed (StoreCanvas) before its file is deleted, and a failed
-    // commit throws, keeping the file.
+    // commit throws, keeping the file. Without commit the picture is only written to the
+    // store, for a caller that commits it before any row names it (a staged set, kept whole).
     static bool LoadPngCanvas(const std::string& name, const std::string& path, PexaDataBase* database, bool deleteFile,
-                              bool whiteTransparent);
+                              bool whiteTransparent, bool commit = true);
     // Imports the seven pictures of a face into entry 0 of the list; the thumbnail gets
     // transparent white borders. The face is marked imported only when all seven were read
     // and stored. False when it was imported already, or when a picture name is refused: a

@@ -290,7 +290,7 @@ protected:
         Journal("stickers");
 
         // The sewing room: the shop's first dress.
-        LoopbackServer server;
+        LoopbackServer server(kSampleShopPort);
         OpenShop(server);
         StartAt("Sewing");
         script.WaitForModule("Sewing", 2000)
@@ -323,9 +323,9 @@ protected:
 
     void OpenShop(LoopbackServer& server)
     {
+        ASSERT_GT(server.Port(), 0) << "the sample data's shop address, port " << kSampleShopPort << ", is taken";
         CutTheShopToItsFirstDress();
         ASSERT_TRUE(server.Server().set_mount_point("/DressShop", (folder / "DressShop").string()));
-        PointTheSewingRoomAt(server.Host());
     }
 
     struct Round {
@@ -405,9 +405,22 @@ protected:
         Facts now;
         std::set<std::string> worn;
         try {
-            now = ReadFacts();
-            for (const auto& r : Query("SELECT IDOutfit FROM T_Users", {"IDOutfit"}))
-                worn.insert(r[0]);
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    now = ReadFacts();
+                    for (const auto& r : Query("SELECT IDOutfit FROM T_Users", {"IDOutfit"}))
+                        worn.insert(r[0]);
+                    break;
+                } catch (const VdbError& e) {
+                    // A killed installer may take a moment to let go of the database (5: locked).
+                    if (e.Number() != 5 || attempt > 500)
+                        throw;
+                    worn.clear();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+        } catch (const VdbError& e) {
+            ADD_FAILURE() << "the game database does not read: database error " << e.Number() << " " << e.Message();
         } catch (const std::exception& e) {
             ADD_FAILURE() << "the game database does not open: " << e.what();
         }
@@ -445,6 +458,10 @@ TEST_F(CrashPlay, EveryKillLeavesWhatWasSavedWhole)
         Rounds();
     } catch (const PexaError& e) {
         FAIL() << "error " << e.code << " (OS error " << e.osError << ") " << e.message << " at " << e.file << ":" << e.line;
+    } catch (const VdbError& e) {
+        FAIL() << "database error " << e.Number() << " " << e.Message();
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
     }
 }
 

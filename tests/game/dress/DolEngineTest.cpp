@@ -3,6 +3,7 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "game/database/CTrn2Database.h"
+#include "platform/win32/Kernel32_test.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,37 @@ TEST_F(DolEngine, ModelsAndOutfitThumbnailsAreSavedWithTheirPictures)
     EXPECT_GT(PixelAt(thumb, 5, 7)[3], 0);  // the top, near its corner
     EXPECT_EQ(PixelAt(thumb, 100, 150)[3], 0);
     thumb->PexaDBObject::Unlock();
+}
+
+// The worn outfit's row names no picture, and only the user's row makes it the worn one: when
+// the model's pictures cannot be kept, neither row is written, so the wardrobe (which lists the
+// user's outfits other than the worn one) never shows an outfit without its picture.
+TEST_F(DolEngine, AModelWhosePicturesCannotBeKeptWritesNeitherTheOutfitNorTheUserRow)
+{
+    InsertLayers(StandardLayers());
+    LxPXTDatabase pictures;
+    pictures.Create("G:\\Data\\General\\LxData.pxt", true);
+    PexaDataBase* db = pictures.GetDatabase(0);
+    CTrn2Database game(kGameName, kLxSearchPath);
+    CTrn2DolEngine engine(game);
+    engine.SetRef(kDolHair, "H2");
+    const std::vector<std::string> users = Dump("SELECT * FROM T_Users", {"IDUser", "Hair", "IDOutfit"});
+    const std::vector<std::string> outfits = Dump("SELECT * FROM T_Outfits", {"IDOutfit"});
+
+    Kernel32Test::FailFileSyncs(true);
+    EXPECT_THROW(game.SaveUserModel(&engine, db, true, true), PexaError);
+    Kernel32Test::FailFileSyncs(false);
+    EXPECT_EQ(Dump("SELECT * FROM T_Outfits", {"IDOutfit"}), outfits);
+    EXPECT_EQ(Dump("SELECT * FROM T_Users", {"IDUser", "Hair", "IDOutfit"}), users);
+    EXPECT_EQ(game.CurrentUser().WornOutfit.IDOutfit, 0);
+
+    // The same save on a disk that keeps it: both rows, the outfit worn.
+    game.SaveUserModel(&engine, db, true, true);
+    EXPECT_EQ(Dump("SELECT * FROM T_Users", {"IDUser", "Hair", "IDOutfit"}), std::vector<std::string>{"4|H2|1"});
+    EXPECT_EQ(Dump("SELECT * FROM T_Outfits", {"IDOutfit", "RefThumb"}), std::vector<std::string>{"1|4OF1"});
+    std::vector<OutfitRecord> listed;
+    game.GetUserOutfits(listed);
+    EXPECT_TRUE(listed.empty()) << "the worn outfit is not among the saved ones";
 }
 
 }  // namespace
