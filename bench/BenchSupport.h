@@ -1,10 +1,24 @@
 // Pieces the comparison benchmarks share.
 #pragma once
 
+#include "LxToolsII/Sources/LxCApplication.h"
+#include "LxToolsII/Sources/LxLocations.h"
+#include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "engine/Core/PexaPeriodical.h"
+#include "engine/Core/PexaRenderClock.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Graphics/Renderers/PexaPXTRenderTarget.h"
+#include "engine/Os/MSWindows/Sound/PexaSound.h"
+#include "engine/Stream/Database/PexaDataBase.h"
+#include "engine/World/PexaLayer.h"
+#include "game/database/CTrn2Database.h"
+#include "platform/vdb/Vdb.h"
+#include "platform/win32/Kernel32Time_test.h"
+#include "platform/win32/User32_test.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +26,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -145,6 +160,22 @@ inline void SdlPresent32(benchmark::State& state)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The peer of a whole frame's blit: a 640 x 480 x8r8g8b8 picture of these pixels copied by pixman
+// into a 1-5-5-5 frame.
+inline void PixmanFullFrameBlit(benchmark::State& state, std::vector<uint32_t> pixels)
+{
+    constexpr int kW = 640, kH = 480;
+    std::vector<uint16_t> target(size_t(kW) * kH);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x1r5g5b5, kW, kH, reinterpret_cast<uint32_t*>(target.data()), kW * 2);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, pixels.data(), kW * 4);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+}
+
 // One line comparing a screen frame with its peers: drawing + presenting against pixman
 // compositing the same pictures + SDL presenting the same way.
 // unitMs: milliseconds in the runs' time unit (1 for kMillisecond, 0.001 for kMicrosecond).
@@ -176,6 +207,67 @@ inline std::string MakeTempFolder(const std::string& prefix)
         std::abort();
     }
     return pattern;
+}
+
+// The headless game's platform: dummy sound, headless video, the virtual clock, and the
+// engine's picture and sound classes registered for the databases.
+inline void UseHeadlessGame()
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    User32Test::UseHeadlessVideo();
+    Trn2Test::UseVirtualClock(10000);
+    PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
+    PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
+}
+
+// An application with what the start-up makes of it (a 640 x 480 display, sound, input and the
+// scene) on a fresh render clock, its layer the top supervisor.
+inline std::unique_ptr<LxCApplication> OpenHeadlessApp()
+{
+    auto app = std::make_unique<LxCApplication>();
+    PexaRenderClock::Replace(new PexaRenderClock);
+    app->OpenDisplay("TRN2 bench", true, 640, 480, 0, 0, 16, 5, nullptr);
+    app->CreateSoundEngine();
+    app->CreateInputEngine();
+    app->CreateWorld();
+    PexaSupervisor::SetTopSupervisor(app->GetLayer());
+    return app;
+}
+
+// One main-loop pass: 20 ms of game time, then every periodical.
+inline void Pass()
+{
+    Trn2Test::AdvanceTickCount(20);
+    PexaPeriodical::RunAll();
+}
+
+// Signs a child in on the game folder at G: (found on the search path), in place of whoever
+// was: the only session row (the child, come from the sign-in, the internet allowed or not),
+// the child's user row (princess 1, model picture 1P) and a 155 x 253 model picture stored
+// under that name.
+inline void SignInAChild(bool internet)
+{
+    {
+        VdbDatabase db;
+        db.Open("G:\\Data\\General\\LxData.vdb");
+        db.Execute("DELETE FROM T_Sessions");
+        db.Execute(std::string("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (1, 'SignIn', ") +
+                   (internet ? "1" : "0") + ", 0)");
+        db.Execute("DELETE FROM T_Users WHERE IDUser = 1");
+        db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit, RefImage, SnowGlobe, Generated) "
+                   "VALUES (1, 1, 0, '1P', 'SIGN_SNOWGLOBE01', 1)");
+    }
+    LxPXTDatabase list;
+    list.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, 5000000);
+    PexaCanvas* model = CTrn2Database::GetCanvas("1P", list.GetDatabase(0));
+    model->SetSize(155, 253, nullptr);
+    model->Lock(2);
+    for (int32_t i = 0; i < 155 * 253; ++i) {
+        uint8_t* p = model->GetPixels() + i * 4;
+        p[0] = 230, p[1] = uint8_t(i % 155), p[2] = uint8_t(i / 155), p[3] = (i % 155 > 20 && i % 155 < 135) ? 255 : 0;
+    }
+    model->Unlock();
+    CTrn2Database::StoreCanvas(model, list.GetDatabase(0), true);
 }
 
 }  // namespace BenchSupport

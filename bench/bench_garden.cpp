@@ -17,24 +17,15 @@
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxImage.h"
 #include "LxToolsII/Sources/LxLocations.h"
-#include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "bench/BenchSupport.h"
-#include "engine/Core/PexaPeriodical.h"
-#include "engine/Core/PexaRenderClock.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
-#include "engine/Os/MSWindows/Sound/PexaSound.h"
-#include "engine/Stream/Database/PexaDataBase.h"
-#include "engine/World/PexaLayer.h"
 #include "engine/World/PexaWorld.h"
-#include "game/database/CTrn2Database.h"
 #include "game/hub/garden/CGarden.h"
 #include "game/hub/garden/CGardenDlg.h"
 #include "game/hub/garden/CGreeting.h"
 #include "platform/directx/SoundMixer.h"
-#include "platform/vdb/Vdb.h"
-#include "platform/win32/Kernel32Time_test.h"
 #include "platform/win32/Kernel32_test.h"
 #include "platform/win32/User32_test.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
@@ -60,12 +51,8 @@ constexpr int kH = 480;
 struct Garden {
     Garden()
     {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        User32Test::UseHeadlessVideo();
+        BenchSupport::UseHeadlessGame();
         SoundMixerTest::SetManual(true);
-        Trn2Test::UseVirtualClock(10000);
-        PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
-        PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
         folder = BenchSupport::MakeTempFolder("trn2-bench-garden");
         SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("globals"), SampleDataBuilder::ModuleFile("shell"),
                                          SampleDataBuilder::ModuleFile("database"), SampleDataBuilder::ModuleFile("garden")},
@@ -74,19 +61,13 @@ struct Garden {
         auto* search = static_cast<LxSearchPath*>(LxLocationTable::GetLocation(kLxSearchPath));
         search->AddLocation(LxFileLocation("G:\\"));
         LxVDKDatabase::StartKit();
-        SignIn();
-        app = std::make_unique<LxCApplication>();
-        PexaRenderClock::Replace(new PexaRenderClock);
-        app->OpenDisplay("TRN2 bench", true, kW, kH, 0, 0, 16, 5, nullptr);
-        app->CreateSoundEngine();
-        app->CreateInputEngine();
-        app->CreateWorld();
-        PexaSupervisor::SetTopSupervisor(app->GetLayer());
+        BenchSupport::SignInAChild(true);
+        app = BenchSupport::OpenHeadlessApp();
         app->GetResourceDatabases()->Open("Data\\Globals\\GlobalsAmb.pxt", kLxSearchPath, false, true, 1, 5000000);
         garden = std::make_unique<CGarden>();
         garden->GetDialog()->GetGreeting()->Finish();
-        Pass();
-        Pass();
+        BenchSupport::Pass();
+        BenchSupport::Pass();
         CGardenDlg* dialog = garden->GetDialog();
         dialog->SetTowerHighlight(CGardenDlg::kHighlightOn);
         for (const char* name : {"MAIN_CREDITS_ANI", "MAIN_SSTORY_ANI", "MAIN_PMIRROR_ANI", "MAIN_ENCHWORLD_ANI",
@@ -100,7 +81,7 @@ struct Garden {
         fly->SetLoop(true);
         fly->Pause(false);
         for (int i = 0; i < 10; ++i)
-            Pass();
+            BenchSupport::Pass();
     }
     ~Garden()
     {
@@ -109,32 +90,6 @@ struct Garden {
         LxVDKDatabase::StopKit();
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
-    }
-    void SignIn()
-    {
-        {
-            VdbDatabase db;
-            db.Open("G:\\Data\\General\\LxData.vdb");
-            db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (1, 'SignIn', 1, 0)");
-            db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit, RefImage, SnowGlobe, Generated) "
-                       "VALUES (1, 1, 0, '1P', 'SIGN_SNOWGLOBE01', 1)");
-        }
-        LxPXTDatabase list;
-        list.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, 5000000);
-        PexaCanvas* model = CTrn2Database::GetCanvas("1P", list.GetDatabase(0));
-        model->SetSize(155, 253, nullptr);
-        model->Lock(2);
-        for (int32_t i = 0; i < 155 * 253; ++i) {
-            uint8_t* p = model->GetPixels() + i * 4;
-            p[0] = 230, p[1] = uint8_t(i % 155), p[2] = uint8_t(i / 155), p[3] = (i % 155 > 20 && i % 155 < 135) ? 255 : 0;
-        }
-        model->Unlock();
-        CTrn2Database::StoreCanvas(model, list.GetDatabase(0), true);
-    }
-    static void Pass()
-    {
-        Trn2Test::AdvanceTickCount(20);
-        PexaPeriodical::RunAll();
     }
     std::string folder;
     std::unique_ptr<LxCApplication> app;
@@ -153,7 +108,7 @@ void GardenFrame(benchmark::State& state)
     const uint64_t before = User32Test::ShownFrame(g.app->GetWindow()->GetHandle()).serial;
     BenchSupport::FrameSplit::Start();
     for (auto _ : state)
-        Garden::Pass();
+        BenchSupport::Pass();
     BenchSupport::FrameSplit::Report(state);
     if (User32Test::ShownFrame(g.app->GetWindow()->GetHandle()).serial <= before)
         state.SkipWithError("no frame was shown");

@@ -17,19 +17,14 @@
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "bench/BenchSupport.h"
-#include "engine/Core/PexaPeriodical.h"
-#include "engine/Core/PexaRenderClock.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
-#include "engine/Os/MSWindows/Sound/PexaSound.h"
 #include "engine/Stream/Database/PexaDataBase.h"
-#include "engine/World/PexaLayer.h"
 #include "game/dress/CTrn2DolSprite.h"
 #include "game/hub/mirror/CMirror.h"
 #include "game/hub/mirror/CMirrorDlg.h"
 #include "game/hub/mirror/CMirrorSubDlg.h"
 #include "platform/vdb/Vdb.h"
-#include "platform/win32/Kernel32Time_test.h"
 #include "platform/win32/Kernel32_test.h"
 #include "platform/win32/User32_test.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
@@ -56,11 +51,7 @@ constexpr int kModelH = 390;
 struct Game {
     Game()
     {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        User32Test::UseHeadlessVideo();
-        Trn2Test::UseVirtualClock(10000);
-        PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
-        PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
+        BenchSupport::UseHeadlessGame();
         folder = BenchSupport::MakeTempFolder("trn2-bench");
         SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("database"), SampleDataBuilder::ModuleFile("shell"),
                                          SampleDataBuilder::ModuleFile("mirror")},
@@ -77,13 +68,7 @@ struct Game {
             db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit, Body, BodyColor, Hair, HairColor, Eyes, EyesColor, "
                        "Generated) VALUES (1, 0, 0, 'B1,S', '1910', 'H1', '2010', 'E1', '2100', 1)");
         }
-        app = std::make_unique<LxCApplication>();
-        PexaRenderClock::Replace(new PexaRenderClock);
-        app->OpenDisplay("TRN2 bench", true, kW, kH, 0, 0, 16, 5, nullptr);
-        app->CreateSoundEngine();
-        app->CreateInputEngine();
-        app->CreateWorld();
-        PexaSupervisor::SetTopSupervisor(app->GetLayer());
+        app = BenchSupport::OpenHeadlessApp();
         mirror = std::make_unique<CMirror>();
         Pass();
         ClickAt(Centre(mirror->GetDialog()->FindButton("CHWK_BODYSHAPE")));
@@ -98,11 +83,7 @@ struct Game {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    static void Pass()
-    {
-        Trn2Test::AdvanceTickCount(20);
-        PexaPeriodical::RunAll();
-    }
+    static void Pass() { BenchSupport::Pass(); }
     // The element's centre in pixels of the screen.
     static std::pair<int, int> Centre(LxSprite* element)
     {

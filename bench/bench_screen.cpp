@@ -22,15 +22,9 @@
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "bench/BenchSupport.h"
-#include "engine/Core/PexaPeriodical.h"
-#include "engine/Core/PexaRenderClock.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
-#include "engine/Os/MSWindows/Sound/PexaSound.h"
-#include "engine/Stream/Database/PexaDataBase.h"
-#include "engine/World/PexaLayer.h"
 #include "engine/World/PexaWorld.h"
-#include "platform/win32/Kernel32Time_test.h"
 #include "platform/win32/Kernel32_test.h"
 #include "platform/win32/User32_test.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
@@ -56,22 +50,12 @@ constexpr int kH = 480;
 struct Game {
     Game()
     {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        User32Test::UseHeadlessVideo();
-        Trn2Test::UseVirtualClock(10000);
-        PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
-        PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
+        BenchSupport::UseHeadlessGame();
         folder = BenchSupport::MakeTempFolder("trn2-bench");
         SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), folder);
         Kernel32Test::SetDriveRoot('G', folder);
         LxVDKDatabase::StartKit();
-        app = std::make_unique<LxCApplication>();
-        PexaRenderClock::Replace(new PexaRenderClock);
-        app->OpenDisplay("TRN2 bench", true, kW, kH, 0, 0, 16, 5, nullptr);
-        app->CreateSoundEngine();
-        app->CreateInputEngine();
-        app->CreateWorld();
-        PexaSupervisor::SetTopSupervisor(app->GetLayer());
+        app = BenchSupport::OpenHeadlessApp();
         Pass();
         Pass();
     }
@@ -82,11 +66,7 @@ struct Game {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    static void Pass()
-    {
-        Trn2Test::AdvanceTickCount(20);
-        PexaPeriodical::RunAll();
-    }
+    static void Pass() { BenchSupport::Pass(); }
     std::string folder;
     std::unique_ptr<LxCApplication> app;
 };
@@ -221,15 +201,7 @@ void PixmanFullFrameBlit(benchmark::State& state)
     std::mt19937 rng(7);
     for (uint32_t& p : pixels)
         p = rng() | 0xFF000000u;
-    std::vector<uint16_t> target(size_t(kW) * kH);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x1r5g5b5, kW, kH, reinterpret_cast<uint32_t*>(target.data()), kW * 2);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, pixels.data(), kW * 4);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
+    BenchSupport::PixmanFullFrameBlit(state, std::move(pixels));
 }
 
 BENCHMARK(BuildTestScreen)->Unit(benchmark::kMillisecond);

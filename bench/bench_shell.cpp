@@ -28,17 +28,13 @@
 #include "engine/Core/PexaRenderClock.h"
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
 #include "engine/World/PexaLayer.h"
-#include "game/database/CTrn2Database.h"
 #include "game/hub/garden/CGarden.h"
 #include "game/hub/garden/CGardenDlg.h"
 #include "game/hub/garden/CGreeting.h"
 #include "game/shell/CCredits.h"
 #include "game/shell/CMainApplicationStarter.h"
 #include "game/shell/GameMain.h"
-#include "LxToolsII/Sources/LxPXTDatabase.h"
-#include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "platform/directx/SoundMixer.h"
-#include "platform/vdb/Vdb.h"
 #include "platform/win32/Kernel32Drives_test.h"
 #include "platform/win32/Kernel32Time_test.h"
 #include "platform/win32/Kernel32_test.h"
@@ -76,8 +72,7 @@ struct GameFolder {
         User32Test::UseHeadlessVideo();
         SoundMixerTest::SetManual(true);
         Trn2Test::UseVirtualClock(10000);
-        std::string pattern = (fs::temp_directory_path() / "trn2-bench-shell-XXXXXX").string();
-        path = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp/trn2-bench-shell");
+        path = BenchSupport::MakeTempFolder("trn2-bench-shell");
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(TRN2_BENCH_GAME_DATA)) {
             const fs::path target = path / fs::relative(e.path(), TRN2_BENCH_GAME_DATA);
             if (e.is_directory())
@@ -264,37 +259,13 @@ private:
     bool fDone = false;
 };
 
-void SignInAChild()
-{
-    {
-        VdbDatabase db;
-        db.Open("G:\\Data\\General\\LxData.vdb");
-        db.Execute("DELETE FROM T_Sessions");
-        db.Execute("INSERT INTO T_Sessions (IDUser, PrevModule, Internet, NewUser) VALUES (1, 'SignIn', 0, 0)");
-        db.Execute("DELETE FROM T_Users WHERE IDUser = 1");
-        db.Execute("INSERT INTO T_Users (IDUser, IDPrincess, IDOutfit, RefImage, SnowGlobe, Generated) "
-                   "VALUES (1, 1, 0, '1P', 'SIGN_SNOWGLOBE01', 1)");
-    }
-    LxPXTDatabase list;
-    list.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, 5000000);
-    PexaCanvas* model = CTrn2Database::GetCanvas("1P", list.GetDatabase(0));
-    model->SetSize(155, 253, nullptr);
-    model->Lock(2);
-    for (int32_t i = 0; i < 155 * 253; ++i) {
-        uint8_t* p = model->GetPixels() + i * 4;
-        p[0] = 230, p[1] = uint8_t(i % 155), p[2] = uint8_t(i / 155), p[3] = (i % 155 > 20 && i % 155 < 135) ? 255 : 0;
-    }
-    model->Unlock();
-    CTrn2Database::StoreCanvas(model, list.GetDatabase(0), true);
-}
-
 void StillGarden(benchmark::State& state)
 {
     for (auto _ : state) {
         Folder();  // first, as it chooses the virtual clock
         Trn2Test::UseSystemClock();
         Game game;
-        SignInAChild();
+        BenchSupport::SignInAChild(false);
         StillWatch watch(game);
         game.app->GoToModule("Garden");
         game.app->Run();

@@ -15,18 +15,12 @@
 #include "LxToolsII/Sources/LxLocations.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "bench/BenchSupport.h"
-#include "engine/Core/PexaPeriodical.h"
-#include "engine/Core/PexaRenderClock.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
-#include "engine/Os/MSWindows/Sound/PexaSound.h"
-#include "engine/Stream/Database/PexaDataBase.h"
-#include "engine/World/PexaLayer.h"
 #include "game/starstory/CStarObjImage.h"
 #include "game/starstory/CStarWindow.h"
 #include "game/starstory/CTrn2StarStory.h"
 #include "platform/vdb/Vdb.h"
-#include "platform/win32/Kernel32Time_test.h"
 #include "platform/win32/Kernel32_test.h"
 #include "platform/win32/User32_test.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
@@ -50,11 +44,7 @@ const char* const kStickers[] = {"STAR_STK_STAR", "STAR_STK_GEM", "STAR_STK_BALL
 struct Book {
     Book()
     {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        User32Test::UseHeadlessVideo();
-        Trn2Test::UseVirtualClock(10000);
-        PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
-        PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
+        BenchSupport::UseHeadlessGame();
         folder = BenchSupport::MakeTempFolder("trn2-bench");
         SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("globals"), SampleDataBuilder::ModuleFile("database"),
                                          SampleDataBuilder::ModuleFile("shell"), SampleDataBuilder::ModuleFile("starstory")},
@@ -71,13 +61,7 @@ struct Book {
             db.Close();
         }
         static_cast<LxSearchPath*>(LxLocationTable::GetLocation(kLxSearchPath))->AddLocation(LxFileLocation("G:\\"));
-        app = std::make_unique<LxCApplication>();
-        PexaRenderClock::Replace(new PexaRenderClock);
-        app->OpenDisplay("TRN2 bench", true, kW, kH, 0, 0, 16, 5, nullptr);
-        app->CreateSoundEngine();
-        app->CreateInputEngine();
-        app->CreateWorld();
-        PexaSupervisor::SetTopSupervisor(app->GetLayer());
+        app = BenchSupport::OpenHeadlessApp();
         LxCursorManager::LoadCursors("G:\\");
         module = std::make_unique<CTrn2StarStory>();
         board = module->GetBoard();
@@ -105,11 +89,7 @@ struct Book {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    static void Pass()
-    {
-        Trn2Test::AdvanceTickCount(20);
-        PexaPeriodical::RunAll();
-    }
+    static void Pass() { BenchSupport::Pass(); }
     void MoveTo(int x, int y) { User32Test::MovePointer(app->GetWindow()->GetHandle(), x + kW / 2, kH / 2 - y); }
 
     std::string folder;
@@ -196,16 +176,7 @@ void PixmanThirtyPictures(benchmark::State& state)
 
 void PixmanFullFrameBlit(benchmark::State& state)
 {
-    std::vector<uint32_t> pixels(size_t(kW) * kH, 0xFF336699u);
-    std::vector<uint16_t> target(size_t(kW) * kH);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x1r5g5b5, kW, kH, reinterpret_cast<uint32_t*>(target.data()), kW * 2);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, pixels.data(), kW * 4);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
+    BenchSupport::PixmanFullFrameBlit(state, std::vector<uint32_t>(size_t(kW) * kH, 0xFF336699u));
 }
 
 BENCHMARK(DragFrame)->Unit(benchmark::kMicrosecond);

@@ -11,19 +11,12 @@
 #include "LxToolsII/Sources/LxLocations.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "bench/BenchSupport.h"
-#include "engine/Core/PexaPeriodical.h"
-#include "engine/Core/PexaRenderClock.h"
-#include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
-#include "engine/Os/MSWindows/Sound/PexaSound.h"
-#include "engine/Stream/Database/PexaDataBase.h"
-#include "engine/World/PexaLayer.h"
 #include "game/common/CCmnCtrlDelayVO.h"
 #include "game/database/CTrn2Database.h"
 #include "game/dress/CTrn2DolSprite.h"
 #include "game/tower/CTowerCtrlSecretTower.h"
 #include "game/tower/TowerMessage.h"
-#include "platform/win32/Kernel32Time_test.h"
 #include "platform/win32/Kernel32_test.h"
 #include "platform/win32/User32_test.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
@@ -31,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,29 +41,19 @@ constexpr int kH = 480;
 struct Tower {
     Tower()
     {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        User32Test::UseHeadlessVideo();
-        Trn2Test::UseVirtualClock(10000);
-        PexaDataBase::RegisterClass(kPexaCanvasClassID, &PexaCanvas::Create, 0);
-        PexaDataBase::RegisterClass(kPexaSoundClassID, &PexaSound::Create, 0);
+        BenchSupport::UseHeadlessGame();
         folder = BenchSupport::MakeTempFolder("trn2-bench-tower");
         SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), folder);
         Kernel32Test::SetDriveRoot('G', folder);
         static_cast<LxSearchPath*>(LxLocationTable::GetLocation(kLxSearchPath))->AddLocation(LxFileLocation("G:\\"));
         LxVDKDatabase::StartKit();
         Seed();
-        app = std::make_unique<LxCApplication>();
-        PexaRenderClock::Replace(new PexaRenderClock);
-        app->OpenDisplay("TRN2 bench", true, kW, kH, 0, 0, 16, 5, nullptr);
-        app->CreateSoundEngine();
-        app->CreateInputEngine();
-        app->CreateWorld();
-        PexaSupervisor::SetTopSupervisor(app->GetLayer());
+        app = BenchSupport::OpenHeadlessApp();
         module = static_cast<CTowerCtrlSecretTower*>(CTowerCtrlSecretTower::Create());
         // The pointer on the model's top, seen by the world's pick.
         User32Test::MovePointer(app->GetWindow()->GetHandle(), 320, 215);
-        Pass();
-        Pass();
+        BenchSupport::Pass();
+        BenchSupport::Pass();
     }
     ~Tower()
     {
@@ -104,11 +88,6 @@ struct Tower {
         session.IDUser = 1;
         db.SaveSession(session);
     }
-    static void Pass()
-    {
-        Trn2Test::AdvanceTickCount(20);
-        PexaPeriodical::RunAll();
-    }
     std::string folder;
     std::unique_ptr<LxCApplication> app;
     CTowerCtrlSecretTower* module = nullptr;
@@ -136,7 +115,7 @@ void PutOnGarment(benchmark::State& state)
     for (auto _ : state) {
         // What a drop of a lifted top on the model sends through the relay, then the frame.
         tower.module->Model()->ListenToMessage(TowerMessage::kTryOn, tops[n++ % 2].Get());
-        Tower::Pass();
+        BenchSupport::Pass();
     }
     BenchSupport::FrameSplit::Report(state);
     if (User32Test::ShownFrame(window).serial == serial)
@@ -151,91 +130,92 @@ void TurnModel(benchmark::State& state)
     BenchSupport::FrameSplit::Start();
     for (auto _ : state) {
         tower.module->Model()->ListenToMessage(TowerMessage::kTurnLeft, nullptr);
-        Tower::Pass();
+        BenchSupport::Pass();
     }
     BenchSupport::FrameSplit::Report(state);
     benchmark::DoNotOptimize(tower.module->Model()->Model().GetView());
 }
 
+// The peer's model: 17 layers of the model's size, each with a solid tint mask, in the pixel
+// format given, and the model they are composed into.
+class PixmanModel {
+public:
+    static constexpr int32_t w = CTrn2DolEngine::kModelWidth, h = CTrn2DolEngine::kModelHeight, layers = 17;
+
+    explicit PixmanModel(pixman_format_code_t format) : model(size_t(w) * h)
+    {
+        for (int32_t i = 0; i < layers; ++i) {
+            std::vector<uint32_t> px(size_t(w) * h, 0);
+            const int32_t top = i == 0 ? 0 : 18 * i, bottom = i == 0 ? h : std::min(h - 10, 18 * i + 200);
+            for (int32_t y = top; y < bottom; ++y)
+                for (int32_t x = (i == 0 ? 0 : 10 + 5 * i); x < (i == 0 ? w : w - 10 - 5 * i); ++x) {
+                    const uint32_t grey = uint32_t(128 + 5 * i);
+                    px[size_t(y) * w + x] = 0xFF000000u | grey << 16 | grey << 8 | grey;
+                }
+            pixels.push_back(std::move(px));
+        }
+        image = pixman_image_create_bits(format, w, h, model.data(), w * 4);
+        for (int32_t i = 0; i < layers; ++i) {
+            images.push_back(pixman_image_create_bits(format, w, h, pixels[size_t(i)].data(), w * 4));
+            const pixman_color_t c = i % 2 ? pixman_color_t{0xE6E6, 0x5050, 0x8C8C, 0xFFFF} : pixman_color_t{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+            masks.push_back(pixman_image_create_solid_fill(&c));
+        }
+    }
+    ~PixmanModel()
+    {
+        for (pixman_image_t* layer : images)
+            pixman_image_unref(layer);
+        for (pixman_image_t* mask : masks)
+            pixman_image_unref(mask);
+        pixman_image_unref(image);
+    }
+    PixmanModel(const PixmanModel&) = delete;
+    PixmanModel& operator=(const PixmanModel&) = delete;
+
+    // One full compose: the model cleared, then every layer OVER it through its mask.
+    void Compose()
+    {
+        const pixman_color_t clear = {0, 0, 0, 0};
+        const pixman_rectangle16_t whole = {0, 0, uint16_t(w), uint16_t(h)};
+        pixman_image_fill_rectangles(PIXMAN_OP_SRC, image, &clear, 1, &whole);
+        for (int32_t i = 0; i < layers; ++i)
+            pixman_image_composite32(PIXMAN_OP_OVER, images[size_t(i)], masks[size_t(i)], image, 0, 0, 0, 0, 0, 0, w, h);
+    }
+
+    pixman_image_t* image = nullptr;  // the composed model
+
+private:
+    std::vector<std::vector<uint32_t>> pixels;
+    std::vector<uint32_t> model;
+    std::vector<pixman_image_t*> images, masks;
+};
+
 // The peer: 17 layers of the model's size composed OVER with a solid tint mask.
 void PixmanFullCompose(benchmark::State& state)
 {
-    constexpr int32_t w = CTrn2DolEngine::kModelWidth, h = CTrn2DolEngine::kModelHeight, layers = 17;
-    std::vector<std::vector<uint32_t>> pixels;
-    for (int32_t i = 0; i < layers; ++i) {
-        std::vector<uint32_t> px(size_t(w) * h, 0);
-        const int32_t top = i == 0 ? 0 : 18 * i, bottom = i == 0 ? h : std::min(h - 10, 18 * i + 200);
-        for (int32_t y = top; y < bottom; ++y)
-            for (int32_t x = (i == 0 ? 0 : 10 + 5 * i); x < (i == 0 ? w : w - 10 - 5 * i); ++x) {
-                const uint32_t grey = uint32_t(128 + 5 * i);
-                px[size_t(y) * w + x] = 0xFF000000u | grey << 16 | grey << 8 | grey;
-            }
-        pixels.push_back(std::move(px));
-    }
-    std::vector<uint32_t> dst(size_t(w) * h);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, dst.data(), w * 4);
-    std::vector<pixman_image_t*> images, masks;
-    for (int32_t i = 0; i < layers; ++i) {
-        images.push_back(pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, pixels[size_t(i)].data(), w * 4));
-        const pixman_color_t c = i % 2 ? pixman_color_t{0xE6E6, 0x5050, 0x8C8C, 0xFFFF} : pixman_color_t{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-        masks.push_back(pixman_image_create_solid_fill(&c));
-    }
-    const pixman_color_t clear = {0, 0, 0, 0};
-    const pixman_rectangle16_t whole = {0, 0, uint16_t(w), uint16_t(h)};
+    PixmanModel model(PIXMAN_a8b8g8r8);
     for (auto _ : state) {
-        pixman_image_fill_rectangles(PIXMAN_OP_SRC, d, &clear, 1, &whole);
-        for (int32_t i = 0; i < layers; ++i)
-            pixman_image_composite32(PIXMAN_OP_OVER, images[size_t(i)], masks[size_t(i)], d, 0, 0, 0, 0, 0, 0, w, h);
+        model.Compose();
         benchmark::ClobberMemory();
     }
-    for (pixman_image_t* image : images)
-        pixman_image_unref(image);
-    for (pixman_image_t* mask : masks)
-        pixman_image_unref(mask);
-    pixman_image_unref(d);
 }
 
 // The peer of a try-on's frame: the 17 layers composed as above, then the screen composed into
 // x8r8g8b8: a 640 x 480 background and the model over it.
 void PixmanTowerFrame(benchmark::State& state)
 {
-    constexpr int32_t w = CTrn2DolEngine::kModelWidth, h = CTrn2DolEngine::kModelHeight, layers = 17;
-    std::vector<std::vector<uint32_t>> pixels;
-    for (int32_t i = 0; i < layers; ++i) {
-        std::vector<uint32_t> px(size_t(w) * h, 0);
-        const int32_t top = i == 0 ? 0 : 18 * i, bottom = i == 0 ? h : std::min(h - 10, 18 * i + 200);
-        for (int32_t y = top; y < bottom; ++y)
-            for (int32_t x = (i == 0 ? 0 : 10 + 5 * i); x < (i == 0 ? w : w - 10 - 5 * i); ++x) {
-                const uint32_t grey = uint32_t(128 + 5 * i);
-                px[size_t(y) * w + x] = 0xFF000000u | grey << 16 | grey << 8 | grey;
-            }
-        pixels.push_back(std::move(px));
-    }
-    std::vector<uint32_t> model(size_t(w) * h), background(size_t(kW) * kH, 0xFF6A4C8Cu), screen(size_t(kW) * kH);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, model.data(), w * 4);
+    PixmanModel model(PIXMAN_a8r8g8b8);
+    std::vector<uint32_t> background(size_t(kW) * kH, 0xFF6A4C8Cu), screen(size_t(kW) * kH);
     pixman_image_t* back = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, background.data(), kW * 4);
     pixman_image_t* out = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, screen.data(), kW * 4);
-    std::vector<pixman_image_t*> images, masks;
-    for (int32_t i = 0; i < layers; ++i) {
-        images.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, pixels[size_t(i)].data(), w * 4));
-        const pixman_color_t c = i % 2 ? pixman_color_t{0xE6E6, 0x5050, 0x8C8C, 0xFFFF} : pixman_color_t{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-        masks.push_back(pixman_image_create_solid_fill(&c));
-    }
-    const pixman_color_t clear = {0, 0, 0, 0};
-    const pixman_rectangle16_t whole = {0, 0, uint16_t(w), uint16_t(h)};
     for (auto _ : state) {
-        pixman_image_fill_rectangles(PIXMAN_OP_SRC, d, &clear, 1, &whole);
-        for (int32_t i = 0; i < layers; ++i)
-            pixman_image_composite32(PIXMAN_OP_OVER, images[size_t(i)], masks[size_t(i)], d, 0, 0, 0, 0, 0, 0, w, h);
+        model.Compose();
         pixman_image_composite32(PIXMAN_OP_SRC, back, nullptr, out, 0, 0, 0, 0, 0, 0, kW, kH);
-        pixman_image_composite32(PIXMAN_OP_OVER, d, nullptr, out, 0, 0, 0, 0, 200, 45, w, h);
+        pixman_image_composite32(PIXMAN_OP_OVER, model.image, nullptr, out, 0, 0, 0, 0, 200, 45, PixmanModel::w,
+                                 PixmanModel::h);
         benchmark::ClobberMemory();
     }
-    for (pixman_image_t* image : images)
-        pixman_image_unref(image);
-    for (pixman_image_t* mask : masks)
-        pixman_image_unref(mask);
-    for (pixman_image_t* image : {d, back, out})
+    for (pixman_image_t* image : {back, out})
         pixman_image_unref(image);
 }
 

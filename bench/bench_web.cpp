@@ -1,14 +1,16 @@
-// Three dresses of the sample dress shop downloaded the way the sewing room does it (one file
-// a call of the downloader, each picture checked and imported into the shared picture store),
-// from a real HTTP server on the loopback address, beside curl's command-line tool copying the
-// same 75 files from the same server in one run. The ratio is what the game adds over a plain
-// copy: its session per transfer, the checks, the PNG decode and the store's writes.
-// The server answers without Nagle's delay, so that neither client waits on its small writes.
-#define CPPHTTPLIB_TCP_NODELAY true
-
+// Three dresses of the sample dress shop downloaded the way the sewing room does it (each
+// picture checked, staged in the shared picture store and each dress committed whole), from a
+// real HTTP server on the loopback address, beside curl's command-line tool copying the same 75
+// files from the same server in one run. The first takes one file a call of the downloader as
+// fast as it goes; the second runs through the game's main-loop passes, a pass's time of files
+// each. The ratio is what the game adds over a plain copy: its session per transfer, the
+// checks, the PNG decode and the store's writes.
+// The server answers without Nagle's delay (LoopbackServer), so that neither client waits on its
+// small writes.
 #include "LxToolsII/Sources/LxLocations.h"
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
+#include "engine/Core/PexaPeriodical.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "game/sewing/CSewingAssetDownloader.h"
@@ -93,11 +95,24 @@ Shop& TheShop()
     return shop;
 }
 
-void BM_SewingRoomDownloadsThreeDresses(benchmark::State& state)
+// The same download paced as the sewing room paces it: each main-loop pass (at most one a
+// display refresh) gives the downloader the room's time for a pass.
+class DownloadPasses : public PexaPeriodical {
+public:
+    explicit DownloadPasses(CSewingAssetDownloader& downloader) : fDownloader(downloader) {}
+    void DoPeriodical() override { fDownloader.DownloadFor(CSewingAssetDownloader::kPassBudgetMs); }
+
+private:
+    CSewingAssetDownloader& fDownloader;
+};
+
+// The three dresses downloaded into a fresh copy of the picture store and kept, as the room
+// keeps them before it writes their rows.
+void DownloadTheDresses(benchmark::State& state, bool paced)
 {
     Shop& shop = TheShop();
     const fs::path store = fs::path(shop.game.Path()) / "Data" / "General" / "LxData.pxt";
-    int64_t files = 0;
+    int64_t files = 0, passes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(shop.pristine, store, fs::copy_options::overwrite_existing);
@@ -107,15 +122,38 @@ void BM_SewingRoomDownloadsThreeDresses(benchmark::State& state)
         CSewingAssetDownloader downloader(nullptr, &pictures);
         for (size_t i = 0; i < shop.dresses.size(); ++i)
             downloader.Enqueue(shop.dresses[i], int32_t(i));
-        while (!downloader.IsQueueEmpty())
-            downloader.DownloadStep();
+        if (paced) {
+            DownloadPasses loop(downloader);
+            for (; !downloader.IsQueueEmpty(); ++passes)
+                PexaPeriodical::RunAll();
+        } else {
+            while (!downloader.IsQueueEmpty())
+                downloader.DownloadStep();
+        }
+        std::string why;
+        for (int32_t i = 0; i < downloader.FinishedCount(); ++i)
+            if (!downloader.KeepFinished(i, why))
+                state.SkipWithError(("a dress was not kept: " + why).c_str());
         if (downloader.FinishedCount() != int32_t(shop.dresses.size()))
             state.SkipWithError("a dress did not arrive");
         files += CSewingAssetDownloader::kFilesPerDress * int64_t(shop.dresses.size());
     }
     state.SetItemsProcessed(files);
+    if (paced)
+        state.counters["passes"] = benchmark::Counter(double(passes), benchmark::Counter::kAvgIterations);
+}
+
+void BM_SewingRoomDownloadsThreeDresses(benchmark::State& state)
+{
+    DownloadTheDresses(state, false);
 }
 BENCHMARK(BM_SewingRoomDownloadsThreeDresses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_SewingRoomDownloadsThreeDressesAtTheGamesPace(benchmark::State& state)
+{
+    DownloadTheDresses(state, true);
+}
+BENCHMARK(BM_SewingRoomDownloadsThreeDressesAtTheGamesPace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_CurlCopiesTheSameFiles(benchmark::State& state)
 {

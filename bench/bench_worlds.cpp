@@ -5,9 +5,13 @@
 //   its limits), its twenty item animations twinkling, its thirteen ambient animations, the
 //   navigation panel, and one of the princess's movies playing in the scene (decoded and copied
 //   into the frame). Event pump, world step, pointer pick, render into the 1-5-5-5 buffer, flip.
+// - WorldsFrameStill: the same with the pointer at the screen's centre: the scene stands still
+//   while its animations and the movie play.
 // - PixmanWorldsFrame: the same pictures composed by pixman into a 640 x 480 x8r8g8b8 image: the
 //   visible part of a 1120 x 750 background, twenty 56 x 56 and thirteen 64 x 48 sprites with
-//   alpha over it, two panel pictures, and a 160 x 120 movie frame copied on top.
+//   alpha over it, two panel pictures, and the 160 x 120 movie frame copied on top: the same
+//   movie file, decoded by FFmpeg on the same clock (20 ms a pass; the frame that is due decoded
+//   and converted to 32 bits as the game's movie library does, the first again after the last).
 // - SdlPresent32: SDL showing a 32-bit 640 x 480 frame as the game's window does.
 // At the end the world's frame is printed in pixman frames, and its drawing and presenting
 // (counters draw_ms, present_ms) beside pixman's frame and SDL's present.
@@ -37,6 +41,13 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,7 +129,9 @@ Game& TheGame()
     return *gGame;
 }
 
-void WorldsFrame(benchmark::State& state)
+// Passes of the world with the pointer at the screen's edge (the scene scrolling from one limit
+// to the other and back), or at its centre (the scene standing still).
+void WorldsPasses(benchmark::State& state, bool scroll)
 {
     Game& game = TheGame();
     if (!game.worlds) {
@@ -127,7 +140,7 @@ void WorldsFrame(benchmark::State& state)
     }
     CWorldsMainDlg* scene = game.worlds->Scene();
     int edge = kW - 1;
-    User32Test::MovePointer(game.Hwnd(), edge, kH / 2);
+    User32Test::MovePointer(game.Hwnd(), scroll ? edge : kW / 2, kH / 2);
     int64_t moviePasses = 0;
     BenchSupport::FrameSplit::Start();
     for (auto _ : state) {
@@ -135,7 +148,7 @@ void WorldsFrame(benchmark::State& state)
         if (!scene->Guide().IsPlaying())
             scene->Guide().Play("EWNY_NYMAGITEM2_AQT");  // a 3-second movie, started again when over
         const float x = scene->GetPosition().x;
-        if ((edge > 0 && x <= -scene->GetLimitX()) || (edge == 0 && x >= scene->GetLimitX())) {
+        if (scroll && ((edge > 0 && x <= -scene->GetLimitX()) || (edge == 0 && x >= scene->GetLimitX()))) {
             edge = edge > 0 ? 0 : kW - 1;
             User32Test::MovePointer(game.Hwnd(), edge, kH / 2);
         }
@@ -149,6 +162,117 @@ void WorldsFrame(benchmark::State& state)
     if (User32Test::ShownFrame(game.Hwnd()).serial == 0)
         state.SkipWithError("nothing was shown");
 }
+
+// The peer's movie: the world's movie file decoded by FFmpeg alone, one thread, its video only;
+// Advance(t) decodes up to the frame due at t ms and converts that one into 32-bit pixels
+// (BGR0, bilinear, as the game's library converts into its offscreen).
+class PeerMovie {
+public:
+    explicit PeerMovie(const std::string& file)
+    {
+        if (avformat_open_input(&format_, file.c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(format_, nullptr) < 0)
+            return;
+        stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (stream_ < 0)
+            return;
+        for (unsigned i = 0; i < format_->nb_streams; ++i)
+            format_->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        const AVCodecParameters* par = format_->streams[stream_]->codecpar;
+        const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+        codec_ = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+        if (!codec_ || avcodec_parameters_to_context(codec_, par) < 0)
+            return;
+        codec_->thread_count = 1;
+        if (avcodec_open2(codec_, decoder, nullptr) < 0)
+            return;
+        packet_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+        width_ = par->width;
+        height_ = par->height;
+        pixels_.assign(size_t(width_) * height_, 0);
+        ok_ = packet_ && frame_ && width_ > 0 && height_ > 0;
+    }
+    ~PeerMovie()
+    {
+        sws_freeContext(scaler_);
+        av_frame_free(&frame_);
+        av_packet_free(&packet_);
+        avcodec_free_context(&codec_);
+        if (format_)
+            avformat_close_input(&format_);
+    }
+    bool Ok() const { return ok_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    uint32_t* Pixels() { return pixels_.data(); }
+    // False once the movie has no more frames.
+    bool Advance(int64_t t)
+    {
+        bool decoded = false;
+        while (nextMs_ <= t) {
+            if (!Decode())
+                return false;
+            decoded = true;
+            const AVRational base = format_->streams[stream_]->time_base;
+            const int64_t pts = frame_->best_effort_timestamp;
+            const int64_t at = pts == AV_NOPTS_VALUE ? nextMs_ : av_rescale_q(pts, base, AVRational{1, 1000});
+            const int64_t duration = frame_->pkt_duration > 0 ? av_rescale_q(frame_->pkt_duration, base, AVRational{1, 1000}) : 100;
+            nextMs_ = std::max(nextMs_, at + duration);
+        }
+        if (decoded) {
+            scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, AVPixelFormat(frame_->format), width_,
+                                           height_, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels_.data()), nullptr, nullptr, nullptr};
+            int strides[4] = {width_ * 4, 0, 0, 0};
+            if (scaler_)
+                sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
+        }
+        return true;
+    }
+    void Rewind()
+    {
+        av_seek_frame(format_, stream_, 0, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec_);
+        nextMs_ = 0;
+        eof_ = false;
+    }
+
+private:
+    bool Decode()
+    {
+        for (;;) {
+            const int got = avcodec_receive_frame(codec_, frame_);
+            if (got == 0)
+                return true;
+            if (got != AVERROR(EAGAIN) || eof_)
+                return false;
+            if (av_read_frame(format_, packet_) < 0) {
+                eof_ = true;
+                avcodec_send_packet(codec_, nullptr);
+                continue;
+            }
+            if (packet_->stream_index == stream_)
+                avcodec_send_packet(codec_, packet_);
+            av_packet_unref(packet_);
+        }
+    }
+
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    SwsContext* scaler_ = nullptr;
+    int stream_ = -1;
+    int width_ = 0, height_ = 0;
+    int64_t nextMs_ = 0;
+    bool eof_ = false;
+    bool ok_ = false;
+    std::vector<uint32_t> pixels_;
+};
+
+void WorldsFrame(benchmark::State& state) { WorldsPasses(state, true); }
+void WorldsFrameStill(benchmark::State& state) { WorldsPasses(state, false); }
 
 pixman_image_t* Picture(int w, int h, uint32_t seed, bool alpha, std::vector<std::vector<uint32_t>>& store)
 {
@@ -183,9 +307,24 @@ void PixmanWorldsFrame(benchmark::State& state)
         sprites.push_back({Picture(64, 48, 40 + i, true, store), int(rng() % 1050), int(rng() % 700), 64, 48});
     pixman_image_t* exitPicture = Picture(96, 56, 70, true, store);
     pixman_image_t* pouchPicture = Picture(96, 96, 71, true, store);
-    pixman_image_t* movie = Picture(160, 120, 72, false, store);
+    PeerMovie clip(TheGame().folder + "/Data/EnchantedWorld/Movies/EWNY_NYMAGITEM2_AQT.mov");
+    if (!clip.Ok()) {
+        state.SkipWithError("FFmpeg cannot open the world's movie");
+        return;
+    }
+    pixman_image_t* movie =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, clip.Width(), clip.Height(), clip.Pixels(), clip.Width() * 4);
     int offset = 0, step = 16;
+    int64_t clock = 0;
     for (auto _ : state) {
+        if (!clip.Advance(clock)) {  // over: started again, as the game's is, outside the timing
+            state.PauseTiming();
+            clip.Rewind();
+            clock = 0;
+            clip.Advance(clock);
+            state.ResumeTiming();
+        }
+        clock += 20;
         offset += step;
         if (offset <= 0 || offset >= 1120 - kW)
             step = -step;
@@ -194,7 +333,8 @@ void PixmanWorldsFrame(benchmark::State& state)
             pixman_image_composite32(PIXMAN_OP_OVER, s.image, nullptr, dst, 0, 0, 0, 0, s.x - offset, s.y - 135, s.w, s.h);
         pixman_image_composite32(PIXMAN_OP_OVER, exitPicture, nullptr, dst, 0, 0, 0, 0, 4, 420, 96, 56);
         pixman_image_composite32(PIXMAN_OP_OVER, pouchPicture, nullptr, dst, 0, 0, 0, 0, 536, 380, 96, 96);
-        pixman_image_composite32(PIXMAN_OP_SRC, movie, nullptr, dst, 0, 0, 0, 0, 120 - offset / 4, 240, 160, 120);
+        pixman_image_composite32(PIXMAN_OP_SRC, movie, nullptr, dst, 0, 0, 0, 0, 120 - offset / 4, 240, clip.Width(),
+                                 clip.Height());
         benchmark::ClobberMemory();
     }
     for (const Sprite& s : sprites)
@@ -204,6 +344,7 @@ void PixmanWorldsFrame(benchmark::State& state)
 }
 
 BENCHMARK(WorldsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(WorldsFrameStill)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanWorldsFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BenchSupport::SdlPresent32)->Name("SdlPresent32")->Unit(benchmark::kMillisecond);
 
@@ -218,6 +359,7 @@ int main(int argc, char** argv)
     if (ours > 0 && pixman > 0)
         std::printf("WorldsFrame: %.1f pixman frames of the same pictures\n", ours / pixman);
     BenchSupport::PrintScreenRatio(reporter, "WorldsFrame", "PixmanWorldsFrame", "SdlPresent32");
+    BenchSupport::PrintScreenRatio(reporter, "WorldsFrameStill", "PixmanWorldsFrame", "SdlPresent32");
     gGame.reset();  // its folder goes with it
     benchmark::Shutdown();
     return 0;
