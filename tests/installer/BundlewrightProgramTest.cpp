@@ -7,9 +7,7 @@
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 #include "platform/vdb/Vdb.h"
 #include "platform/win32/Kernel32.h"
-#include "platform/win32/Kernel32Paths.h"
-#include "platform/win32/Kernel32_test.h"
-#include "tests/LxToolsII/TempFolder.h"
+#include "tests/installer/InstallerGame.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 
 #include <gtest/gtest.h>
@@ -27,17 +25,11 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using InstallerGame::ReadAll;
 
 // The sample data set, made once for every case.
 const fs::path& Pristine()
@@ -50,56 +42,19 @@ const fs::path& Pristine()
     return path;
 }
 
-class BundlewrightProgram : public ::testing::Test {
+class BundlewrightProgram : public InstallerGame::Test {
 protected:
     static void SetUpTestSuite() { LxVDKDatabase::StartKit(); }
     static void TearDownTestSuite() { LxVDKDatabase::StopKit(); }
 
     void SetUp() override
     {
-        game = fs::path(folder.Path());
-        fs::copy(Pristine(), game, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy_file(TRN2_INSTALLER_PATH, game / "BundlewrightDebug");
-        fs::permissions(game / "BundlewrightDebug", fs::perms::owner_all, fs::perm_options::add);
-        dresses = game / "Data" / "General" / "Dresses";
-        fs::create_directories(dresses);
-        Kernel32AddFolderRoot(folder.Path());
-        Kernel32Test::SetDriveRoot('G', folder.Path());
+        fs::copy(Pristine(), folder.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        MakeGame();
         // The sample data's own dresses and pictures are not the test's.
         baseRows = AllDressRows();
         baseCanvases = AllCanvases();
     }
-    void TearDown() override { Kernel32Test::ClearDriveRoots(); }
-
-    static constexpr const char* kGameDatabase = "G:\\Data\\General\\LxData.vdb";
-
-    // Copies the sample dress package into the dresses folder.
-    void DropPackage()
-    {
-        for (const auto& entry : fs::directory_iterator(game / "DressPackage"))
-            fs::copy_file(entry.path(), dresses / entry.path().filename(), fs::copy_options::overwrite_existing);
-    }
-
-    // Runs the installer from another folder, as a shortcut would; returns what it wrote to
-    // standard error (where the headless message box goes).
-    std::string Run()
-    {
-        const fs::path log = game / "installer.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, "/");
-        const std::string program = (game / "BundlewrightDebug").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(log);
-        return ReadAll(log);
-    }
-
     // The canvases of the shared picture file, by name.
     std::vector<std::string> AllCanvases()
     {
@@ -113,22 +68,6 @@ protected:
                 names.push_back(chunk->name);
         std::sort(names.begin(), names.end());
         return names;
-    }
-
-    std::vector<std::string> Rows(const std::string& sql, std::initializer_list<const char*> columns)
-    {
-        VdbDatabase db;
-        db.Open(kGameDatabase);
-        VdbCursor c(db, sql, 1);
-        std::vector<std::string> out;
-        for (uint32_t i = 1; i <= c.RecordCount(); ++i) {
-            c.GoTo(i);
-            std::string line;
-            for (const char* column : columns)
-                line += (line.empty() ? "" : "|") + c.FieldByName(column)->GetString();
-            out.push_back(line);
-        }
-        return out;
     }
 
     std::vector<std::string> AllDressRows()
@@ -145,11 +84,8 @@ protected:
     std::vector<std::string> DressRows() { return Without(AllDressRows(), baseRows); }
     std::vector<std::string> Canvases() { return Without(AllCanvases(), baseCanvases); }
 
-    TempFolder folder;
     std::vector<std::string> baseRows;
     std::vector<std::string> baseCanvases;
-    fs::path game;
-    fs::path dresses;
 };
 
 }  // namespace
@@ -206,21 +142,12 @@ TEST_F(BundlewrightProgram, ADressNeverTakesAnotherOnesPictureOrRow)
 {
     DropPackage();
     // A dress-layer row of the game already has the first dress's name.
-    {
-        VdbDatabase db;
-        db.Open(kGameDatabase);
-        for (uint32_t i = 1; i <= db.TableCount(); ++i)
-            if (db.Table(i)->Name() == "T_DolRef") {
-                VdbTable* t = db.Table(i);
-                t->Blank();
-                t->FieldByName("IDDolRef")->SetValue(VdbValue(int64_t(7)));
-                t->FieldByName("IDDolLayer")->SetValue(VdbValue(int64_t(3)));
-                t->FieldByName("Ref")->SetValue(VdbValue(std::string("RS01")));
-                t->FieldByName("RefThumb")->SetValue(VdbValue(std::string("rs01_own_thumb")));
-                t->FieldByName("Texture")->SetValue(VdbValue(std::string("2001")));
-                t->Add();
-            }
-    }
+    VdbRows::Insert(kGameDatabase, "T_DolRef",
+                    {{{"IDDolRef", VdbValue(int64_t(7))},
+                      {"IDDolLayer", VdbValue(int64_t(3))},
+                      {"Ref", VdbValue(std::string("RS01"))},
+                      {"RefThumb", VdbValue(std::string("rs01_own_thumb"))},
+                      {"Texture", VdbValue(std::string("2001"))}}});
     const std::string said = Run();
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
     EXPECT_NE(said.find("another dress is called RS01"), std::string::npos) << said;

@@ -174,9 +174,9 @@ TEST_F(HitAreaPlay, TheWardrobeDrawers)
 // The sewing room with the sample shop's previews, served on this computer.
 TEST_F(HitAreaPlay, TheSewingPreviews)
 {
-    LoopbackServer server;
+    LoopbackServer server{kSampleShopPort};
+    ASSERT_GT(server.Port(), 0) << "the sample data's shop address, port " << kSampleShopPort << ", is taken";
     ASSERT_TRUE(server.Server().set_mount_point("/DressShop", (folder / "DressShop").string()));
-    PointTheSewingRoomAt(server.Host());
     StartAt("Sewing");
     auto room = [] { return dynamic_cast<CTrn2Sewing*>(LxCApplication::GetInstance()->GetWindow()->GetSupervisor()); };
     script.WaitForModule("Sewing", 2000)

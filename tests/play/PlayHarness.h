@@ -450,22 +450,9 @@ protected:
         u.Generated = generated;
         return u;
     }
-    // The sewing room's web settings pointed at a test's own server (on a free loopback port,
-    // so that tests can run side by side) instead of the shipped address.
-    void PointTheSewingRoomAt(const std::string& host)
-    {
-        WithDatabase([&](CTrn2Database& db) {
-            for (const char* name : {"WebSite", "FtpSite"}) {
-                db.DeleteRecords("DELETE FROM T_Ressources WHERE Name = ?", {VdbValue(std::string(name))});
-                VdbTable* t = db.FindTable("T_Ressources");
-                t->Blank();
-                db.SetStringField(t, "Name", name);
-                db.SetStringField(t, "String", host);
-                t->Add();
-                t->Flush();
-            }
-        });
-    }
+    // The port of the shop address the sample data gives the sewing room (localhost:8642): the
+    // play tests serve the shop there, one at a time (their ctest resource lock, sample_shop).
+    static constexpr int kSampleShopPort = 8642;
     // The game folder's sample dress shop with its list cut to the first dress.
     void CutTheShopToItsFirstDress()
     {

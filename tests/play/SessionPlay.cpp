@@ -6,6 +6,7 @@
 // switch of the internet features (Internet.ini), and the shop is the bundled one, served on
 // the address the data names.
 #include "tests/play/PlayHarness.h"
+#include "tests/game/web/LoopbackServer.h"
 
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxSoundEngine.h"
@@ -18,12 +19,10 @@
 #include "game/tower/CTowerCtrlSecretTower.h"
 
 #include <SDL2/SDL_keycode.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -91,13 +90,9 @@ TEST_F(SessionPlay, AFirstSessionThroughEveryActivityThenTheReturningChild)
     // The parent switches the internet features on; the bundled shop is served where the data
     // says it is.
     std::ofstream(folder / "Internet.ini", std::ios::binary | std::ios::trunc) << "1\r\n";
-    httplib::Server shop;
-    shop.set_keep_alive_timeout(1);
-    ASSERT_TRUE(shop.set_mount_point("/DressShop", (folder / "DressShop").string()));
-    ASSERT_TRUE(shop.bind_to_port("127.0.0.1", 8642)) << "the sample data's shop address, 127.0.0.1:8642, is taken";
-    std::thread serving([&] { shop.listen_after_bind(); });
-    while (!shop.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::optional<LoopbackServer> shop(std::in_place, kSampleShopPort);
+    ASSERT_GT(shop->Port(), 0) << "the sample data's shop address, port " << kSampleShopPort << ", is taken";
+    ASSERT_TRUE(shop->Server().set_mount_point("/DressShop", (folder / "DressShop").string()));
 
     // The opening: the logo film, the title, then the sign-in.
     script.WaitForModule("Opening", 200).Wait(1000).CheckFrame("opening: logo film").Wait(1500).CheckFrame("opening: title");
@@ -169,8 +164,7 @@ TEST_F(SessionPlay, AFirstSessionThroughEveryActivityThenTheReturningChild)
     script.Click(602, 448).Wait(1500).CheckFrame("garden: asked whether to quit").Click(602, 448).WaitForModuleToEnd("Garden", 10000);
     endLimitMs = 5000;
     Play();
-    shop.stop();
-    serving.join();
+    shop.reset();
 
     std::vector<std::string> seen;
     for (const std::string& m : ModulesRun())

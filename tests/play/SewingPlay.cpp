@@ -26,14 +26,22 @@ protected:
     }
 
     // The shop serves the sample dress shop of the game folder, its list cut to the first dress.
+    // Each of the dress's pictures takes 12 ms of the game's clock to arrive, as a transfer takes
+    // time: a whole pass's time for the room (CSewingAssetDownloader::kPassBudgetMs), so the bar
+    // fills by one picture a pass.
     void OpenShop()
     {
+        ASSERT_GT(server.Port(), 0) << "the sample data's shop address, port " << kSampleShopPort << ", is taken";
         CutTheShopToItsFirstDress();
         ASSERT_TRUE(server.Server().set_mount_point("/DressShop", (folder / "DressShop").string()));
-        PointTheSewingRoomAt(server.Host());
+        server.Server().set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+            if (request.path.find("_1111_") != std::string::npos || request.path.ends_with("_thumb.png"))
+                Trn2Test::AdvanceTickCount(CSewingAssetDownloader::kPassBudgetMs);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
     }
 
-    LoopbackServer server;
+    LoopbackServer server{kSampleShopPort};
 };
 
 TEST_F(SewingPlay, TheChildDownloadsADressAndTheDressingEngineWearsIt)

@@ -1,6 +1,7 @@
 #include "LxToolsII/Sources/CPlanarImage.h"
 
 #include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "tests/engine/Graphics/Canvas/CanvasTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -11,37 +12,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes PixelsOf(PexaCanvas& canvas)
-{
-    Bytes bytes(size_t(canvas.GetWidth()) * size_t(canvas.GetHeight()) * 4);
-    if (bytes.empty())
-        return bytes;
-    canvas.Lock(kPexaLockRead);
-    std::memcpy(bytes.data(), canvas.GetPixels(), bytes.size());
-    canvas.Unlock();
-    return bytes;
-}
-
-void SetPixels(PexaCanvas& canvas, int32_t width, int32_t height, const Bytes& bytes)
-{
-    canvas.SetSize(width, height, nullptr);
-    if (bytes.empty())
-        return;
-    canvas.Lock(kPexaLockWrite);
-    std::memcpy(canvas.GetPixels(), bytes.data(), bytes.size());
-    canvas.Unlock();
-}
-
-Bytes Noise(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (auto& b : bytes)
-        b = uint8_t(random());
-    return bytes;
-}
+using canvastest::Bytes;
+using canvastest::PixelsOf;
+using canvastest::SetPixels;
+using canvastest::RandomBytes;
 
 // --- Reference model: every output pixel computed on its own, straight from the definition
 // of the resize (a horizontal pass rounded to bytes, then a vertical one).
@@ -125,7 +99,7 @@ TEST(CPlanarImage, ZoomMatchesTheReferenceModel)
     };
     uint32_t seed = 1;
     for (const auto& s : sizes) {
-        const Bytes source = Noise(size_t(s.w) * s.h * 4, seed++);
+        const Bytes source = RandomBytes(size_t(s.w) * s.h * 4, seed++);
         PexaCanvas canvas;
         SetPixels(canvas, s.w, s.h, source);
         CPlanarImage image(&canvas);
@@ -143,7 +117,7 @@ TEST(CPlanarImage, ZoomMatchesTheReferenceModel)
 
 TEST(CPlanarImage, SameSizeKeepsEveryPixel)
 {
-    const Bytes source = Noise(11 * 6 * 4, 99);
+    const Bytes source = RandomBytes(11 * 6 * 4, 99);
     PexaCanvas canvas;
     SetPixels(canvas, 11, 6, source);
     CPlanarImage image(&canvas);
@@ -195,7 +169,7 @@ TEST(CPlanarImage, ImageBySizeIsGreyAndTransparent)
 
 TEST(CPlanarImage, ZoomWithoutAResultLeavesTheCanvas)
 {
-    const Bytes source = Noise(4 * 3 * 4, 7);
+    const Bytes source = RandomBytes(4 * 3 * 4, 7);
     PexaCanvas canvas;
     SetPixels(canvas, 4, 3, source);
     CPlanarImage image(&canvas);

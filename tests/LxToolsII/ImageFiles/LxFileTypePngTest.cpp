@@ -3,6 +3,7 @@
 
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "platform/win32/Kernel32Paths.h"
+#include "tests/engine/Graphics/Canvas/CanvasTestUtil.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -25,35 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes PixelsOf(PexaCanvas& canvas)
-{
-    Bytes bytes(size_t(canvas.GetWidth()) * size_t(canvas.GetHeight()) * 4);
-    if (bytes.empty())
-        return bytes;
-    canvas.Lock(kPexaLockRead);
-    std::memcpy(bytes.data(), canvas.GetPixels(), bytes.size());
-    canvas.Unlock();
-    return bytes;
-}
-
-void SetPixels(PexaCanvas& canvas, int32_t width, int32_t height, const Bytes& bytes)
-{
-    canvas.SetSize(width, height, nullptr);
-    canvas.Lock(kPexaLockWrite);
-    std::memcpy(canvas.GetPixels(), bytes.data(), bytes.size());
-    canvas.Unlock();
-}
-
-Bytes Noise(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (auto& b : bytes)
-        b = uint8_t(random());
-    return bytes;
-}
+using canvastest::Bytes;
+using canvastest::PixelsOf;
+using canvastest::SetPixels;
+using canvastest::RandomBytes;
 
 Bytes Load(const fs::path& path)
 {
@@ -364,7 +340,7 @@ TEST_F(PngFiles, ReadStatusCodes)
         {"image data damaged",
          [&] { Save(dir / "f", FileOfSize(5, 5)); return (dir / "f").string(); }, kLxPngReadLibraryError, false},
     };
-    const Bytes before = Noise(3 * 2 * 4, 1);
+    const Bytes before = RandomBytes(3 * 2 * 4, 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PexaCanvas canvas;
@@ -400,7 +376,7 @@ TEST_F(PngFiles, TruncatedFileKeepsTheRowsReadSoFar)
     Save(dir / "cut.png", file);
 
     PexaCanvas canvas;
-    SetPixels(canvas, 3, 2, Noise(24, 2));
+    SetPixels(canvas, 3, 2, RandomBytes(24, 2));
     EXPECT_EQ(ReadInto((dir / "cut.png").string(), canvas), kLxPngReadLibraryError);
     ASSERT_EQ(canvas.GetWidth(), 64);
     ASSERT_EQ(canvas.GetHeight(), 64);
@@ -456,7 +432,7 @@ TEST_F(PngFiles, WriteThenReadGivesTheSameCanvas)
     const fs::path path = dir / "out.png";
     for (auto [width, height, seed] : {std::tuple{13, 7, 1u}, std::tuple{1, 1, 2u}, std::tuple{64, 3, 3u}}) {
         SCOPED_TRACE(testing::Message() << width << "x" << height);
-        const Bytes pixels = Noise(size_t(width) * size_t(height) * 4, seed);
+        const Bytes pixels = RandomBytes(size_t(width) * size_t(height) * 4, seed);
         PexaCanvas canvas;
         SetPixels(canvas, width, height, pixels);
         // Each write replaces the one before.
@@ -483,7 +459,7 @@ TEST_F(PngFiles, WriteThenReadGivesTheSameCanvas)
 TEST_F(PngFiles, WindowsPathsFindTheirFolders)
 {
     fs::create_directory(dir / "faces");
-    const Bytes pixels = Noise(2 * 2 * 4, 4);
+    const Bytes pixels = RandomBytes(2 * 2 * 4, 4);
     PexaCanvas canvas;
     SetPixels(canvas, 2, 2, pixels);
     LxFileTypePng type;
@@ -499,7 +475,7 @@ TEST_F(PngFiles, WriteStatusCodesLeaveTheOldFile)
     const Bytes old = {'o', 'l', 'd'};
     fs::create_directory(dir / "folder");
     PexaCanvas picture;
-    SetPixels(picture, 2, 2, Noise(16, 5));
+    SetPixels(picture, 2, 2, RandomBytes(16, 5));
     PexaCanvas empty;
 
     const struct {
@@ -532,7 +508,7 @@ TEST_F(PngFiles, WriteFailingHalfwayLeavesTheOldFile)
     const Bytes old = {'o', 'l', 'd'};
     Save(dir / "old.png", old);
     PexaCanvas canvas;
-    SetPixels(canvas, 64, 64, Noise(64 * 64 * 4, 6));  // noise: about 16 KB compressed
+    SetPixels(canvas, 64, 64, RandomBytes(64 * 64 * 4, 6));  // noise: about 16 KB compressed
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -556,7 +532,7 @@ TEST_F(PngFiles, WriteFlushesTheFileBeforeItReplacesTheOldOne)
 {
     Save(dir / "old.png", {'o', 'l', 'd'});
     PexaCanvas canvas;
-    SetPixels(canvas, 3, 2, Noise(24, 7));
+    SetPixels(canvas, 3, 2, RandomBytes(24, 7));
     SyncRecorder recorder;
     LxFileTypePng type;
     ASSERT_EQ(type.Write(&canvas, (dir / "old.png").string()), kLxPngOK);

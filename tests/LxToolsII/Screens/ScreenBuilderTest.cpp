@@ -315,6 +315,38 @@ TEST_F(ScreenBuilder, ADamagedScreenDatabaseFailsWithAPexaError)
         << "a sequence number no screen has is refused, not made room for";
 }
 
+// The last frame of ANIM_WAVE moved to the sequence number of each case: the numbers below the
+// limit make room up to them, the limit itself and negative numbers are refused.
+TEST_F(ScreenBuilder, SequenceNumbersRunFromZeroToBelowTheLimit)
+{
+    struct Case {
+        int32_t sequence;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {LxDBInterface::kMaxSequences - 1, true},
+        {LxDBInterface::kMaxSequences, false},
+        {LxDBInterface::kMaxSequences + 1, false},
+        {-1, false},
+    };
+    VdbDatabase& raw = *screens;
+    for (const Case& c : cases) {
+        raw.Execute("UPDATE AnimDescriptions SET Sequence = ? WHERE Label = 'far'", {int64_t{c.sequence}});
+        LxAnimation anim;
+        if (c.accepted) {
+            ASSERT_EQ(ErrorOf([&] { EXPECT_TRUE(builder.SetupAnimation(&anim, "ANIM_WAVE", -1)); }), "no error")
+                << c.sequence;
+            ASSERT_NE(anim.GetAnimDef(), nullptr);
+            EXPECT_EQ(anim.GetAnimDef()->GetSequenceCount(), c.sequence + 1);
+            EXPECT_EQ(anim.GetAnimDef()->FindSequence(c.sequence)->frames.size(), 1u);
+        } else {
+            EXPECT_NE(ErrorOf([&] { builder.SetupAnimation(&anim, "ANIM_WAVE", -1); }).find("Sequence out of range"),
+                      std::string::npos)
+                << c.sequence;
+        }
+    }
+}
+
 TEST_F(ScreenBuilder, ABuiltScreenIsDrawnAndClicked)
 {
     ASSERT_TRUE(builder.BuildScreen(dialog.get(), "TEST_SCREEN", -1));

@@ -3,6 +3,7 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "engine/Stream/PexaMemoryStream.h"
+#include "tests/engine/Stream/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using streamtest::Bytes;
+using streamtest::ErrorCode;
+using streamtest::ReadInto;
+using streamtest::Written;
 
 constexpr uint32_t kSubClass = PexaFourCC("Tsub");
 constexpr uint32_t kNotAnElement = PexaFourCC("Xobj");
@@ -25,34 +29,6 @@ public:
 PexaDBObject* MakeLogging() { return new LoggingElement; }
 PexaDBObject* MakeSub() { return new SubElement; }
 PexaDBObject* MakeObject() { return new PexaDBObject; }
-
-Bytes Written(PexaClassStreamer& object)
-{
-    PexaMemoryStream stream;
-    object.WriteClassData(stream);
-    Bytes bytes(size_t(stream.GetSize()));
-    stream.Seek(0, kPexaSeekStart);
-    stream.Read(bytes.data(), int32_t(bytes.size()));
-    return bytes;
-}
-
-void ReadInto(PexaClassStreamer& object, const Bytes& bytes)
-{
-    PexaMemoryStream stream;
-    stream.Write(bytes.data(), int32_t(bytes.size()));
-    stream.Seek(0, kPexaSeekStart);
-    object.ReadClassData(stream);
-}
-
-int32_t ErrorCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const PexaError& e) {
-        return e.code;
-    }
-    return -1;
-}
 
 void Put32(Bytes& b, uint32_t v)
 {

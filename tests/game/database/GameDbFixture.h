@@ -7,6 +7,7 @@
 #include "platform/vdb/Vdb.h"
 #include "platform/win32/Kernel32_test.h"
 #include "tests/LxToolsII/TempFolder.h"
+#include "tests/support/VdbRows.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-using Row = std::vector<std::pair<std::string, VdbValue>>;
+using Row = VdbRows::Row;
 
 inline std::vector<VdbFieldDef> Columns(std::initializer_list<const char*> longs, std::initializer_list<const char*> strings,
                                         std::initializer_list<const char*> bools)
@@ -112,42 +113,14 @@ protected:
     // Adds rows to a table of a database file; returns the record id of the last.
     static int64_t Insert(const char* file, const std::string& table, const std::vector<Row>& rows)
     {
-        VdbDatabase db;
-        db.Open(file);
-        VdbTable* t = nullptr;
-        for (uint32_t i = 1; i <= db.TableCount(); ++i)
-            if (db.Table(i)->Name() == table)
-                t = db.Table(i);
-        EXPECT_NE(t, nullptr) << table;
-        int64_t id = 0;
-        for (const Row& row : rows) {
-            t->Blank();
-            for (const auto& [column, value] : row)
-                t->FieldByName(column)->SetValue(value);
-            t->Add();
-            id = t->RecordId();
-        }
-        return id;
+        return VdbRows::Insert(file, table, rows);
     }
     static int64_t Insert(const std::string& table, const std::vector<Row>& rows) { return Insert(kGame, table, rows); }
 
     // The named columns of every row of a query, each row as "a|b|c" (no value reads as empty).
     static std::vector<std::string> Dump(const char* file, const std::string& sql, std::initializer_list<const char*> columns)
     {
-        VdbDatabase db;
-        db.Open(file);
-        VdbCursor c(db, sql, 1);
-        std::vector<std::string> out;
-        for (uint32_t i = 1; i <= c.RecordCount(); ++i) {
-            c.GoTo(i);
-            std::string line;
-            for (const char* column : columns) {
-                const VdbField* f = c.FieldByName(column);
-                line += (line.empty() && column == *columns.begin() ? "" : "|") + (f ? f->GetString() : std::string("?"));
-            }
-            out.push_back(line);
-        }
-        return out;
+        return VdbRows::Dump(file, sql, columns);
     }
     static std::vector<std::string> Dump(const std::string& sql, std::initializer_list<const char*> columns)
     {

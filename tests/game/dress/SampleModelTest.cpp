@@ -36,17 +36,17 @@ protected:
                     db.CreateTable(name, fields);
         }
         const char* game = "G:\\Data\\General\\LxData.vdb";
-        Insert(game, "T_Sessions", {{{"IDUser", 1}}});
-        Insert(game, "T_Users", {{{"IDUser", 1}, {"IDOutfit", 1}, {"Body", "B1,S"}, {"BodyColor", "1910"},
-                                  {"Hair", "H1"}, {"HairColor", "2010"}, {"Eyes", "E1"}, {"EyesColor", "2100"}}});
-        Insert(game, "T_Outfits", {{{"IDOutfit", 1}, {"IDUser", 1}, {"Top", "T1"}, {"TopColor", "3001"},
-                                    {"TopTexture", "1000"}, {"Skirt", "S1"}, {"SkirtColor", "3002"},
-                                    {"SkirtTexture", "1000"}, {"Wing", "G1"}, {"WingColor", "3004"},
-                                    {"WingTexture", "1000"}, {"Belt", "L1"}, {"BeltColor", "3003"},
-                                    {"BeltTexture", "1000"}, {"NeckLace", "N1"}, {"NeckLaceTexture", "1000"},
-                                    {"HearRing", "R2"}, {"HearRingTexture", "1000"}, {"Bracelet", "K1"},
-                                    {"BraceletTexture", "1000"}, {"Accessory", "A1"}, {"AccessoryColor", "3004"},
-                                    {"AccessoryTexture", "1000"}, {"Effect", "F1"}, {"DresseFrameCount", "1"}}});
+        VdbRows::Insert(game, "T_Sessions", {{{"IDUser", 1}}});
+        VdbRows::Insert(game, "T_Users", {{{"IDUser", 1}, {"IDOutfit", 1}, {"Body", "B1,S"}, {"BodyColor", "1910"},
+                                           {"Hair", "H1"}, {"HairColor", "2010"}, {"Eyes", "E1"}, {"EyesColor", "2100"}}});
+        VdbRows::Insert(game, "T_Outfits", {{{"IDOutfit", 1}, {"IDUser", 1}, {"Top", "T1"}, {"TopColor", "3001"},
+                                             {"TopTexture", "1000"}, {"Skirt", "S1"}, {"SkirtColor", "3002"},
+                                             {"SkirtTexture", "1000"}, {"Wing", "G1"}, {"WingColor", "3004"},
+                                             {"WingTexture", "1000"}, {"Belt", "L1"}, {"BeltColor", "3003"},
+                                             {"BeltTexture", "1000"}, {"NeckLace", "N1"}, {"NeckLaceTexture", "1000"},
+                                             {"HearRing", "R2"}, {"HearRingTexture", "1000"}, {"Bracelet", "K1"},
+                                             {"BraceletTexture", "1000"}, {"Accessory", "A1"}, {"AccessoryColor", "3004"},
+                                             {"AccessoryTexture", "1000"}, {"Effect", "F1"}, {"DresseFrameCount", "1"}}});
     }
     static void TearDownTestSuite()
     {
@@ -60,23 +60,6 @@ protected:
     {
         Kernel32Test::SetDriveRoot('G', folder->Path());
         Kernel32Test::SetDriveRoot('T', TRN2_TEST_DATA);
-    }
-
-    static void Insert(const char* file, const std::string& table, const std::vector<Row>& rows)
-    {
-        VdbDatabase db;
-        db.Open(file);
-        VdbTable* t = nullptr;
-        for (uint32_t i = 1; i <= db.TableCount(); ++i)
-            if (db.Table(i)->Name() == table)
-                t = db.Table(i);
-        ASSERT_NE(t, nullptr) << table;
-        for (const Row& row : rows) {
-            t->Blank();
-            for (const auto& [column, value] : row)
-                t->FieldByName(column)->SetValue(value);
-            t->Add();
-        }
     }
 
     static inline TempFolder* folder = nullptr;

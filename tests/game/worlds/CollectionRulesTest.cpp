@@ -100,6 +100,49 @@ TEST_F(CollectionRules, ReEnteringContinuesWhereTheCountsLeftOff)
     }
 }
 
+// Finds from an earlier visit, the item found now, and what the end of its found sequence
+// tells the scene: reveal the next special item, the normal items again, all found, or nothing.
+struct FindEnd {
+    int32_t normal, special;  // found before
+    int32_t item;
+    std::vector<PexaMessageID> told;
+};
+
+TEST_F(CollectionRules, TheEndOfAFindTellsTheSceneWhatComesNext)
+{
+    const FindEnd cases[] = {
+        {3, 0, kFirstNormal + 3, {WorldMsgRevealSpecial}},
+        {4, 0, kFirstSpecial, {WorldMsgRevealNormal}},
+        {5, 1, kFirstNormal + 5, {}},
+        {7, 1, kFirstNormal + 7, {WorldMsgRevealSpecial}},
+        // Every special item is found already: a fourth normal find has none to reveal.
+        {7, 4, kFirstNormal + 7, {}},
+        {11, 4, kFirstNormal + 11, {}},
+        {15, 4, kFirstNormal + 15, {WorldMsgAllFound}},
+        {16, 3, kFirstSpecial + 3, {WorldMsgAllFound}},
+    };
+    for (const FindEnd& c : cases) {
+        Execute(kGame, "DELETE FROM T_Collections");
+        std::vector<int32_t> found = Range(kFirstNormal, c.normal);
+        for (int32_t id : Range(kFirstSpecial, c.special))
+            found.push_back(id);
+        Collected(found);
+        Enter(0, "Pouch");
+        LxMessageLog log;
+        Item(c.item)->AddListener(&log);
+        SpaceBar();  // a revealed special item's hint ends, so that the click counts
+        ClickItem(c.item);
+        ASSERT_TRUE(Item(c.item)->Record().Collected) << c.normal << "+" << c.special;
+        FinishFind(c.item);
+        std::vector<PexaMessageID> told;
+        for (PexaMessageID id : log.Ids())
+            if (id == WorldMsgRevealSpecial || id == WorldMsgRevealNormal || id == WorldMsgAllFound)
+                told.push_back(id);
+        EXPECT_EQ(told, c.told) << c.normal << "+" << c.special << ", item " << c.item;
+        Leave();
+    }
+}
+
 TEST_F(CollectionRules, WithEverythingFoundTheIntroductionSaysSoAndNothingIsRevealed)
 {
     std::vector<int32_t> all = Range(kFirstNormal, 20);

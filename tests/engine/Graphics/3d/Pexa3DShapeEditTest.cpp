@@ -11,20 +11,6 @@ using namespace shapetest;
 
 namespace {
 
-PexaVector4 P(float x, float y, float z) { return {x, y, z, 1.0f}; }
-
-void AddPolygon(Pexa3DShape& s, std::initializer_list<uint32_t> ring, uint16_t flags = 0)
-{
-    Pexa3DPolygon p;
-    for (uint32_t i : ring) {
-        Pexa3DPolygonVertex c;
-        c.position = c.normal = i;
-        p.corners.push_back(c);
-    }
-    p.flags = flags;
-    s.polygons.push_back(std::move(p));
-}
-
 std::vector<uint32_t> Ring(const Pexa3DPolygon& p)
 {
     std::vector<uint32_t> r;

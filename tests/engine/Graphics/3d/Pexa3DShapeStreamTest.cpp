@@ -11,8 +11,6 @@ using namespace shapetest;
 
 namespace {
 
-PexaVector4 P(float x, float y, float z) { return {x, y, z, 1.0f}; }
-
 // A shape that uses every part of the stored form except references.
 void Fill(Pexa3DShape& s)
 {

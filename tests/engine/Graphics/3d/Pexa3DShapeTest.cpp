@@ -15,20 +15,6 @@ using namespace shapetest;
 
 namespace {
 
-PexaVector4 P(float x, float y, float z) { return {x, y, z, 1.0f}; }
-
-void AddPolygon(Pexa3DShape& s, std::initializer_list<uint32_t> ring, uint16_t flags = 0)
-{
-    Pexa3DPolygon p;
-    for (uint32_t i : ring) {
-        Pexa3DPolygonVertex c;
-        c.position = c.normal = i;
-        p.corners.push_back(c);
-    }
-    p.flags = flags;
-    s.polygons.push_back(std::move(p));
-}
-
 // Two triangles in the z = 0 plane sharing positions 1 and 2, and a fifth position no one uses.
 void TwoTriangles(Pexa3DShape& s)
 {

@@ -1,19 +1,26 @@
-// Byte helpers for the 3D shape tests: big-endian builders of stored records and a round trip
-// through a memory stream.
+// Helpers of the 3D shape tests: big-endian builders of stored records, a round trip through a
+// memory stream, and points and polygons of a shape.
 #pragma once
 
 #include "engine/Core/PexaError.h"
+#include "engine/Graphics/3d/Pexa3DShape.h"
 #include "engine/Stream/Database/PexaClassStreamer.h"
 #include "engine/Stream/PexaMemoryStream.h"
+#include "tests/engine/Stream/StreamTestSupport.h"
 
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace shapetest {
 
-using Bytes = std::vector<uint8_t>;
+using streamtest::Bytes;
+using streamtest::ErrorCode;
+using streamtest::ReadInto;
+using streamtest::Written;
 
 inline void Put16(Bytes& b, uint16_t v)
 {
@@ -35,32 +42,20 @@ inline void PutFloats(Bytes& b, std::initializer_list<float> values)
         PutFloat(b, f);
 }
 
-inline Bytes Written(PexaClassStreamer& object)
-{
-    PexaMemoryStream stream;
-    object.WriteClassData(stream);
-    Bytes bytes(size_t(stream.GetSize()));
-    stream.Seek(0, kPexaSeekStart);
-    stream.Read(bytes.data(), int32_t(bytes.size()));
-    return bytes;
-}
+// A position (w = 1).
+inline PexaVector4 P(float x, float y, float z) { return {x, y, z, 1.0f}; }
 
-inline void ReadInto(PexaClassStreamer& object, const Bytes& bytes)
+// Adds a polygon of these corners to the shape, each corner's normal numbered as its position.
+inline void AddPolygon(Pexa3DShape& s, std::initializer_list<uint32_t> ring, uint16_t flags = 0)
 {
-    PexaMemoryStream stream;
-    stream.Write(bytes.data(), int32_t(bytes.size()));
-    stream.Seek(0, kPexaSeekStart);
-    object.ReadClassData(stream);
-}
-
-inline int32_t ErrorCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const PexaError& e) {
-        return e.code;
+    Pexa3DPolygon p;
+    for (uint32_t i : ring) {
+        Pexa3DPolygonVertex c;
+        c.position = c.normal = i;
+        p.corners.push_back(c);
     }
-    return -1;
+    p.flags = flags;
+    s.polygons.push_back(std::move(p));
 }
 
 }  // namespace shapetest

@@ -26,110 +26,52 @@ struct TSpan {
     int32_t count, sf, df;
 };
 
+// The engine's members of each kind, by target and texel format: [16-bit target][1-5-5-5 texels].
+template <typename Member>
+using ByFormat = const Member[2][2];
+
+ByFormat<decltype(&PexaTexSpanGouraudZ16x32)> kGouraudZ = {{PexaTexSpanGouraudZ32x32, PexaTexSpanGouraudZ32x16},
+                                                             {PexaTexSpanGouraudZ16x32, PexaTexSpanGouraudZ16x16}};
+ByFormat<decltype(&PexaTexSpanFlatZ16x32)> kFlatZ = {{PexaTexSpanFlatZ32x32, PexaTexSpanFlatZ32x16},
+                                                     {PexaTexSpanFlatZ16x32, PexaTexSpanFlatZ16x16}};
+ByFormat<decltype(&PexaTexSpanDecalZ16x32)> kDecalZ = {{PexaTexSpanDecalZ32x32, PexaTexSpanDecalZ32x16},
+                                                       {PexaTexSpanDecalZ16x32, PexaTexSpanDecalZ16x16}};
+ByFormat<decltype(&PexaTexSpanGouraud16x32)> kGouraud = {{PexaTexSpanGouraud32x32, PexaTexSpanGouraud32x16},
+                                                         {PexaTexSpanGouraud16x32, PexaTexSpanGouraud16x16}};
+ByFormat<decltype(&PexaTexSpanFlat16x32)> kFlat = {{PexaTexSpanFlat32x32, PexaTexSpanFlat32x16},
+                                                   {PexaTexSpanFlat16x32, PexaTexSpanFlat16x16}};
+ByFormat<decltype(&PexaTexSpanDecal16x32)> kDecal = {{PexaTexSpanDecal32x32, PexaTexSpanDecal32x16},
+                                                     {PexaTexSpanDecal16x32, PexaTexSpanDecal16x16}};
+
 // Calls the engine's member for a span.
 void Engine(const TSpan& s, void* dst, const void* texels, void* zrow)
 {
-    const int key = (s.target16 ? 0 : 8) + (s.texel1555 ? 4 : 0) + (s.depth ? 2 : 0);
-    switch (key * 3 + int(s.shade)) {
-    case 6:
-        PexaTexSpanGouraudZ16x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.dA, s.dR, s.dG, s.dB, s.SR, s.SG, s.SB, s.dSR, s.dSG, s.dSB, zrow, s.z, s.dz,
-            s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
+    const int t = s.target16 ? 1 : 0, x = s.texel1555 ? 1 : 0;
+    switch (s.shade) {
+    case Shade::Gouraud:
+        if (s.depth)
+            kGouraudZ[t][x](dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1, s.A, s.R,
+                            s.G, s.B, s.dA, s.dR, s.dG, s.dB, s.SR, s.SG, s.SB, s.dSR, s.dSG, s.dSB, zrow, s.z, s.dz,
+                            s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
+        else
+            kGouraud[t][x](dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1, s.A, s.R,
+                           s.G, s.B, s.dA, s.dR, s.dG, s.dB, s.SR, s.SG, s.SB, s.dSR, s.dSG, s.dSB, s.count, s.sf, s.df);
         break;
-    case 7:
-        PexaTexSpanFlatZ16x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.SR, s.SG, s.SB, zrow, s.z, s.dz, s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
+    case Shade::Flat:
+        if (s.depth)
+            kFlatZ[t][x](dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1, s.A, s.R, s.G,
+                         s.B, s.SR, s.SG, s.SB, zrow, s.z, s.dz, s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
+        else
+            kFlat[t][x](dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1, s.A, s.R, s.G,
+                        s.B, s.SR, s.SG, s.SB, s.count, s.sf, s.df);
         break;
-    case 8:
-        PexaTexSpanDecalZ16x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            zrow, s.z, s.dz, s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
-        break;
-    case 0:
-        PexaTexSpanGouraud16x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.dA, s.dR, s.dG, s.dB, s.SR, s.SG, s.SB, s.dSR, s.dSG, s.dSB, s.count, s.sf, s.df);
-        break;
-    case 1:
-        PexaTexSpanFlat16x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.SR, s.SG, s.SB, s.count, s.sf, s.df);
-        break;
-    case 2:
-        PexaTexSpanDecal16x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.count, s.sf, s.df);
-        break;
-    case 18:
-        PexaTexSpanGouraudZ16x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.dA, s.dR, s.dG, s.dB, s.SR, s.SG, s.SB, s.dSR, s.dSG, s.dSB, zrow, s.z, s.dz,
-            s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
-        break;
-    case 19:
-        PexaTexSpanFlatZ16x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.SR, s.SG, s.SB, zrow, s.z, s.dz, s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
-        break;
-    case 20:
-        PexaTexSpanDecalZ16x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            zrow, s.z, s.dz, s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
-        break;
-    case 12:
-        PexaTexSpanGouraud16x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.dA, s.dR, s.dG, s.dB, s.SR, s.SG, s.SB, s.dSR, s.dSG, s.dSB, s.count, s.sf, s.df);
-        break;
-    case 13:
-        PexaTexSpanFlat16x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.SR, s.SG, s.SB, s.count, s.sf, s.df);
-        break;
-    case 14:
-        PexaTexSpanDecal16x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.count, s.sf, s.df);
-        break;
-    case 30:
-        PexaTexSpanGouraudZ32x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.dA, s.dR, s.dG, s.dB, s.SR, s.SG, s.SB, s.dSR, s.dSG, s.dSB, zrow, s.z, s.dz,
-            s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
-        break;
-    case 31:
-        PexaTexSpanFlatZ32x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.SR, s.SG, s.SB, zrow, s.z, s.dz, s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
-        break;
-    case 32:
-        PexaTexSpanDecalZ32x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            zrow, s.z, s.dz, s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
-        break;
-    case 24:
-        PexaTexSpanGouraud32x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.dA, s.dR, s.dG, s.dB, s.SR, s.SG, s.SB, s.dSR, s.dSG, s.dSB, s.count, s.sf, s.df);
-        break;
-    case 25:
-        PexaTexSpanFlat32x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.SR, s.SG, s.SB, s.count, s.sf, s.df);
-        break;
-    case 26:
-        PexaTexSpanDecal32x32(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.count, s.sf, s.df);
-        break;
-    case 42:
-        PexaTexSpanGouraudZ32x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.dA, s.dR, s.dG, s.dB, s.SR, s.SG, s.SB, s.dSR, s.dSG, s.dSB, zrow, s.z, s.dz,
-            s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
-        break;
-    case 43:
-        PexaTexSpanFlatZ32x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.SR, s.SG, s.SB, zrow, s.z, s.dz, s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
-        break;
-    case 44:
-        PexaTexSpanDecalZ32x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            zrow, s.z, s.dz, s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
-        break;
-    case 36:
-        PexaTexSpanGouraud32x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.dA, s.dR, s.dG, s.dB, s.SR, s.SG, s.SB, s.dSR, s.dSG, s.dSB, s.count, s.sf, s.df);
-        break;
-    case 37:
-        PexaTexSpanFlat32x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.A, s.R, s.G, s.B, s.SR, s.SG, s.SB, s.count, s.sf, s.df);
-        break;
-    case 38:
-        PexaTexSpanDecal32x16(dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1,
-            s.count, s.sf, s.df);
+    case Shade::Decal:
+        if (s.depth)
+            kDecalZ[t][x](dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1, zrow, s.z,
+                          s.dz, s.zfunc, s.ztest, s.zwrite, s.count, s.sf, s.df);
+        else
+            kDecal[t][x](dst, texels, s.umask, s.vmask, s.pitchShift, s.uw0, s.vw0, s.w0, s.uw1, s.vw1, s.w1, s.count, s.sf,
+                         s.df);
         break;
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/Stream/Database/PexaDBObjectRef.h"
 #include "engine/Stream/PexaMemoryStream.h"
 #include "tests/engine/Stream/Formatted/FaultyStream.h"
+#include "tests/engine/Stream/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,8 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using streamtest::Bytes;
+using streamtest::ErrorCode;
 constexpr uint32_t kTest = PexaFourCC("Tst1");
 constexpr uint32_t kOther = PexaFourCC("Tst2");
 
@@ -63,16 +65,6 @@ PexaDBObject* MakeTest() { return new TestObject; }
 PexaDBObject* MakeNothing() { return nullptr; }
 
 TestObject* AsTest(PexaDBObject* o) { return static_cast<TestObject*>(o); }
-
-int32_t ErrorCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const PexaError& e) {
-        return e.code;
-    }
-    return -1;
-}
 
 class PexaDataBaseTest : public ::testing::Test {
 protected:

@@ -64,17 +64,19 @@ public:
     std::vector<uint8_t> view;
     std::vector<uint8_t> disk;
 
-private:
-    bool Reaches()
-    {
-        ++writes;
-        return stopAt <= 0 || writes < stopAt;
-    }
+    // Writes the bytes into a file's image at that offset, growing it as needed.
     static void Apply(std::vector<uint8_t>& file, int64_t at, const uint8_t* p, int32_t length)
     {
         if (file.size() < size_t(at + length))
             file.resize(size_t(at + length));
         std::memcpy(file.data() + at, p, size_t(length));
+    }
+
+private:
+    bool Reaches()
+    {
+        ++writes;
+        return stopAt <= 0 || writes < stopAt;
     }
 
     int64_t position = 0;

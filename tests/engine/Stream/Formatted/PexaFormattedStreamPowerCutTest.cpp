@@ -10,6 +10,7 @@
 #include "platform/win32/Kernel32.h"
 #include "platform/win32/Kernel32Paths.h"
 #include "platform/win32/Kernel32_test.h"
+#include "tests/engine/Stream/Formatted/FaultyStream.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kCanv = PexaFourCC("Canv");
 
-// A file in memory that records every raw write and size change, and the syncs between them.
-class RecordingStream : public PexaBufferedStream {
+// A file in memory that records every raw write and size change, and the syncs between them:
+// a faulty stream with no fault point, so that every write reaches its disk as well.
+class RecordingStream : public FaultyStream {
 public:
     struct Op {
         int64_t at;   // a write's offset, or -1 for a size change
@@ -36,62 +38,34 @@ public:
         int64_t size; // a size change's new size
     };
 
-    explicit RecordingStream(Bytes bytes) : view(std::move(bytes)) {}
+    explicit RecordingStream(Bytes bytes) : FaultyStream(std::move(bytes)) {}
     ~RecordingStream() override { Flush(); }
 
-    int32_t RawRead(void* buffer, int32_t length) override
-    {
-        int64_t n = std::clamp<int64_t>(int64_t(view.size()) - position, 0, length);
-        if (n)
-            std::memcpy(buffer, view.data() + position, size_t(n));
-        position += n;
-        return int32_t(n);
-    }
     int32_t RawWrite(const void* buffer, int32_t length) override
     {
         if (length <= 0)
             return 0;
         const auto* p = static_cast<const uint8_t*>(buffer);
-        Op op{position, Bytes(p, p + length), 0};
-        Apply(view, op);
-        ops.push_back(std::move(op));
-        position += length;
-        return length;
+        ops.push_back(Op{RawGetPosition(), Bytes(p, p + length), 0});
+        return FaultyStream::RawWrite(buffer, length);
     }
-    int32_t RawSeek(int32_t offset, int32_t mode) override
-    {
-        int64_t size = int64_t(view.size());
-        int64_t target = mode == 1 ? size - offset : mode == 2 ? position + offset : offset;
-        position = std::max<int64_t>(target, 0);
-        return int32_t(position);
-    }
-    int32_t RawGetPosition() override { return int32_t(position); }
-    int32_t RawGetSize() override { return int32_t(view.size()); }
     void RawSetSize(int32_t size) override
     {
-        Op op{-1, {}, std::max(size, 0)};
-        Apply(view, op);
-        ops.push_back(std::move(op));
+        ops.push_back(Op{-1, {}, std::max(size, 0)});
+        FaultyStream::RawSetSize(size);
     }
     void RawSync() override { syncs.push_back(ops.size()); }
 
     static void Apply(Bytes& file, const Op& op)
     {
-        if (op.at < 0) {
+        if (op.at < 0)
             file.resize(size_t(op.size));
-            return;
-        }
-        if (file.size() < size_t(op.at) + op.bytes.size())
-            file.resize(size_t(op.at) + op.bytes.size());
-        std::memcpy(file.data() + op.at, op.bytes.data(), op.bytes.size());
+        else
+            FaultyStream::Apply(file, op.at, op.bytes.data(), int32_t(op.bytes.size()));
     }
 
-    Bytes view;
     std::vector<Op> ops;
     std::vector<size_t> syncs;  // the number of ops made before each sync
-
-private:
-    int64_t position = 0;
 };
 
 Bytes Noise(size_t n, uint32_t seed)

@@ -7,6 +7,7 @@
 #include "platform/win32/Kernel32Time.h"
 #include "platform/win32/Kernel32Time_test.h"
 #include "tests/engine/Stream/Formatted/FaultyStream.h"
+#include "tests/engine/Stream/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using streamtest::Bytes;
+using streamtest::ErrorCode;
 constexpr uint32_t kCanv = PexaFourCC("Canv");
 constexpr uint32_t kWave = PexaFourCC("Wave");
 
@@ -61,16 +63,6 @@ Bytes ReadChunk(PexaFormattedStream& fs, uint32_t cls, int32_t id)
     if (!b.empty())
         fs.Read(b.data(), int32_t(b.size()));
     return b;
-}
-
-int32_t ErrorCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const PexaError& e) {
-        return e.code;
-    }
-    return -1;
 }
 
 // Names an engine error escaping a test body.

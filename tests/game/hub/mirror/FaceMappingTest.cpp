@@ -41,15 +41,7 @@ protected:
         faces = dlg->GetFaceMapping()->GetDialog();
         Pass();  // the opening pass
     }
-    bool Plays(const std::string& name)
-    {
-        auto* sound = mirror->Resources().FindByName(kPexaSoundClassID, name, -1);
-        if (!sound)
-            return false;
-        const bool plays = app->GetSoundEngine()->GetHeldSound(12) == sound;
-        sound->Unlock();
-        return plays;
-    }
+    bool Plays(const std::string& name) { return PlaysVoice(*mirror, name); }
     void ClickFace(int32_t which) { Click(faces->GetButton(which)); }
     // Space cuts the opening voice; the buttons work from the next pass.
     void SkipOpening()

@@ -8,9 +8,12 @@
 
 #include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxLocations.h"
+#include "LxToolsII/Sources/LxSoundEngine.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "engine/Core/PexaError.h"
+#include "engine/Os/MSWindows/Sound/PexaSound.h"
 #include "game/database/CTrn2Database.h"
+#include "game/hub/mirror/CMirror.h"
 #include "platform/vdb/Vdb.h"
 #include "platform/win32/Kernel32_test.h"
 
@@ -104,6 +107,16 @@ protected:
             {VdbValue(princess), VdbValue(look.body), VdbValue(look.bodyColour), VdbValue(look.hair),
              VdbValue(look.hairColour), VdbValue(look.eyes), VdbValue(look.eyesColour), VdbValue(look.face),
              VdbValue(generated)});
+    }
+    // Whether the voice channel plays that sound of the mirror's files.
+    bool PlaysVoice(CMirror& mirror, const std::string& name)
+    {
+        auto* sound = mirror.Resources().FindByName(kPexaSoundClassID, name, -1);
+        if (!sound)
+            return false;
+        const bool plays = app->GetSoundEngine()->GetHeldSound(12) == sound;
+        sound->Unlock();
+        return plays;
     }
     static UserRecord StoredUser()
     {

@@ -51,15 +51,7 @@ protected:
     MirrorButtonEntry& Entry(const std::string& name) const { return *dlg->Buttons().Find(Button(name)); }
     bool Enabled(const std::string& name) const { return !Button(name)->IsDisabled() && Entry(name).enabled; }
     // Whether the voice channel plays that sound of the mirror's files.
-    bool Plays(const std::string& name)
-    {
-        auto* sound = mirror->Resources().FindByName(kPexaSoundClassID, name, -1);
-        if (!sound)
-            return false;
-        const bool plays = app->GetSoundEngine()->GetHeldSound(12) == sound;
-        sound->Unlock();
-        return plays;
-    }
+    bool Plays(const std::string& name) { return PlaysVoice(*mirror, name); }
     std::string BodyRef() { return dlg->GetModel()->Engine().Layer(kDolBody).Ref; }
 
     std::unique_ptr<CMirror> mirror;
