@@ -6,8 +6,8 @@
 // The counter cpu_ms_per_s is the CPU time (milliseconds) spent per second of movie.
 #include "BenchSupport.h"
 
-#include "LxToolsII/Sources/LxMovie.h"
 #include "LxToolsII/Sources/LxQTGWorld.h"
+#include "engine/Graphics/Pipeline/PexaPXTRenderPort.h"
 #include "platform/directx/SoundMixer.h"
 #include "platform/win32/Gdi32.h"
 #include "platform/win32/Kernel32_test.h"
@@ -89,8 +89,9 @@ void BM_PlayerInto16BitBuffer(benchmark::State& state)
             player.Idle();
             BITMAP frame{};
             GetObjectA(player.GetBitmap(), sizeof frame, &frame);
-            LxMovie::CopyFrame(static_cast<const uint8_t*>(frame.bmBits), kWidth, kHeight,
-                               reinterpret_cast<uint8_t*>(buffer.data()), kWidth * 2, kWidth, kHeight, 0, 0, 0);
+            PexaPXTRenderPort::CopyFrame32(static_cast<const uint8_t*>(frame.bmBits), kWidth, kHeight,
+                                           reinterpret_cast<uint8_t*>(buffer.data()), kWidth * 2, kWidth, kHeight, 0,
+                                           0, 0);
             SoundMixerTest::Pull(44100 / 60);
         }
         benchmark::DoNotOptimize(buffer.data());

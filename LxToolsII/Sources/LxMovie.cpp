@@ -23,12 +23,6 @@ PexaPXTRenderPort* PortOf(PexaRenderPipeline* pipeline)
 
 }  // namespace
 
-void LxMovie::CopyFrame(const uint8_t* frame, int32_t frameWidth, int32_t frameHeight, uint8_t* bits, int32_t pitch,
-                        int32_t width, int32_t height, int32_t format, int32_t x, int32_t y)
-{
-    PexaPXTRenderPort::CopyFrame32(frame, frameWidth, frameHeight, bits, pitch, width, height, format, x, y);
-}
-
 LxMovie::LxMovie()
 {
     fKind = kLxElementMovie;

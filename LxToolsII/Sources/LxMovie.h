@@ -55,11 +55,6 @@ public:
     void Draw(PexaRenderPipeline* pipeline, const PexaMatrix& renderMatrix, const PexaMatrix& view,
               const PexaMatrix& projection, void* userData, int32_t passFlags) override;
 
-    // Copies a 32-bit top-down frame (0x00RRGGBB) to (x, y) of a frame buffer of the size,
-    // clipped to it, as 1-5-5-5 words (format 0) or 32-bit pixels (format 1).
-    static void CopyFrame(const uint8_t* frame, int32_t frameWidth, int32_t frameHeight, uint8_t* bits, int32_t pitch,
-                          int32_t width, int32_t height, int32_t format, int32_t x, int32_t y);
-
     LxQTGWorld* GetPlayer() const { return fPlayer.get(); }
     bool IsEnded() const { return fEnded; }
 

@@ -67,12 +67,6 @@ struct CanvasLock {
 
 uint64_t gVersions = 0;  // the last version handed out by any change watcher
 
-PexaRect Intersection(const PexaRect& a, const PexaRect& b)
-{
-    return PexaRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                    std::min(a.bottom, b.bottom)};
-}
-
 bool Intersects(const PexaRect& a, const PexaRect& b)
 {
     return !a.IsEmpty() && !b.IsEmpty() && !Intersection(a, b).IsEmpty();
@@ -82,18 +76,6 @@ bool Inside(const PexaRect& inner, const PexaRect& outer)
 {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
-}
-
-void Unite(PexaRect& into, const PexaRect& r)
-{
-    if (r.IsEmpty())
-        return;
-    if (into.IsEmpty()) {
-        into = r;
-        return;
-    }
-    into = PexaRect{std::min(into.left, r.left), std::min(into.top, r.top), std::max(into.right, r.right),
-                    std::max(into.bottom, r.bottom)};
 }
 
 bool Unscaled(const PexaPXTRenderPort::Operation& op)

@@ -9,20 +9,6 @@
 #include <list>
 #include <vector>
 
-namespace {
-
-PexaRect Union(const PexaRect& a, const PexaRect& b)
-{
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return PexaRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                    std::max(a.bottom, b.bottom)};
-}
-
-}  // namespace
-
 PexaPXTRenderTarget::PexaPXTRenderTarget(PexaPXTRenderer* renderer) : PexaRenderTarget(renderer, kPexaRendererSoftware) {}
 
 PexaPXTRenderTarget::~PexaPXTRenderTarget() = default;
@@ -56,19 +42,23 @@ void PexaPXTRenderTarget::Refresh()
         return std::find(list.begin(), list.end(), port) != list.end();
     };
     bool drew = false, changed = false;
+    std::vector<PexaPXTRenderPort*> soft;  // the software ports still there once all have drawn
     for (PexaRenderPort* port : ports) {
         if (!alive(port))  // deleted by a listener during the frame
             continue;
-        auto* soft = dynamic_cast<PexaPXTRenderPort*>(port);
-        if (!soft) {
-            port->RenderFrame();
+        auto* own = dynamic_cast<PexaPXTRenderPort*>(port);
+        port->RenderFrame();
+        if (!own) {
             drew = changed = true;
             continue;
         }
-        soft->RenderFrame();
-        drew = drew || !soft->DrewNothing();
-        changed = changed || !soft->ScreenIsCurrent();
+        drew = drew || !own->DrewNothing();
+        changed = changed || !own->ScreenIsCurrent();
     }
+    for (PexaRenderPort* port : ports)
+        if (alive(port))
+            if (auto* own = dynamic_cast<PexaPXTRenderPort*>(port))
+                soft.push_back(own);
     CountFrame(drew);
     if (changed) {
         // Each page holds what was copied into it two copies ago (one, when the pages held
@@ -77,16 +67,13 @@ void PexaPXTRenderTarget::Refresh()
         // leave an earlier one's older pixels under its own.
         bool part = true;
         PexaRect region{0, 0, 0, 0};
-        for (PexaRenderPort* port : ports)
-            if (alive(port))
-                if (auto* soft = dynamic_cast<PexaPXTRenderPort*>(port)) {
-                    part = part && soft->CanCopyPart();
-                    region = Union(Union(region, soft->GetChangedOnWindow()), soft->GetLastCopiedChange());
-                }
-        for (PexaRenderPort* port : ports)
-            if (alive(port))
-                if (auto* soft = dynamic_cast<PexaPXTRenderPort*>(port))
-                    soft->CopyToScreen(part ? &region : nullptr);
+        for (PexaPXTRenderPort* port : soft) {
+            part = part && port->CanCopyPart();
+            Unite(region, port->GetChangedOnWindow());
+            Unite(region, port->GetLastCopiedChange());
+        }
+        for (PexaPXTRenderPort* port : soft)
+            port->CopyToScreen(part ? &region : nullptr);
         if (PexaVideoEngine* engine = renderer->GetVideoEngine())
             engine->Flip();
     }

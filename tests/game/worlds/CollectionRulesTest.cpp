@@ -10,8 +10,6 @@
 namespace worlds_test {
 namespace {
 
-using CollectionRules = WorldsTest;
-
 std::vector<int32_t> Range(int32_t first, int32_t count)
 {
     std::vector<int32_t> ids;
@@ -19,6 +17,21 @@ std::vector<int32_t> Range(int32_t first, int32_t count)
         ids.push_back(first + i);
     return ids;
 }
+
+class CollectionRules : public WorldsTest {
+protected:
+    // Nerys's world entered from the pouch with the first `normal` normal and `special` special
+    // items found on an earlier visit, and nothing else.
+    void EnterFromThePouchHavingFound(int32_t normal, int32_t special)
+    {
+        Execute(kGame, "DELETE FROM T_Collections");
+        std::vector<int32_t> found = Range(kFirstNormal, normal);
+        for (int32_t id : Range(kFirstSpecial, special))
+            found.push_back(id);
+        Collected(found);
+        Enter(0, "Pouch");
+    }
+};
 
 TEST_F(CollectionRules, EveryFourthNormalFindRevealsTheNextSpecialItemAloneWithItsHints)
 {
@@ -88,12 +101,7 @@ TEST_F(CollectionRules, ReEnteringContinuesWhereTheCountsLeftOff)
         {16, 4, {}, false},
     };
     for (const ReEntry& c : cases) {
-        Execute(kGame, "DELETE FROM T_Collections");
-        std::vector<int32_t> found = Range(kFirstNormal, c.normal);
-        for (int32_t id : Range(kFirstSpecial, c.special))
-            found.push_back(id);
-        Collected(found);
-        Enter(0, "Pouch");
+        EnterFromThePouchHavingFound(c.normal, c.special);
         EXPECT_EQ(Findable(), c.findable) << c.normal << "+" << c.special;
         EXPECT_EQ(Scene()->GetInactivity()->IsArmed(), c.inactivity) << c.normal << "+" << c.special;
         Leave();
@@ -122,12 +130,7 @@ TEST_F(CollectionRules, TheEndOfAFindTellsTheSceneWhatComesNext)
         {16, 3, kFirstSpecial + 3, {WorldMsgAllFound}},
     };
     for (const FindEnd& c : cases) {
-        Execute(kGame, "DELETE FROM T_Collections");
-        std::vector<int32_t> found = Range(kFirstNormal, c.normal);
-        for (int32_t id : Range(kFirstSpecial, c.special))
-            found.push_back(id);
-        Collected(found);
-        Enter(0, "Pouch");
+        EnterFromThePouchHavingFound(c.normal, c.special);
         LxMessageLog log;
         Item(c.item)->AddListener(&log);
         SpaceBar();  // a revealed special item's hint ends, so that the click counts

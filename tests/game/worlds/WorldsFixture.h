@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/support/LxScreenHarness.h"
+#include "tests/support/VdbRows.h"
 
 #include "LxToolsII/Sources/LxAnimation.h"
 #include "LxToolsII/Sources/LxLocations.h"
@@ -61,7 +62,7 @@ inline const fs::path& BuiltFolder()
     return folder;
 }
 
-using Row = std::vector<std::pair<std::string, VdbValue>>;
+using Row = VdbRows::Row;
 
 class WorldsTest : public LxScreenHarness {
 protected:
@@ -167,37 +168,12 @@ protected:
     }
     static void Insert(const char* file, const std::string& table, const std::vector<Row>& rows)
     {
-        VdbDatabase db;
-        db.Open(file);
-        VdbTable* t = nullptr;
-        for (uint32_t i = 1; i <= db.TableCount(); ++i)
-            if (db.Table(i)->Name() == table)
-                t = db.Table(i);
-        ASSERT_NE(t, nullptr) << table;
-        for (const Row& row : rows) {
-            t->Blank();
-            for (const auto& [column, value] : row)
-                t->FieldByName(column)->SetValue(value);
-            t->Add();
-        }
+        VdbRows::Insert(file, table, rows);
     }
     // The named columns of every row of a query, each row as "a|b|c".
     static std::vector<std::string> Dump(const char* file, const std::string& sql, std::initializer_list<const char*> columns)
     {
-        VdbDatabase db;
-        db.Open(file);
-        VdbCursor c(db, sql, 1);
-        std::vector<std::string> out;
-        for (uint32_t i = 1; i <= c.RecordCount(); ++i) {
-            c.GoTo(i);
-            std::string line;
-            for (const char* column : columns) {
-                const VdbField* f = c.FieldByName(column);
-                line += (line.empty() ? "" : "|") + (f ? f->GetString() : std::string("?"));
-            }
-            out.push_back(line);
-        }
-        return out;
+        return VdbRows::Dump(file, sql, columns);
     }
 
     std::unique_ptr<CWorlds> worlds;

@@ -114,12 +114,10 @@ BOOL PexaWinOffscreenBuffer::BlitTo(HDC target, int32_t x, int32_t y)
 
 BOOL PexaWinOffscreenBuffer::BlitPartTo(HDC target, int32_t x, int32_t y, const PexaRect& part)
 {
-    const int32_t left = part.left < 0 ? 0 : part.left, top = part.top < 0 ? 0 : part.top;
-    const int32_t right = part.right > mBitmap.bmWidth ? mBitmap.bmWidth : part.right;
-    const int32_t bottom = part.bottom > mBitmap.bmHeight ? mBitmap.bmHeight : part.bottom;
-    if (left >= right || top >= bottom)
+    const PexaRect r = Intersection(part, PexaRect{0, 0, mBitmap.bmWidth, mBitmap.bmHeight});
+    if (r.IsEmpty())
         return TRUE;
-    return BitBlt(target, x + left, y + top, right - left, bottom - top, mDC, left, top, SRCCOPY);
+    return BitBlt(target, x + r.left, y + r.top, r.Width(), r.Height(), mDC, r.left, r.top, SRCCOPY);
 }
 
 void PexaWinOffscreenBuffer::DrawTo(HWND window, int32_t x, int32_t y)
