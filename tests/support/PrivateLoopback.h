@@ -108,7 +108,7 @@ inline bool Enter()
     std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
     bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
     if (up) {
-        request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP | IFF_RUNNING);
+        request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
         up = ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
     }
     const int error = errno;
