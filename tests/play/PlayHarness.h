@@ -62,6 +62,13 @@
 //
 // A game that is still running when the script is done ends by itself or fails the test after
 // the end limit (10 s of game time; set endLimitMs): the harness then closes the window.
+//
+// The shop: the sample data gives the sewing room a fixed shop address, 127.0.0.1:8642
+// (kSampleShopPort). Every play test process runs on a loopback of its own (a network namespace
+// entered before main; ctest runs each test in a process of its own), so a test serves the shop
+// there with LoopbackServer(kSampleShopPort) while other tests, another run of the suite or a
+// shop of the machine's own hold that address on theirs. Where the system allows no such
+// namespace, serving the shop fails the test with the reason.
 #pragma once
 
 #include "LxToolsII/Sources/LxCApplication.h"
@@ -80,6 +87,8 @@
 #include "platform/win32/Kernel32Time_test.h"
 #include "platform/win32/Kernel32_test.h"
 #include "platform/win32/User32_test.h"
+#include "tests/game/web/LoopbackServer.h"
+#include "tests/support/PrivateLoopback.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -103,6 +112,15 @@
 #ifndef TRN2_GAME_DATA
 #error "TRN2_GAME_DATA names the build's game folder"
 #endif
+
+// The shop address's port, as the sample data gives it.
+inline constexpr int kPlaySampleShopPort = 8642;
+
+// Entered while the process has one thread: before main.
+inline const bool kPlayOnItsOwnLoopback = [] {
+    LoopbackServer::Refused = [](const std::string& why) { ADD_FAILURE() << why; };
+    return PrivateLoopback::Enter();
+}();
 
 class PlayScript {
 public:
@@ -450,9 +468,9 @@ protected:
         u.Generated = generated;
         return u;
     }
-    // The port of the shop address the sample data gives the sewing room (localhost:8642): the
-    // play tests serve the shop there, one at a time (their ctest resource lock, sample_shop).
-    static constexpr int kSampleShopPort = 8642;
+    // The port of the shop address the sample data gives the sewing room (localhost:8642),
+    // served on the test process's own loopback.
+    static constexpr int kSampleShopPort = kPlaySampleShopPort;
     // The game folder's sample dress shop with its list cut to the first dress.
     void CutTheShopToItsFirstDress()
     {

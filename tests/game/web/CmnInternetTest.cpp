@@ -259,6 +259,36 @@ TEST_F(WebClientTest, FailuresAreReportedAndLeaveNothingBehind)
     }
 }
 
+// A picture whose body is empty or too short to hold the PNG letters (bytes 1 to 3) is no
+// picture: the download fails and leaves no file. Four bytes that hold them are the least that
+// is taken, and kept whole.
+TEST_F(WebClientTest, AnEmptyOrShortPictureIsNoPicture)
+{
+    const struct {
+        const char* what;
+        std::string body;
+        bool picture;
+    } cases[] = {
+        {"an empty body", "", false},
+        {"one byte", "\x89", false},
+        {"two bytes", "\x89P", false},
+        {"three bytes", "\x89PN", false},
+        {"the three letters alone", "PNG", false},
+        {"four bytes with the letters", "\x89PNG", true},
+    };
+    CCmnInternet client(&db);
+    for (const auto& c : cases) {
+        pictures["short.png"] = c.body;
+        const std::string local = folder.Path() + "/short.png";
+        EXPECT_EQ(client.DownloadFile("short.png", local), c.picture) << c.what;
+        if (c.picture)
+            EXPECT_EQ(ReadFile(local), c.body) << c.what;
+        else
+            EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << c.what << " left a file behind";
+        std::filesystem::remove(local);
+    }
+}
+
 TEST_F(WebClientTest, ARefusedConnectionAndEmptySettingsFail)
 {
     db.rows["WebSite"] = "127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort());

@@ -1,6 +1,13 @@
 // A real HTTP server on 127.0.0.1 for the web client's tests: it listens on a free port (or
 // the port given) in a thread of its own from construction to destruction.
+//
+// A fixed port is served only on a loopback of the process's own (tests/support/
+// PrivateLoopback.h): on the machine's loopback it would meet another run of the same test, or
+// a server of whoever started the tests. Without one the server serves nothing and says why to
+// Refused (standard error unless a test program sets it, to fail the test with the reason).
 #pragma once
+
+#include "tests/support/PrivateLoopback.h"
 
 #include <httplib.h>
 
@@ -10,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -22,6 +30,13 @@ public:
         // Without Nagle's delay, so that no client waits on the server's small writes (set before
         // the listening socket is made: that is where the server applies it).
         fServer.set_tcp_nodelay(true);
+        if (port != 0 && !PrivateLoopback::Entered()) {
+            fPort = -1;
+            Refused("127.0.0.1:" + std::to_string(port) +
+                    " is served only on a loopback of the test's own, which this process has not: " +
+                    PrivateLoopback::Why());
+            return;
+        }
         if (port == 0)
             fPort = fServer.bind_to_any_port("127.0.0.1");
         else
@@ -41,6 +56,11 @@ public:
     httplib::Server& Server() { return fServer; }
     int Port() const { return fPort; }
     std::string Host() const { return "127.0.0.1:" + std::to_string(fPort); }
+
+    // Told why a fixed port was not served.
+    static inline void (*Refused)(const std::string& why) = [](const std::string& why) {
+        std::fprintf(stderr, "LoopbackServer: %s\n", why.c_str());
+    };
 
     // A port on the loopback address where nothing listens.
     static int ClosedPort()
