@@ -117,6 +117,32 @@ TEST_F(WorldScene, TheSceneScrollsWhileTheIntroductionHoldsThePointer)
     EXPECT_LE(Scene()->GetPosition().x, -15.0f);
 }
 
+// The search path as the test's game folder gives it, noting every worlds file looked up.
+class NotingSearchPath : public LxSearchPath {
+public:
+    explicit NotingSearchPath(std::vector<std::string>* noted) : fNoted(noted) { AddLocation(LxFileLocation("G:\\")); }
+    std::string MakeFullPath(const std::string& relativePath) const override
+    {
+        if (relativePath.find("EnchantedWorld\\") != std::string::npos && relativePath.find("Movies") == std::string::npos)
+            fNoted->push_back(relativePath);
+        return LxSearchPath::MakeFullPath(relativePath);
+    }
+
+private:
+    std::vector<std::string>* fNoted;
+};
+
+TEST_F(WorldScene, TheWorldsOpenThePicturesThenTheScreensThenTheSoundsAndVoices)
+{
+    std::vector<std::string> opened;
+    LxLocationTable::Replace(kLxSearchPath, std::make_unique<NotingSearchPath>(&opened));
+    Enter(0, "Garden");
+    EXPECT_EQ(opened, (std::vector<std::string>{"Data\\EnchantedWorld\\EnchantedWorldGI.pxt",
+                                                "Data\\EnchantedWorld\\EnchantedWorldGI.vdb",
+                                                "Data\\EnchantedWorld\\EnchantedWorldSFX.pxt",
+                                                "Data\\EnchantedWorld\\EnchantedWorldVOF.pxt"}));
+}
+
 TEST_F(WorldScene, LeavingWritesTheFindsAndThenWorldsAsPrevModule)
 {
     Enter(0, "Pouch");
