@@ -15,6 +15,7 @@
 #include "game/worlds/WorldsMessages.h"
 #include "game/worlds/WorldsSupport.h"
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -72,9 +73,10 @@ void CWorlds::OpenData()
 {
     fResources = new LxPXTDatabase;
     fScreens = new LxVDKDatabase;
-    for (const char* file : kResourceFiles)
-        OpenResources(fResources, file);
+    OpenResources(fResources, kResourceFiles[0]);
     fScreens->Open(kScreenFile, kLxSearchPath);
+    for (size_t entry = 1; entry < std::size(kResourceFiles); ++entry)
+        OpenResources(fResources, kResourceFiles[entry]);
     fBuilder = new LxDBInterface;
     fBuilder->SetScreenDatabase(fScreens);
     fBuilder->SetResourceList(fResources);

@@ -20,8 +20,9 @@ class LxVDKDatabase;
 class CWorlds : public LxModule, public PexaListener {
 public:
     static LxModule* Create();
-    // The resource databases the module opens for its screens, in list order, and its screen
-    // database.
+    // The resource databases the module opens for its screens, in list order (pictures, sound
+    // effects, voice-overs), and its screen database. The pictures are opened before the
+    // screen database, the other two after it.
     static constexpr const char* kResourceFiles[] = {"Data\\EnchantedWorld\\EnchantedWorldGI.pxt",
                                                      "Data\\EnchantedWorld\\EnchantedWorldSFX.pxt",
                                                      "Data\\EnchantedWorld\\EnchantedWorldVOF.pxt"};

@@ -36,6 +36,18 @@ float Clamped(float position, int32_t step, int32_t limit)
     return static_cast<float>(std::clamp(target, -travel, travel));
 }
 
+// The position nearest to home at which a span of the given size, shifted by shift, lies
+// within -half..half (its low end at -half when it is larger than that).
+float Into(float home, float shift, float size, float half)
+{
+    float at = home;
+    if (shift + at + size > half)
+        at = half - size - shift;
+    if (shift + at < -half)
+        at = -half - shift;
+    return at;
+}
+
 }  // namespace
 
 CWorldsMainDlg::CWorldsMainDlg() : fState(WorldSceneBuilding)
@@ -109,6 +121,30 @@ void CWorldsMainDlg::SetupGuideMovie()
         WorldsReport("the scene \"" + GetElementName() + "\" has no movie element \"" + key +
                      "\"; the princess plays no movie");
     fGuide.SetMovie(movie);
+    if (movie) {
+        fMovieHomeX = movie->GetPosition().x;
+        fMovieHomeY = movie->GetPosition().y;
+        KeepMovieInView();
+    }
+}
+
+// Every movie of the princess plays in one element of the scene, and an answer to a find
+// plays wherever the scene has been scrolled to: the element keeps its place in the scene
+// while all of it is on the screen, and is held at the screen's edge when the scene would
+// take it off.
+void CWorldsMainDlg::KeepMovieInView()
+{
+    LxMovie* movie = fGuide.GetMovie();
+    if (!movie)
+        return;
+    const PexaVector3 scene = GetPosition();
+    const PexaVector3 at = movie->GetPosition();
+    const float halfWidth = fWidth / 2.0f - fLimitX;
+    const float halfHeight = fHeight / 2.0f - fLimitY;
+    const float x = Into(fMovieHomeX, scene.x + movie->GetOffsetX(), movie->GetWidth(), halfWidth);
+    const float y = Into(fMovieHomeY, scene.y + movie->GetOffsetY(), movie->GetHeight(), halfHeight);
+    if (x != at.x || y != at.y)
+        movie->SetPosition(x, y, at.z);
 }
 
 void CWorldsMainDlg::FillTalkList()
@@ -152,6 +188,7 @@ void CWorldsMainDlg::Scroll()
     fScrollStopwatch.Restart(0);
     const PexaVector3 p = GetPosition();
     SetPosition(Clamped(p.x, vx, fLimitX), Clamped(p.y, vy, fLimitY), p.z);
+    KeepMovieInView();
 }
 
 void CWorldsMainDlg::PlayIntro()

@@ -51,7 +51,8 @@ public:
     void RevealSpecialItem();
     void LockItems(bool lock);
 
-    // One scroll step from the pointer position and the time since the last one.
+    // One scroll step from the pointer position and the time since the last one; the
+    // princess's movie element then is kept on the screen.
     void Scroll();
 
     int32_t GetState() const { return fState; }
@@ -75,6 +76,7 @@ public:
 
 private:
     void SetupGuideMovie();
+    void KeepMovieInView();
     void FillTalkList();
     void PlayIntro();
     void PlayRandomTalk();
@@ -92,6 +94,7 @@ private:
     int16_t fWidth = kSceneWidth, fHeight = kSceneHeight;
     int16_t fLimitX = 0, fLimitY = 0;
     Stopwatch fScrollStopwatch;
+    float fMovieHomeX = 0, fMovieHomeY = 0;  // where the screen database puts the movie element
     int32_t fState;
     std::map<int32_t, CCollectableItem*> fItems;  // owned
     CWorldsPrincess fGuide;

@@ -88,13 +88,9 @@ void CWorldsPanelDlg::DoPeriodical()
     } else if (pouch && pouch->IsPaused() && pouch->GetSequenceIndex() == 4) {
         SetPouchSequence(fPendingHighlight ? 1 : 0, true);
         fPendingHighlight = false;
-    } else if (pouch && pouch->IsPaused() && pouch->GetSequenceIndex() == 3) {
-        // The closing has ended on its last picture: the pouch rests again. Set here, inside
-        // this pass, without a pass of its own (which would move everything else once more).
-        pouch->SetFrameIndex(0, 0);
-        pouch->SetLoop(false);
-        pouch->Pause(false);
     }
+    // A closing that has ended stays on its last picture until the pointer enters or leaves
+    // the pouch: the data ends the closing on the resting pouch.
     if (fLeaving && fLeaveStopwatch.Elapsed() >= kLeaveDelayMs) {
         fLeaveStopwatch.Stop();
         LeaveToGarden();

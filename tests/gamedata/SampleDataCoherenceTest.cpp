@@ -171,6 +171,20 @@ std::string Text(LxDBCursor& c, const char* field)
     return s;
 }
 
+int32_t Long(LxDBCursor& c, const char* field)
+{
+    int32_t v = 0;
+    c.GetLong(&v, field);
+    return v;
+}
+
+bool Flag(LxDBCursor& c, const char* field)
+{
+    bool v = false;
+    c.GetBoolean(&v, field);
+    return v;
+}
+
 // Every fault of one check, then one failure that lists them.
 class Faults {
 public:
@@ -479,6 +493,103 @@ TEST_F(SampleDataCoherence, TheTablesHaveTheRowsTheGameReads)
         if (rows.RecordCount() == 0)
             faults.Add(std::string(table) + ": no rows");
     }
+    EXPECT_TRUE(faults.None());
+}
+
+// Every treasure of the worlds unlocks what it stands for: its IDDolRef names a garment
+// (T_DolRef, of the item's IDDolParam) or a fabric (T_DolTexture) that is no one's at first and
+// no other treasure's, whose thumbnail the tower shows; the game database offers it neither
+// before the treasure is found nor while it is in the pouch, and offers it once it is out.
+TEST_F(SampleDataCoherence, EveryTreasureUnlocksAGarmentOrFabricOfItsOwn)
+{
+    Faults faults;
+    ResourceList tower(CTowerCtrlSecretTower::kResourceFiles);
+    struct Target {
+        int32_t item = 0;
+        int32_t layer = -1;  // -1 a fabric
+    };
+    std::map<int32_t, Target> targets;  // by IDDolRef
+    std::vector<ItemRecord> items;
+    {
+        CTrn2Database db("Data\\General\\LxData.vdb", kLxSearchPath);
+        db.GetItems(items, -1);
+        for (const ItemRecord& item : items) {
+            const std::string name = "T_Items " + std::to_string(item.IDItem) + " (" + item.RefItem + ")";
+            LxDBCursor ref(&db, "SELECT * FROM T_DolRef WHERE IDDolRef = " + std::to_string(item.IDDolRef), 1);
+            LxDBCursor fabric(&db, "SELECT * FROM T_DolTexture WHERE IDDolTexture = " + std::to_string(item.IDDolRef), 1);
+            Target target{item.IDItem};
+            std::string thumb;
+            if (ref.RecordCount() + fabric.RecordCount() != 1) {
+                faults.Add(name + ": IDDolRef " + std::to_string(item.IDDolRef) + " names " +
+                           std::to_string(ref.RecordCount() + fabric.RecordCount()) + " garments and fabrics, not one");
+                continue;
+            }
+            LxDBCursor& row = ref.RecordCount() ? ref : fabric;
+            if (Flag(row, "Default"))
+                faults.Add(name + ": what it unlocks is everyone's from the start");
+            if (ref.RecordCount()) {
+                target.layer = Long(ref, "IDDolLayer");
+                if (Long(ref, "IDDolParam") != item.IDDolParam)
+                    faults.Add(name + ": IDDolParam " + std::to_string(item.IDDolParam) + ", the garment's is " +
+                               std::to_string(Long(ref, "IDDolParam")));
+            }
+            thumb = Text(row, "RefThumb");
+            if (!tower.HasPicture(thumb))
+                faults.Add(name + ": the tower has no thumbnail " + thumb + " for it");
+            if (!targets.emplace(item.IDDolRef, target).second)
+                faults.Add(name + ": IDDolRef " + std::to_string(item.IDDolRef) + " is item " +
+                           std::to_string(targets[item.IDDolRef].item) + "'s too");
+        }
+    }
+    ASSERT_EQ(items.size(), size_t(3 * CTowerCtrlSecretTower::kItemsPerPrincess));
+    // What the game database offers the session's user, of the treasures' garments and fabrics.
+    auto offered = [&] {
+        CTrn2Database db("Data\\General\\LxData.vdb", kLxSearchPath);
+        std::set<int32_t> ids;
+        std::set<int32_t> layers;
+        for (const auto& [id, t] : targets)
+            layers.insert(t.layer);
+        for (int32_t layer : layers) {
+            if (layer < 0)
+                continue;
+            std::vector<DolRefRecord> refs;
+            db.GetDolRefs(refs, layer, 0);
+            for (const DolRefRecord& r : refs)
+                ids.insert(r.IDDolRef);
+        }
+        for (bool coloriable : {true, false}) {
+            std::vector<DolTextureRecord> fabrics;
+            db.GetDolTextures(fabrics, coloriable);
+            for (const DolTextureRecord& r : fabrics)
+                ids.insert(r.IDDolTexture);
+        }
+        std::set<int32_t> mine;
+        for (const auto& [id, t] : targets)
+            if (ids.count(id))
+                mine.insert(id);
+        return mine;
+    };
+    EXPECT_TRUE(offered().empty()) << "offered before any treasure is found";
+    int32_t user = 0;
+    {
+        CTrn2Database db("Data\\General\\LxData.vdb", kLxSearchPath);
+        SessionRecord session;
+        ASSERT_TRUE(db.GetSession(session));
+        user = session.IDUser;
+        for (const ItemRecord& item : items)
+            db.Execute("INSERT INTO T_Collections (IDUser, IDItem, InPouch, WarnSTCollect) VALUES (?, ?, 1, 1)",
+                       {user, item.IDItem});
+    }
+    EXPECT_TRUE(offered().empty()) << "offered while the treasures are in the pouch";
+    {
+        CTrn2Database db("Data\\General\\LxData.vdb", kLxSearchPath);
+        db.Execute("UPDATE T_Collections SET InPouch = 0 WHERE IDUser = ?", {user});
+    }
+    const std::set<int32_t> out = offered();
+    for (const auto& [id, t] : targets)
+        if (!out.count(id))
+            faults.Add("T_Items " + std::to_string(t.item) + ": what it unlocks (" + std::to_string(id) +
+                       ") is not offered once it is out of the pouch");
     EXPECT_TRUE(faults.None());
 }
 

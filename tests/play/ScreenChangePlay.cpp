@@ -66,7 +66,8 @@ TEST_F(ScreenChangePlay, TheWorldsThePouchAndBackThenTheGarden)
         ASSERT_NE(worlds, nullptr);
         LxAnimation* pouch = worlds->Panel() ? worlds->Panel()->Pouch() : nullptr;
         ASSERT_NE(pouch, nullptr);
-        EXPECT_EQ(pouch->GetSequenceIndex(), 0) << "the pouch rests once it has closed";
+        EXPECT_EQ(pouch->GetSequenceIndex(), 3) << "the closing stays on its last picture, the resting pouch";
+        EXPECT_TRUE(pouch->IsPaused());
     });
     script.MoveTo(52, 448).Wait(100).Click(52, 448);
     if (IsBuilt("Garden")) {

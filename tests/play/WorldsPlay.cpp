@@ -1,11 +1,12 @@
 // The enchanted worlds and the magic pouch played in the whole game: Nerys's world scrolled
 // with the pointer, her first group of treasures found, her last ones found through to the
-// congratulation, the pouch opened and closed again with the collection kept, and the pouch on
-// the way back to the tower.
+// congratulation, the pouch opened and closed again with the collection kept, the pouch on the
+// way back to the tower, and a find at the far right answered where it can be seen.
 #include "tests/play/PlayHarness.h"
 
 #include "LxToolsII/Sources/LxAnimation.h"
 #include "LxToolsII/Sources/LxCApplication.h"
+#include "LxToolsII/Sources/LxMovie.h"
 #include "game/pouch/CPouch.h"
 #include "game/worlds/CCollectableItem.h"
 #include "game/worlds/CWorlds.h"
@@ -186,6 +187,48 @@ TEST_F(WorldsPlay, TheLastTreasuresBringTheCongratulationAndThePouchKeepsThemAll
     EXPECT_EQ(Collections(), expected) << "the earlier finds out of the pouch, the new ones in it";
     // The garden, once built, stores its own name when it closes.
     EXPECT_EQ(PrevModule(), IsBuilt("Garden") ? "Garden" : "Worlds");
+    EXPECT_TRUE(EndedCleanly());
+}
+
+// Scrolled to its right end, the world still shows the princess answering a find: her movie
+// is held at the screen's left edge, all of it in view.
+TEST_F(WorldsPlay, ScrolledToTheFarRightThePrincessAnswersAFindInView)
+{
+    Seed("Pouch");
+    StartAt("Worlds");
+    script.WaitForModule("Worlds").MoveTo(639, 240).Wait(1500).MoveTo(320, 240).Wait(100);
+    script.Do([] { EXPECT_EQ(Scene()->GetPosition().x, -Scene()->GetLimitX()) << "at the right end"; });
+    const int32_t fins = 2014;  // near the scene's right edge
+    script.Do([fins] {
+        auto [x, y] = OnScreen(fins);
+        User32Test::MovePointer(PlayScript::Hwnd(), x, y);
+    });
+    script.Do([fins] {
+        auto [x, y] = OnScreen(fins);
+        User32Test::PressButton(PlayScript::Hwnd(), x, y, 1, true);
+    });
+    script.Do([fins] {
+        auto [x, y] = OnScreen(fins);
+        User32Test::PressButton(PlayScript::Hwnd(), x, y, 1, false);
+    });
+    script.WaitUntil("the princess answers", [] { return Scene()->Guide().CurrentKey() == "EWNY_NYFINBRUSH_AQT"; }, 1000)
+        .Wait(500)
+        .CheckFrame("the answer at the left edge");
+    script.Do([] {
+        const LxMovie* movie = Scene()->Guide().GetMovie();
+        float x = 0, y = 0, z = 0;
+        int16_t p = 0, w = 0, r = 0;
+        const_cast<LxMovie*>(movie)->GetWorldPosition(x, y, z, p, w, r);
+        const float left = x + movie->GetOffsetX(), bottom = y + movie->GetOffsetY();
+        EXPECT_GE(left, -320.0f);
+        EXPECT_LE(left + movie->GetWidth(), 320.0f);
+        EXPECT_GE(bottom, -240.0f);
+        EXPECT_LE(bottom + movie->GetHeight(), 240.0f);
+    });
+    script.WaitUntil("put away", [fins] { return !Item(fins)->IsFoundSequenceRunning(); }, 20000);
+    LeaveThrough(52, 448, "Garden");
+    Play();
+    EXPECT_EQ(Collections(), (std::vector<std::string>{"2014|1"}));
     EXPECT_TRUE(EndedCleanly());
 }
 

@@ -78,14 +78,30 @@ TEST_F(NavigationPanel, AReceivedItemPlaysToItsEndThenThePouchShowsWhereThePoint
     }
 }
 
-// Back from the pouch, it closes and then rests: the closing's last picture does not stay.
-TEST_F(NavigationPanel, BackFromThePouchItClosesThenRests)
+// Back from the pouch, it closes and stays on the closing's last picture (the resting pouch)
+// however long nothing happens; only the pointer entering or leaving it changes it.
+TEST_F(NavigationPanel, BackFromThePouchTheClosingStaysOnItsLastPictureUntilThePointerMoves)
 {
-    Enter(0, "Pouch");
-    EXPECT_EQ(Pouch()->GetSequenceIndex(), 3);
-    UntilPouchRests();
-    Pass();
-    EXPECT_EQ(Pouch()->GetSequenceIndex(), 0);
+    for (PexaMessageID move : {LxMsgMouseEnter, LxMsgMouseLeave}) {
+        SCOPED_TRACE(move == LxMsgMouseEnter ? "enter" : "leave");
+        Enter(0, "Pouch");
+        EXPECT_EQ(Pouch()->GetSequenceIndex(), 3);
+        UntilPouchRests();
+        const int32_t last = Pouch()->FrameIndex();
+        EXPECT_GT(last, 0) << "the closing plays";
+        Passes(100);  // two seconds
+        EXPECT_EQ(Pouch()->GetSequenceIndex(), 3);
+        EXPECT_EQ(Pouch()->FrameIndex(), last);
+        EXPECT_TRUE(Pouch()->IsPaused());
+        PexaCanvas* closed = Pouch()->GetCanvas();
+        Send(move, Pouch());
+        EXPECT_EQ(Pouch()->GetSequenceIndex(), move == LxMsgMouseEnter ? 1 : 0);
+        Pass();
+        if (move == LxMsgMouseLeave) {
+            EXPECT_EQ(Pouch()->GetCanvas(), closed) << "the closing ends on the resting picture";
+        }
+        Leave();
+    }
 }
 
 TEST_F(NavigationPanel, AClickOnThePouchWhileItReceivesStillLeadsToThePouchWithoutATransition)

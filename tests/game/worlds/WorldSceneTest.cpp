@@ -117,6 +117,74 @@ TEST_F(WorldScene, TheSceneScrollsWhileTheIntroductionHoldsThePointer)
     EXPECT_LE(Scene()->GetPosition().x, -15.0f);
 }
 
+// The princess answers a find in her movie element wherever the scene has been scrolled to:
+// all of the movie shows on the 640 x 480 screen, and where the scene leaves it on the screen
+// it stays at its own place beside her.
+TEST_F(WorldScene, ThePrincessAnswersAFindWhereTheChildCanSeeHerWhereverTheSceneIsScrolled)
+{
+    struct Case {
+        float sceneX, sceneY;
+    };
+    const Case cases[] = {{0, 0}, {-240, 0}, {240, 0}, {-240, -135}, {240, 135}, {-100, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.sceneX)) + "," + std::to_string(int(c.sceneY)));
+        Enter(0, "Pouch");
+        LxMovie* movie = Scene()->Guide().GetMovie();
+        ASSERT_NE(movie, nullptr);
+        const PexaVector3 home = movie->GetPosition();
+        MoveTo(0, 0);
+        Scene()->SetPosition(c.sceneX, c.sceneY, Scene()->GetPosition().z);
+        Pass();
+        ClickItem(kFirstNormal);
+        ASSERT_EQ(Scene()->Guide().CurrentKey(), "EWNY_NYPEARL_AQT");
+        Passes(3);
+        ASSERT_GT(movie->GetWidth(), 0.0f);
+        const PexaVector3 scene = Scene()->GetPosition();
+        EXPECT_EQ(scene.x, c.sceneX) << "the scene itself stays where it was";
+        const PexaVector3 at = movie->GetPosition();
+        const float left = scene.x + at.x + movie->GetOffsetX(), bottom = scene.y + at.y + movie->GetOffsetY();
+        EXPECT_GE(left, -320.0f);
+        EXPECT_LE(left + movie->GetWidth(), 320.0f);
+        EXPECT_GE(bottom, -240.0f);
+        EXPECT_LE(bottom + movie->GetHeight(), 240.0f);
+        const bool homeInView = scene.x + home.x + movie->GetOffsetX() >= -320.0f &&
+                                scene.x + home.x + movie->GetOffsetX() + movie->GetWidth() <= 320.0f &&
+                                scene.y + home.y + movie->GetOffsetY() >= -240.0f &&
+                                scene.y + home.y + movie->GetOffsetY() + movie->GetHeight() <= 240.0f;
+        if (homeInView) {
+            EXPECT_EQ(at.x, home.x);
+            EXPECT_EQ(at.y, home.y);
+        }
+        Leave();
+    }
+}
+
+// The search path as the test's game folder gives it, noting every worlds file looked up.
+class NotingSearchPath : public LxSearchPath {
+public:
+    explicit NotingSearchPath(std::vector<std::string>* noted) : fNoted(noted) { AddLocation(LxFileLocation("G:\\")); }
+    std::string MakeFullPath(const std::string& relativePath) const override
+    {
+        if (relativePath.find("EnchantedWorld\\") != std::string::npos && relativePath.find("Movies") == std::string::npos)
+            fNoted->push_back(relativePath);
+        return LxSearchPath::MakeFullPath(relativePath);
+    }
+
+private:
+    std::vector<std::string>* fNoted;
+};
+
+TEST_F(WorldScene, TheWorldsOpenThePicturesThenTheScreensThenTheSoundsAndVoices)
+{
+    std::vector<std::string> opened;
+    LxLocationTable::Replace(kLxSearchPath, std::make_unique<NotingSearchPath>(&opened));
+    Enter(0, "Garden");
+    EXPECT_EQ(opened, (std::vector<std::string>{"Data\\EnchantedWorld\\EnchantedWorldGI.pxt",
+                                                "Data\\EnchantedWorld\\EnchantedWorldGI.vdb",
+                                                "Data\\EnchantedWorld\\EnchantedWorldSFX.pxt",
+                                                "Data\\EnchantedWorld\\EnchantedWorldVOF.pxt"}));
+}
+
 TEST_F(WorldScene, LeavingWritesTheFindsAndThenWorldsAsPrevModule)
 {
     Enter(0, "Pouch");

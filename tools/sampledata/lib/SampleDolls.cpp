@@ -17,6 +17,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -64,6 +65,7 @@ struct Choice {
     std::vector<int32_t> frames;  // per ref; 1 when absent
     std::vector<std::string> thumbs;        // RefThumb per ref; DOL_<ref>_THB when absent
     std::vector<std::string> colourThumbs;  // RefThumb per colour; DOL_<colour>_THB when absent
+    std::vector<int32_t> treasures;         // per ref: the IDDolRef a treasure unlocks, 0 for everyone's
 };
 
 // A face made outside the game: its row of T_Faces and the look of its pictures.
@@ -201,6 +203,27 @@ Description Read(const std::string& file)
         for (auto& node : *textures) {
             const toml::table& t = *node.as_table();
             d.textures.push_back({t["ref"].value_or(std::string()), t["coloriable"].value_or(false)});
+        }
+    for (Choice& c : d.choices)
+        c.treasures.resize(c.refs.size(), 0);
+    // Garments that are no one's until the treasure of the worlds whose IDDolRef is their id
+    // has been found and taken out of the pouch.
+    if (auto* treasures = root["treasure"].as_array())
+        for (auto& node : *treasures) {
+            const toml::table& t = *node.as_table();
+            const int32_t id = t["id"].value_or(0);
+            const int32_t layer = t["layer"].value_or(-1);
+            const std::string ref = t["ref"].value_or(std::string());
+            auto c = std::find_if(d.choices.begin(), d.choices.end(), [layer](const Choice& x) { return x.layer == layer; });
+            if (id <= 0 || ref.empty() || c == d.choices.end())
+                fail("a treasure needs an id above 0, a ref and the layer of a choice");
+            if (std::find(c->refs.begin(), c->refs.end(), ref) != c->refs.end())
+                fail("layer " + std::to_string(layer) + ": the treasure " + ref + " is a choice already");
+            c->refs.push_back(ref);
+            c->frames.push_back(1);
+            if (!c->thumbs.empty())
+                c->thumbs.push_back("DOL_" + ref + "_THB");
+            c->treasures.push_back(id);
         }
     if (auto* faces = root["face"].as_array())
         for (auto& node : *faces) {
@@ -601,7 +624,8 @@ std::vector<int> Sides(const Figure& f, int sideView)
 void DrawGarment(cairo_t* cr, const Figure& f, const SampleDolls::Picture& p)
 {
     const std::string& ref = p.ref;
-    const bool second = !ref.empty() && ref.back() == '2';
+    // Two cuts of each garment: odd numbers the first, even ones the second.
+    const bool second = !ref.empty() && std::isdigit(static_cast<unsigned char>(ref.back())) && (ref.back() - '0') % 2 == 0;
     const double s = f.Half(38), wa = f.Half(26);
     switch (p.layer) {
     case 2: {  // wings, behind the body
@@ -1046,9 +1070,10 @@ void WriteTables(const Description& d, const std::string& posixPath)
             // A garment's texture is the plain one; the body's second part is parameter 7.
             const std::string texture = c.layer == 0 ? (parts.size() > 1 ? parts[1] : "") :
                                         (c.layer == 1 || c.layer == 14 || c.layer == 15) ? "" : kPlain;
-            Put(refs, {{"IDDolRef", id++}, {"IDDolLayer", c.layer}, {"IDDolParam", 0}, {"Ref", parts[0]},
+            const bool everyones = c.treasures[r] == 0;
+            Put(refs, {{"IDDolRef", everyones ? id++ : c.treasures[r]}, {"IDDolLayer", c.layer}, {"IDDolParam", 0}, {"Ref", parts[0]},
                        {"RefThumb", c.thumbs.empty() ? "DOL_" + parts[0] + "_THB" : c.thumbs[r]}, {"RefSupport", ""}, {"Texture", texture},
-                       {"FrameCount", std::to_string(c.frames[r])}, {"IsNew", false}, {"Default", true}, {"InPreview", false}});
+                       {"FrameCount", std::to_string(c.frames[r])}, {"IsNew", false}, {"Default", everyones}, {"InPreview", false}});
         }
         for (size_t k = 0; k < c.colours.size(); ++k) {
             const std::string& colour = c.colours[k];

@@ -1,0 +1,113 @@
+// Treasures of the worlds played through the whole game: what Virra found waits in the magic
+// pouch, the tower offers none of it; once the pouch has put them away on the way back to the
+// tower, the wardrobe's drawers hold the garments they stand for, and one of them goes on the
+// model.
+#include "tests/play/PlayHarness.h"
+
+#include "game/dress/CTrn2DolSprite.h"
+#include "game/tower/CTowerCtrlSecretTower.h"
+#include "game/tower/CTowerModEnchantedWardrobe.h"
+#include "game/tower/CTowerModViewModel.h"
+#include "game/tower/CTowerViewSecretTower.h"
+
+#include <SDL2/SDL_keycode.h>
+
+#include <algorithm>
+
+namespace {
+
+// Pixel centres of the tower's and the pouch's elements (origin top left).
+struct At {
+    int x, y;
+};
+constexpr At kAccessoryDrawer{33, 112};
+constexpr At kWardrobePicture{65, 335};
+constexpr At kWardrobeRight{107, 414};
+constexpr At kPouch{510, 435};
+constexpr At kModelTop{320, 215};
+constexpr At kKnotString{65, 415};
+constexpr At kMirror{476, 158};
+
+// Virra's ribbon, teacup and fan, and the garments they unlock: a sash (the accessories drawer,
+// with the belts), earrings (the jewels drawer) and a fan (the accessories drawer).
+constexpr int32_t kRibbon = 2104, kTeacup = 2107, kFan = 2115;
+constexpr int32_t kAccessories = 4, kJewels = 6;
+const char* const kSash = "L5";
+const char* const kEarrings = "R6";
+const char* const kFanRef = "A10";
+
+class TreasurePlay : public PlayTest {
+protected:
+    static CTowerCtrlSecretTower& Tower() { return *CTowerCtrlSecretTower::Live(); }
+    // A garment's code, without the texture the game database joins to it.
+    static std::string Code(const std::string& ref) { return ref.substr(0, ref.find(',')); }
+    // The garment codes of a wardrobe drawer, in its order.
+    static std::vector<std::string> Drawer(int32_t drawer)
+    {
+        std::vector<std::string> refs;
+        for (const auto& item : Tower().Wardrobe()->Model().fDrawers[size_t(drawer)].fItems)
+            refs.push_back(Code(item->fRef));
+        return refs;
+    }
+    static bool Holds(int32_t drawer, const std::string& ref)
+    {
+        const std::vector<std::string> refs = Drawer(drawer);
+        return std::find(refs.begin(), refs.end(), ref) != refs.end();
+    }
+    PlayScript& ClickAt(At at) { return script.Click(at.x, at.y).Wait(60); }
+};
+
+TEST_F(TreasurePlay, FoundTreasuresOutOfThePouchPutTheirGarmentsInTheWardrobe)
+{
+    ChildSignedIn(ChildWithALook(1, 1, "SIGN_SNOWGLOBE01"), "Garden");
+    WithDatabase([](CTrn2Database& db) {
+        for (int32_t id : {kRibbon, kTeacup, kFan})
+            db.Execute("INSERT INTO T_Collections (IDUser, IDItem, InPouch, WarnSTCollect) VALUES (1, ?, 1, 1)", {id});
+    });
+    StartAt("Tower");
+    script.WaitForModule("Tower").Wait(200).Key(SDLK_SPACE).WaitUntil("the introduction is over", [] {
+        return CTowerCtrlSecretTower::Live() && !CTowerCtrlSecretTower::Live()->SequencePlayer();
+    });
+    script.Do([] {
+        EXPECT_FALSE(Holds(kAccessories, kSash)) << "still in the pouch";
+        EXPECT_FALSE(Holds(kJewels, kEarrings));
+        EXPECT_FALSE(Holds(kAccessories, kFanRef));
+    });
+    ClickAt(kPouch);
+    script.WaitForModule("Pouch", 5000).Wait(300);
+    ClickAt(kKnotString);  // back to the tower, everything put away
+    script.WaitForModule("Tower", 5000).WaitUntil("the pouch has closed", [] {
+        return CTowerCtrlSecretTower::Live() && !Tower().View().IsBusy();
+    });
+    script.Do([] {
+        EXPECT_TRUE(Holds(kAccessories, kSash));
+        EXPECT_TRUE(Holds(kJewels, kEarrings));
+        EXPECT_TRUE(Holds(kAccessories, kFanRef));
+    });
+    // The accessories drawer shows the two accessories everyone has, then the fan.
+    ClickAt(kAccessoryDrawer);
+    ClickAt(kWardrobeRight);
+    ClickAt(kWardrobeRight);
+    script.Do([] {
+        auto item = Tower().Wardrobe()->Model().GetCurrentItem();
+        ASSERT_TRUE(item.Get());
+        EXPECT_EQ(Code(item->fRef), kFanRef);
+    });
+    ClickAt(kWardrobePicture);
+    ClickAt(kModelTop);
+    script.Do([] {
+        EXPECT_EQ(Code(Tower().Model()->Model().GetModelSprite()->Engine().GetValue(kDolAccessory, kDolKindRef)), kFanRef);
+    });
+    script.CheckFrame("the fan on the model");
+    script.Click(kMirror.x, kMirror.y);
+    if (IsBuilt("Mirror"))
+        script.WaitForModule("Mirror", 5000).CloseWindow();
+    Play();
+    const std::vector<std::string> modules = ModulesRun();
+    ASSERT_GE(modules.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(modules.begin(), modules.begin() + 3),
+              (std::vector<std::string>{"Tower", "Pouch", "Tower"}));
+    EXPECT_TRUE(EndedCleanly());
+}
+
+}  // namespace
