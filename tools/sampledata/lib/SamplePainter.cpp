@@ -91,50 +91,141 @@ void SamplePainter::FillAndOutline(cairo_t* cr, const SamplePicture& picture)
     cairo_stroke(cr);
 }
 
-void SamplePainter::DrawLabel(cairo_t* cr, const SamplePicture& picture)
+namespace {
+
+// The label's lines and the type they are set in: the picture's label size, smaller (down to
+// 4 pixels) when the widest line would not fit the picture's width. Leaves the face set on cr.
+struct LabelLayout {
+    std::vector<std::string> lines;
+    double widest = 0;
+    double lineHeight = 0;
+    double ascent = 0;
+    double descent = 0;
+};
+
+LabelLayout Layout(cairo_t* cr, const SamplePicture& picture, const std::string& text)
 {
-    const std::string& text = picture.label.empty() ? picture.name : picture.label;
-    if (!picture.showLabel || text.empty())
-        return;
+    LabelLayout layout;
     // One line, or several split at line feeds.
-    std::vector<std::string> lines(1);
+    layout.lines.emplace_back();
     for (char c : text) {
         if (c == '\n')
-            lines.emplace_back();
+            layout.lines.emplace_back();
         else
-            lines.back() += c;
+            layout.lines.back() += c;
     }
     double size = picture.labelSize;
     SampleTypeface::Use(cr, kLabelFace, size);
-    double widest = 0;
-    for (const std::string& line : lines) {
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr, line.c_str(), &extents);
-        widest = std::max(widest, extents.x_advance);
-    }
+    auto widest = [&] {
+        double w = 0;
+        for (const std::string& line : layout.lines) {
+            cairo_text_extents_t extents;
+            cairo_text_extents(cr, line.c_str(), &extents);
+            w = std::max(w, extents.x_advance);
+        }
+        return w;
+    };
+    layout.widest = widest();
     // A label wider than the picture is set smaller, down to 4 pixels; then it is cut.
     const double room = picture.width - 4.0;
-    if (widest > room && room > 0) {
-        size = std::max(4.0, std::floor(size * room / widest));
+    if (layout.widest > room && room > 0) {
+        size = std::max(4.0, std::floor(size * room / layout.widest));
         SampleTypeface::Use(cr, kLabelFace, size);
+        layout.widest = widest();
     }
     cairo_font_extents_t font;
     cairo_font_extents(cr, &font);
-    const double lineHeight = std::round(font.height);
-    // Tall pictures carry a one-line label near their bottom edge, small ones in their middle;
-    // a label of several lines stands in the middle.
-    double y = 0;
-    if (picture.labelAt == "top")
-        y = std::round(10 + font.ascent);
-    else if (lines.size() > 1)
-        y = std::round((picture.height - lineHeight * double(lines.size() - 1) + font.ascent - font.descent) / 2);
-    else if (picture.height >= 60)
-        y = std::round(picture.height - 6 - font.descent);
-    else
-        y = std::round((picture.height + font.ascent - font.descent) / 2);
+    layout.lineHeight = std::round(font.height);
+    layout.ascent = font.ascent;
+    layout.descent = font.descent;
+    return layout;
+}
+
+const std::string& LabelText(const SamplePicture& picture)
+{
+    return picture.label.empty() ? picture.name : picture.label;
+}
+
+bool FullScreen(const SamplePicture& picture)
+{
+    return picture.width >= 640 && picture.height >= 480;
+}
+
+// A one-line label of a picture from 60 to 200 pixels tall (a thing on the screen: a treasure,
+// a dress, a princess's crown), or one asked to stand below, goes on a plate under the shape,
+// so that it covers nothing of what it names. Larger pictures (a globe, a background, a page)
+// keep it near their bottom edge, clear of their outline.
+bool OnPlate(const SamplePicture& picture, const std::string& text)
+{
+    if (picture.labelAt == "below")
+        return true;
+    if (!picture.labelAt.empty() || text.find('\n') != std::string::npos)
+        return false;
+    return picture.height >= 60 && picture.height <= 200;
+}
+
+constexpr double kPlatePadding = 3;  // type to the plate's edge, above and below
+
+}  // namespace
+
+double SamplePainter::PlateHeight(const SamplePicture& picture)
+{
+    const std::string& text = LabelText(picture);
+    if (!picture.showLabel || text.empty() || !OnPlate(picture, text))
+        return 0;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    const LabelLayout layout = Layout(cr, picture, text);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    // The shape keeps at least half the picture.
+    return std::min(std::floor(picture.height / 2.0), layout.lineHeight + 2 * kPlatePadding);
+}
+
+void SamplePainter::DrawLabel(cairo_t* cr, const SamplePicture& picture, double plate)
+{
+    const std::string& text = LabelText(picture);
+    if (!picture.showLabel || text.empty())
+        return;
+    const LabelLayout layout = Layout(cr, picture, text);
+    const std::vector<std::string>& lines = layout.lines;
     SampleColour colour = picture.labelColour;
+    const bool clearFill = picture.fill.a < 0.5;
     if (!picture.hasLabelColour)
-        colour = Luminance(picture.fill) > 0.55 ? SampleColour{0, 0, 0, 1} : SampleColour{1, 1, 1, 1};
+        colour = Luminance(picture.fill) > 0.55 || (plate > 0 && clearFill) ? SampleColour{0, 0, 0, 1} : SampleColour{1, 1, 1, 1};
+    double y = 0;
+    if (plate > 0) {
+        // The plate: as wide as the line and a little more, centred under the shape, in the
+        // picture's fill (white when the fill lets the screen through) with its outline.
+        const double width = std::min(double(picture.width), std::ceil(layout.widest) + 4 * kPlatePadding + 2);
+        const double x0 = std::floor((picture.width - width) / 2) + 0.5;
+        const double y0 = picture.height - plate + 0.5;
+        const double w = width - 1, h = plate - 1;
+        const double r = std::min(h / 2, 6.0);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x0 + w - r, y0 + r, r, -M_PI / 2, 0);
+        cairo_arc(cr, x0 + w - r, y0 + h - r, r, 0, M_PI / 2);
+        cairo_arc(cr, x0 + r, y0 + h - r, r, M_PI / 2, M_PI);
+        cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+        SetColour(cr, clearFill ? SampleColour{1, 1, 1, 1} : SampleColour{picture.fill.r, picture.fill.g, picture.fill.b, 1});
+        cairo_fill_preserve(cr);
+        SetColour(cr, picture.outline);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        y = std::round(picture.height - plate + (plate + layout.ascent - layout.descent) / 2);
+    } else if (picture.labelAt == "top") {
+        y = std::round(10 + layout.ascent);
+    } else if (lines.size() > 1) {
+        y = std::round((picture.height - layout.lineHeight * double(lines.size() - 1) + layout.ascent - layout.descent) / 2);
+    } else if (picture.height >= 60) {
+        // Large pictures carry a one-line label near their bottom edge, inside the outline of a
+        // shape that is not the whole screen; small ones in their middle.
+        const double outline = FullScreen(picture) || picture.outlineWidth <= 0 ? 0 : picture.outlineWidth + 4;
+        y = std::round(picture.height - 6 - layout.descent - outline);
+    } else {
+        y = std::round((picture.height + layout.ascent - layout.descent) / 2);
+    }
     SetColour(cr, colour);
     for (const std::string& line : lines) {
         cairo_text_extents_t extents;
@@ -142,7 +233,7 @@ void SamplePainter::DrawLabel(cairo_t* cr, const SamplePicture& picture)
         const double x = std::round((picture.width - extents.x_advance) / 2);
         cairo_move_to(cr, std::max(1.0, x), y);
         cairo_show_text(cr, line.c_str());
-        y += lineHeight;
+        y += layout.lineHeight;
     }
 }
 
@@ -193,16 +284,20 @@ std::vector<uint8_t> SamplePainter::Paint(const SamplePicture& picture)
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
+    // The shape takes the picture above the label's plate, when there is one.
+    const double plate = PlateHeight(picture);
+    SamplePicture shape = picture;
+    shape.height = int32_t(picture.height - plate);
     cairo_save(cr);
     if (picture.turn != 0) {
-        cairo_translate(cr, picture.width / 2.0, picture.height / 2.0);
+        cairo_translate(cr, shape.width / 2.0, shape.height / 2.0);
         cairo_rotate(cr, picture.turn * M_PI / 180.0);
-        cairo_translate(cr, -picture.width / 2.0, -picture.height / 2.0);
+        cairo_translate(cr, -shape.width / 2.0, -shape.height / 2.0);
     }
-    routine(cr, picture);
+    routine(cr, shape);
     cairo_restore(cr);
     cairo_new_path(cr);
-    DrawLabel(cr, picture);
+    DrawLabel(cr, picture, plate);
 
     std::vector<uint8_t> pixels = Unpremultiply(surface);
     cairo_destroy(cr);

@@ -1,5 +1,7 @@
 // Draws a described picture with cairo: its background, its shape by the named drawing
-// routine (turned about the centre when asked), then its label in small type. The result is
+// routine (turned about the centre when asked), then its label in small type: on a plate under
+// the shape for pictures that stand for something, on the picture for small buttons, several
+// lines and full-screen pictures. The result is
 // straight (not premultiplied) RGBA bytes, rows top to bottom, the layout of the engine's
 // canvases.
 //
@@ -36,6 +38,10 @@ public:
     // Straight RGBA bytes of an ARGB32 image surface.
     static std::vector<uint8_t> Unpremultiply(cairo_surface_t* surface);
 
+    // The height of the plate under the shape that carries the picture's label (0 when the
+    // label is written on the picture itself).
+    static double PlateHeight(const SamplePicture& picture);
+
 private:
-    static void DrawLabel(cairo_t* cr, const SamplePicture& picture);
+    static void DrawLabel(cairo_t* cr, const SamplePicture& picture, double plate);
 };

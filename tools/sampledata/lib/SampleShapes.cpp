@@ -169,10 +169,12 @@ void Pen(cairo_t* cr, const SamplePicture& p)
     cairo_fill(cr);
 }
 
-// The game's icon: a crown with three points and a band.
+// The game's icon: a crown with three points and a band, as large as the picture lets it be
+// and centred in it; its outline keeps the picture's width in pixels at any size.
 void Crown(cairo_t* cr, const SamplePicture& p)
 {
     const double s = std::min(p.width, p.height) / 32.0;
+    cairo_translate(cr, (p.width - 32 * s) / 2, (p.height - 32 * s) / 2);
     cairo_scale(cr, s, s);
     cairo_move_to(cr, 3, 26);
     cairo_line_to(cr, 3, 9);
@@ -182,7 +184,9 @@ void Crown(cairo_t* cr, const SamplePicture& p)
     cairo_line_to(cr, 29, 9);
     cairo_line_to(cr, 29, 26);
     cairo_close_path(cr);
-    SamplePainter::FillAndOutline(cr, p);
+    SamplePicture scaled = p;
+    scaled.outlineWidth = p.outlineWidth / s;
+    SamplePainter::FillAndOutline(cr, scaled);
     cairo_rectangle(cr, 3, 22, 26, 4);
     SamplePainter::SetColour(cr, p.outline);
     cairo_fill(cr);

@@ -1,0 +1,175 @@
+// Pictures a child can read: a label stands clear of the shape it names, the crown sits in the
+// middle of its picture with an outline as thin as asked, the credits' words stand out from
+// what they are written on, and the mirror's eye patch shows the room it lies on.
+#include "tools/sampledata/lib/SampleDataBuilder.h"
+#include "tools/sampledata/lib/SampleDescriptionReader.h"
+#include "tools/sampledata/lib/SamplePainter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Painted {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+    std::array<int, 4> At(int32_t x, int32_t y) const
+    {
+        const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+std::map<std::string, SamplePicture> PicturesOf(const SampleDataSet& set)
+{
+    std::map<std::string, SamplePicture> pictures;
+    for (const SampleResourceFile& file : set.resources)
+        for (const SamplePicture& picture : file.pictures)
+            pictures[picture.name] = picture;
+    return pictures;
+}
+
+Painted Paint(const SamplePicture& picture)
+{
+    return {picture.width, picture.height, SamplePainter::Paint(picture)};
+}
+
+Painted PaintDescribed(const std::string& keys)
+{
+    SampleDataSet set;
+    SampleDescriptionReader::ReadText("[[resources]]\nfile = 'Data\\Test\\LabelGI.pxt'\n[[resources.picture]]\nname = \"P\"\n" + keys,
+                                      "label.toml", set);
+    return Paint(PicturesOf(set).at("P"));
+}
+
+double Luminance(const SampleColour& c)
+{
+    return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+}
+
+// Rows that hold the label's black type (the shapes below are white and red).
+std::vector<int32_t> InkRows(const Painted& p)
+{
+    std::vector<int32_t> rows;
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x) {
+            const auto c = p.At(x, y);
+            if (c[3] > 128 && c[0] < 90 && c[1] < 90 && c[2] < 90) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    return rows;
+}
+
+// A labelled thing (a button of a shape, a crown, a thumbnail) carries its name clear of the
+// shape. The shapes are filled from white at the top to green at the bottom with a red outline,
+// so a row of type that crosses a shape shows green, or red beyond the two edges of a plate.
+TEST(SampleLabel, ALabelStandsClearOfTheShapeItNames)
+{
+    const char* const cases[] = {
+        "shape = \"diamond\"\nsize = [100, 64]\nlabel = \"Go!\"\nlabel_size = 14\n",
+        "shape = \"diamond\"\nsize = [70, 60]\nlabel = \"Done!\"\nlabel_size = 11\n",
+        "shape = \"crown\"\nsize = [100, 70]\nlabel = \"Nerys\"\nlabel_size = 13\n",
+        "shape = \"crown\"\nsize = [56, 40]\nlabel = \"Virra\"\nlabel_size = 10\nlabel_at = \"below\"\n",
+        "shape = \"rounded\"\nsize = [110, 110]\nlabel = \"SKIRT 1\"\n",
+        "shape = \"ellipse\"\nsize = [150, 110]\nlabel = \"ENCHANTED WORLD\"\n",
+    };
+    for (const char* keys : cases) {
+        const Painted p = PaintDescribed(std::string(keys) +
+                                         "fill = \"#ffffff\"\nfill2 = \"#00ff00\"\noutline = \"#ff0000\"\nlabel_colour = \"#000000\"\n");
+        const std::vector<int32_t> ink = InkRows(p);
+        ASSERT_FALSE(ink.empty()) << keys;
+        for (int32_t y : ink) {
+            int32_t green = 0, red = 0;
+            for (int32_t x = 0; x < p.width; ++x) {
+                const auto c = p.At(x, y);
+                green += c[3] > 128 && c[1] > c[0] + 40;
+                red += c[3] > 128 && c[0] > 150 && c[1] < 100 && c[2] < 100;
+            }
+            EXPECT_EQ(green, 0) << "row " << y << " of type crosses the shape:\n" << keys;
+            EXPECT_LE(red, 4) << "row " << y << " of type crosses the outline:\n" << keys;
+        }
+    }
+
+    // Backgrounds and pages keep their label near the bottom edge, on the picture.
+    const Painted page = PaintDescribed("shape = \"rect\"\nsize = [640, 480]\nfill = \"#ffffff\"\noutline_width = 0\nlabel = \"room\"\nlabel_colour = \"#000000\"\n");
+    const std::vector<int32_t> ink = InkRows(page);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GT(ink.front(), 440);
+    EXPECT_EQ(page.At(320, 470)[3], 255);
+}
+
+// The crown stands in the middle of a picture wider than it is tall (the credits' last page, a
+// princess's button), and its outline is as wide in pixels as asked at any size.
+TEST(SampleLabel, TheCrownIsCentredWithItsOutlineInPixels)
+{
+    for (const char* size : {"[640, 480]", "[100, 70]", "[56, 40]"}) {
+        const Painted p = PaintDescribed(std::string("shape = \"crown\"\nsize = ") + size +
+                                         "\nfill = \"#ffff00\"\noutline = \"#0000ff\"\noutline_width = 3\nlabel = false\n");
+        int32_t left = p.width, right = -1;
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x)
+                if (p.At(x, y)[3] > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, left) << size;
+        EXPECT_LE(std::abs(left - (p.width - 1 - right)), 1) << size << ": from " << left << " to " << right;
+        // Along the middle row, the blue of the outline from the left edge to the yellow inside.
+        int32_t blue = 0;
+        for (int32_t x = left; x < p.width && p.At(x, p.height / 2)[0] < 128; ++x)
+            blue += p.At(x, p.height / 2)[2] > 128;
+        EXPECT_GE(blue, 2) << size;
+        EXPECT_LE(blue, 4) << size;
+    }
+}
+
+// Words given a colour of their own stand out from the fill they are written on; "The End"
+// is light on the crown of the last page.
+TEST(SampleLabel, CreditsWordsStandOutFromTheirShape)
+{
+    SampleDataSet set;
+    SampleDescriptionReader::ReadFile(SampleDataBuilder::ModuleFile("credits"), set);
+    size_t pages = 0;
+    for (const auto& [name, picture] : PicturesOf(set)) {
+        if (!picture.showLabel || !picture.hasLabelColour)
+            continue;
+        EXPECT_GT(std::abs(Luminance(picture.labelColour) - Luminance(picture.fill)), 0.3) << name;
+        ++pages;
+    }
+    EXPECT_GE(pages, 12u);
+}
+
+// The eye panel lays each princess's patch over her room (at screen rows 387 to 422, columns
+// 224 to 287): it shows the room's own colours there, not a box.
+TEST(SampleLabel, TheEyePatchShowsTheRoomItLiesOn)
+{
+    SampleDataSet set;
+    SampleDescriptionReader::ReadFile(SampleDataBuilder::ModuleFile("mirror"), set);
+    const std::map<std::string, SamplePicture> pictures = PicturesOf(set);
+    for (const char* code : {"NY", "VR", "KS"}) {
+        const Painted room = Paint(pictures.at(std::string("CHWK_") + code + "MIRROR_BKG"));
+        const Painted patch = Paint(pictures.at(std::string("CHWK_EYESPATCH") + code + "_IMG"));
+        ASSERT_EQ(patch.width, 64);
+        ASSERT_EQ(patch.height, 36);
+        int worst = 0;
+        for (int32_t y = 0; y < patch.height; ++y)
+            for (int32_t x = 0; x < patch.width; ++x) {
+                const auto a = patch.At(x, y);
+                const auto b = room.At(224 + x, 387 + y);
+                EXPECT_EQ(a[3], 255) << code;
+                for (int i = 0; i < 3; ++i)
+                    worst = std::max(worst, std::abs(a[i] - b[i]));
+            }
+        EXPECT_LE(worst, 2) << code << ": the patch differs from the room under it";
+    }
+}
+
+}  // namespace
