@@ -98,6 +98,7 @@ void PexaElement::JoinViewport(PexaElementViewport* viewport)
     LeaveViewport();
     if (!viewport)
         return;
+    CountSceneChange();
     viewport->mElements.push_back(this);
     mViewportPosition = std::prev(viewport->mElements.end());
     mViewport = viewport;
@@ -107,6 +108,7 @@ void PexaElement::LeaveViewport()
 {
     if (!mViewport)
         return;
+    CountSceneChange();
     mViewport->mElements.erase(mViewportPosition);
     mViewport = nullptr;
 }
