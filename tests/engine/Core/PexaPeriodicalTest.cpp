@@ -151,9 +151,10 @@ TEST_F(PexaPeriodicalPass, PassesComeAtMostOnceADisplayRefreshOnTheRealClock)
     pass.Make("a");
     using Clock = std::chrono::steady_clock;
     Trn2Test::UseSystemClock();
-    PexaPeriodical::RunAll();  // the first pass after a while is due at once
+    // Timed from before the first pass: each later one is due a refresh after the one before
+    // it was due, so a sleep that overruns (on a loaded machine) cannot shorten the span.
     Clock::time_point start = Clock::now();
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         PexaPeriodical::RunAll();
     const double real = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     EXPECT_GE(real, 6 * 16.0);
