@@ -98,7 +98,6 @@ void PexaElement::JoinViewport(PexaElementViewport* viewport)
     LeaveViewport();
     if (!viewport)
         return;
-    CountSceneChange();
     viewport->mElements.push_back(this);
     mViewportPosition = std::prev(viewport->mElements.end());
     mViewport = viewport;
@@ -108,7 +107,6 @@ void PexaElement::LeaveViewport()
 {
     if (!mViewport)
         return;
-    CountSceneChange();
     mViewport->mElements.erase(mViewportPosition);
     mViewport = nullptr;
 }

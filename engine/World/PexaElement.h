@@ -59,9 +59,9 @@ public:
     static PexaDBObject* Create();
     // Counts the changes made to elements in the process through their setters: position,
     // angles, visibility, flags, collision mode, canvas and its placing, linking and unlinking
-    // (deleted elements included), joining and leaving a viewport, and a layer's rectangle,
-    // window, mask and camera. With the frames drawn, it tells a pick whether what it finds may
-    // have moved, also where no frame shows it (a collision mode, a window moved on the desktop).
+    // (deleted elements included), and a layer leaving its window. With the frames drawn, it
+    // tells a pick whether what it finds may have moved: a changed frame shows most changes,
+    // this count also those no frame shows (a collision mode, a layer that no longer answers).
     static uint64_t GetSceneChanges() { return sSceneChanges; }
     static void CountSceneChange() { ++sSceneChanges; }
 

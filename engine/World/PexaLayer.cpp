@@ -49,9 +49,6 @@ void PexaLayer::SetAnchors(int32_t left, int32_t top, int32_t right, int32_t bot
 
 void PexaLayer::SetRectangle(const PexaRect& rect)
 {
-    // Also on every move of the window: where the pointer lies in the layer may have changed
-    // though no frame shows it.
-    CountSceneChange();
     mRequested = rect;
     if (mWindow) {
         const int32_t w = mWindow->GetClientWidth(), h = mWindow->GetClientHeight();

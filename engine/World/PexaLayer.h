@@ -62,19 +62,9 @@ public:
     PexaWinWindow* GetWindow() const { return mWindow; }
     const std::list<PexaRenderPort*>& GetPorts() const { return mPorts; }
     uint32_t GetMask() const { return mMask; }
-    void SetMask(uint32_t mask)
-    {
-        if (mask != mMask)
-            CountSceneChange();
-        mMask = mask;
-    }
+    void SetMask(uint32_t mask) { mMask = mask; }
     PexaElement* GetCameraElement() const { return mCamera; }
-    void SetCameraElement(PexaElement* camera)
-    {
-        if (camera != mCamera)
-            CountSceneChange();
-        mCamera = camera;
-    }
+    void SetCameraElement(PexaElement* camera) { mCamera = camera; }
     uint16_t GetEventFlags() const { return mEventFlags; }
     void SetEventFlags(uint16_t flags) { mEventFlags = flags; }
     PexaPickRecord* GetPickRecord() const { return mPickRecord; }

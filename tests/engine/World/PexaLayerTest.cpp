@@ -416,10 +416,11 @@ TEST_F(Scene, APickPassRunsOnlyWhenThePointerOrTheSceneChanged)
     EXPECT_EQ(results.elements.back(), nullptr);
 }
 
-// A top supervisor that answers the world's pick by a ray through the pointer against its
-// solids, as a game's own answer may: what it finds hangs on state no frame shows, and the last
-// answer is told again only while none of it changed.
-TEST_F(Scene, AnAnswerTakenFromCollisionsFollowsTheirModes)
+// What a pick finds may hang on state no frame shows: a top supervisor that answers the world's
+// pick by a ray through the pointer against its solids (as a game's own answer may) finds what
+// their collision modes let it, and a layer answers only while it has a window. The last answer
+// is told again only while none of that changed.
+TEST_F(Scene, AnswersFollowWhatNoFrameShows)
 {
     class Ball : public PexaElement {
     public:
@@ -486,7 +487,20 @@ TEST_F(Scene, AnAnswerTakenFromCollisionsFollowsTheirModes)
     const int requests = answer.requests;
     Pass();
     EXPECT_EQ(answer.requests, requests) << "a still scene is answered again without asking";
+
+    // The layer answers while it has a window; frames go on without it once it has none.
     PexaSupervisor::SetTopSupervisor(layer);
+    ball->SetPosition(0.0f, 0.0f, 0.0f);  // a change: the layer is asked at the next pass
+    for (int i = 0; i < 3; ++i)
+        Pass();
+    results.elements.clear();
+    Pass();
+    ASSERT_EQ(results.elements, std::vector<PexaElement*>{near});
+    layer->DetachWindow();
+    results.elements.clear();
+    for (int i = 0; i < 3; ++i)
+        Pass();
+    EXPECT_TRUE(results.elements.empty()) << "a layer without a window answers nothing";
     world->RemoveListener(&results);
 }
 
