@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <list>
+#include <utility>
 #include <vector>
 
 PexaPXTRenderTarget::PexaPXTRenderTarget(PexaPXTRenderer* renderer) : PexaRenderTarget(renderer, kPexaRendererSoftware) {}
@@ -37,8 +38,7 @@ void PexaPXTRenderTarget::Refresh()
     // back page, which is older than the last frame, so copying only the ports that changed
     // would show the others' older pictures.
     // The two lists live in members so that a frame allocates nothing once they have grown to
-    // the number of ports. They are taken out for the frame and put back after it, so that a
-    // refresh started from inside this one (by a listener) works on lists of its own.
+    // the number of ports (see mFramePorts).
     const std::list<PexaRenderPort*>& list = GetPorts();
     std::vector<PexaRenderPort*> ports = std::move(mFramePorts);
     // The software ports still there once all have drawn.

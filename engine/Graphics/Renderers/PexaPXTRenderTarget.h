@@ -42,7 +42,6 @@ public:
 
 private:
     static PexaFrameProbe sProbe;
-    // Refresh's lists of the ports, kept from frame to frame for their room.
-    std::vector<PexaRenderPort*> mFramePorts;
+    // Room for Refresh's list of the software ports, kept as mFramePorts is.
     std::vector<PexaPXTRenderPort*> mFrameSoftPorts;
 };

@@ -829,14 +829,17 @@ TEST_F(SoftRenderPort, ChangedRegionsRedrawAStretchedBackgroundWithinTiles)
         }
 }
 
-// Once the buffers and the frame's lists exist, a frame drawn, copied and flipped on two ports
-// (one drawing only what changed, one drawing whole frames) allocates nothing.
+// Once the buffers and the frame's lists exist, the render clock's frames allocate nothing:
+// frames drawn, copied and flipped on two ports (one drawing only what changed, one drawing
+// whole frames), and the pick passes between them.
 TEST_F(SoftRenderPort, FramesAllocateNothingOnceMade)
 {
     constexpr int W = 64, H = 48;
     port->SetViewportRect(PexaRect{0, 0, W, H});
     auto* whole = WholeReference(W, H);
     ASSERT_NE(whole, nullptr);
+    PexaRenderClock* clock = PexaRenderClock::Get();
+    ASSERT_NE(clock, nullptr);
     PexaCanvas sprite;
     Paint(sprite, 8, 4);
     float x = 10;
@@ -846,16 +849,22 @@ TEST_F(SoftRenderPort, FramesAllocateNothingOnceMade)
         p->ClearColour(&blue, nullptr);
         p->DrawCanvas(&sprite, DX(x, W), DY(10, H), 0.0f, 8.0f / 32, 4.0f / 24, &white);
     };
-    target->Refresh();
+    clock->DoPeriodical();
     for (PexaPXTRenderPort* p : {port, whole})  // handing a buffer out makes the next frame whole
         static_cast<MemoryBuffer*>(p->GetOffscreenBuffer())->shownAt.reserve(64);
+    int pick = 0;
     const auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) {
             x = (i % 2) ? 30.0f : 10.0f;  // the sprite goes back and forth: every frame changes
-            target->Refresh();
+            if (i % 2 == 0) {  // a pick pass before every other frame
+                PexaRenderClock::SetPickPass(reinterpret_cast<PexaPickRecord*>(&pick));
+                clock->DoPeriodical();
+                PexaRenderClock::SetPickPass(nullptr);
+            }
+            clock->DoPeriodical();
         }
     };
-    frames(4);
+    frames(8);  // every list grows to its room
     const int32_t flips = engine.flips;
     const long allocations = AllocationCount::During([&] { frames(10); });
     EXPECT_EQ(engine.flips, flips + 10) << "every frame was shown";
