@@ -65,15 +65,16 @@ long During(F&& f)
 }  // namespace AllocationCount
 
 #if !defined(__SANITIZE_ADDRESS__)
-void* operator new(std::size_t size)
+// Kept out of line: inlined, the compiler would take the free below for a mismatch with new.
+__attribute__((noinline)) void* operator new(std::size_t size)
 {
     AllocationCount::Note();
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #endif
 
 namespace {
