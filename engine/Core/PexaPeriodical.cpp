@@ -20,9 +20,10 @@ PexaPeriodical* gLast = nullptr;
 uint64_t gDestroyed = 0;
 Pass* gPasses = nullptr;  // innermost first
 
-// At most one pass a display refresh (1/60 s, as 17, 17 and 16 ms): a pass that comes early
-// sleeps until it is due. A pass that is late starts at once and the next is due a refresh
-// after it, so a slow stretch is not made up with a burst.
+// At most one main-loop pass a display refresh (1/60 s, as 17, 17 and 16 ms): a pass that comes
+// early sleeps until it is due. A pass that is late starts at once and the next is due a refresh
+// after it, so a slow stretch is not made up with a burst. A pass run from inside a pass is part
+// of the frame of the pass around it: it neither waits nor moves the next one's due time.
 uint32_t gPassDue = 0;
 int gPassPhase = 0;
 bool gPassesBegun = false;
@@ -71,7 +72,8 @@ int32_t PexaPeriodical::Count()
 
 void PexaPeriodical::RunAll()
 {
-    WaitForPassDue();
+    if (!gPasses)
+        WaitForPassDue();
     const uint64_t destroyedAtStart = gDestroyed;
     Pass pass{nullptr, false, gPasses};
     gPasses = &pass;

@@ -19,9 +19,9 @@ public:
     // order. Periodicals created during the pass are appended and run later in it; destroying
     // any periodical ends the pass (and every pass it is nested in) after the running
     // DoPeriodical returns. A pass started from inside a DoPeriodical runs every periodical that
-    // is not stopped and not already inside its own DoPeriodical of an enclosing pass. Passes
-    // come at most once a display refresh (1/60 s of the tick clock): one that comes early first
-    // sleeps until it is due.
+    // is not stopped and not already inside its own DoPeriodical of an enclosing pass. Main-loop
+    // passes come at most once a display refresh (1/60 s of the tick clock): one that comes
+    // early first sleeps until it is due. A pass started from inside a pass runs at once.
     static void RunAll();
 
     // A stopped periodical keeps its place but is skipped by every pass.

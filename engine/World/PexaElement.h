@@ -58,8 +58,10 @@ public:
 
     static PexaDBObject* Create();
     // Counts the changes made to elements in the process through their setters: position,
-    // angles, visibility, flags, canvas and its placing, linking and unlinking (deleted elements
-    // included). With the frames drawn, it tells a pick whether the scene may have moved.
+    // angles, visibility, flags, collision mode, canvas and its placing, linking and unlinking
+    // (deleted elements included), and a layer leaving its window. With the frames drawn, it
+    // tells a pick whether what it finds may have moved: a changed frame shows most changes,
+    // this count also those no frame shows (a collision mode, a layer that no longer answers).
     static uint64_t GetSceneChanges() { return sSceneChanges; }
     static void CountSceneChange() { ++sSceneChanges; }
 
@@ -178,7 +180,12 @@ public:
         mFlags = flags;
     }
     int32_t GetCollisionMode() const { return mCollisionMode; }
-    void SetCollisionMode(int32_t mode) { mCollisionMode = mode; }
+    void SetCollisionMode(int32_t mode)
+    {
+        if (mode != mCollisionMode)
+            CountSceneChange();
+        mCollisionMode = mode;
+    }
     uint16_t GetRenderMarks() const { return mRenderMarks; }
     void SetRenderMarks(uint16_t marks) { mRenderMarks = marks; }
 

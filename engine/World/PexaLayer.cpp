@@ -101,6 +101,8 @@ void PexaLayer::SetWindow(PexaWinWindow* window)
 
 void PexaLayer::DetachWindow()
 {
+    if (mWindow)
+        CountSceneChange();  // a layer without a window answers no pick
     DeletePorts();
     if (mWindow)
         mWindow->PexaBroadcaster::RemoveListener(this);

@@ -29,6 +29,7 @@ class Surface;
 struct Switches {
     int stillDrawing = 0;
     bool refuseFlip = false;
+    bool refusePrimary = false;
     bool failMode = false;
     bool failCreate = false;
 };
@@ -430,6 +431,7 @@ public:
         if (caps & DDSCAPS_PRIMARYSURFACE) {
             if (level_ == 0) return DDERR_NOCOOPERATIVELEVELSET;
             if (primary_ != nullptr) return DDERR_PRIMARYSURFACEALREADYEXISTS;
+            if (D().sw.refusePrimary) return DDERR_OUTOFVIDEOMEMORY;
             const Mode m = CurrentMode();
             trn2gdi::Pixels fmt;
             trn2gdi::SetFormat(fmt, static_cast<int32_t>(m.bpp));
@@ -736,6 +738,7 @@ void LoseSurfaces() {
 }
 void SetStillDrawing(int count) { D().sw.stillDrawing = count; }
 void RefuseFlippingChain(bool refuse) { D().sw.refuseFlip = refuse; }
+void RefusePrimarySurface(bool refuse) { D().sw.refusePrimary = refuse; }
 void FailSetDisplayMode(bool fail) { D().sw.failMode = fail; }
 void FailCreate(bool fail) { D().sw.failCreate = fail; }
 int LiveObjects() { return static_cast<int>(D().objects.size()); }

@@ -15,6 +15,8 @@ void LoseSurfaces();
 void SetStillDrawing(int count);
 // Creating a flipping primary surface fails (a driver without page flipping).
 void RefuseFlippingChain(bool refuse);
+// Creating any primary surface fails with DDERR_OUTOFVIDEOMEMORY (no video memory left).
+void RefusePrimarySurface(bool refuse);
 // SetDisplayMode fails with DDERR_UNSUPPORTED (a mode the driver cannot set).
 void FailSetDisplayMode(bool fail);
 // DirectDrawCreateEx fails with DDERR_GENERIC.

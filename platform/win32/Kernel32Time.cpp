@@ -9,6 +9,7 @@ namespace {
 // The sound thread may read the clock too, so both values are atomic.
 std::atomic<bool> gVirtual{false};
 std::atomic<DWORD> gVirtualTicks{0};
+std::atomic<uint64_t> gVirtualSleepAsked{0};
 
 DWORD SystemTicks()
 {
@@ -26,7 +27,11 @@ DWORD GetTickCount()
 
 void Sleep(DWORD milliseconds)
 {
-    if (gVirtual.load(std::memory_order_relaxed) || milliseconds == 0)
+    if (gVirtual.load(std::memory_order_relaxed)) {
+        gVirtualSleepAsked.fetch_add(milliseconds, std::memory_order_relaxed);
+        return;
+    }
+    if (milliseconds == 0)
         return;
     timespec ts{static_cast<time_t>(milliseconds / 1000u), static_cast<long>(milliseconds % 1000u) * 1000000L};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
@@ -48,5 +53,7 @@ bool IsVirtualClock() { return gVirtual.load(std::memory_order_relaxed); }
 void SetTickCount(DWORD ticks) { gVirtualTicks.store(ticks, std::memory_order_relaxed); }
 
 void AdvanceTickCount(DWORD milliseconds) { gVirtualTicks.fetch_add(milliseconds, std::memory_order_relaxed); }
+
+uint64_t VirtualSleepAsked() { return gVirtualSleepAsked.load(std::memory_order_relaxed); }
 
 }  // namespace Trn2Test

@@ -3,6 +3,8 @@
 
 #include "platform/win32/Win32Types.h"
 
+#include <cstdint>
+
 namespace Trn2Test {
 
 // Switches GetTickCount to the virtual clock and sets it to ticks.
@@ -17,5 +19,9 @@ bool IsVirtualClock();
 // while the system clock is in use; GetTickCount shows it once the virtual clock is chosen.
 void SetTickCount(DWORD ticks);
 void AdvanceTickCount(DWORD milliseconds);
+
+// The milliseconds Sleep was asked for while the virtual clock was in use, all told since the
+// program started (Sleep itself returns at once there).
+uint64_t VirtualSleepAsked();
 
 }  // namespace Trn2Test

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <list>
+#include <utility>
 #include <vector>
 
 PexaPXTRenderTarget::PexaPXTRenderTarget(PexaPXTRenderer* renderer) : PexaRenderTarget(renderer, kPexaRendererSoftware) {}
@@ -36,13 +37,18 @@ void PexaPXTRenderTarget::Refresh()
     // was copied there) are they all copied, in order, and the page flipped. A flip shows the
     // back page, which is older than the last frame, so copying only the ports that changed
     // would show the others' older pictures.
+    // The two lists live in members so that a frame allocates nothing once they have grown to
+    // the number of ports (see mFramePorts).
     const std::list<PexaRenderPort*>& list = GetPorts();
-    const std::vector<PexaRenderPort*> ports(list.begin(), list.end());
+    std::vector<PexaRenderPort*> ports = std::move(mFramePorts);
+    // The software ports still there once all have drawn.
+    std::vector<PexaPXTRenderPort*> soft = std::move(mFrameSoftPorts);
+    ports.assign(list.begin(), list.end());
+    soft.clear();
     const auto alive = [&list](PexaRenderPort* port) {
         return std::find(list.begin(), list.end(), port) != list.end();
     };
     bool drew = false, changed = false;
-    std::vector<PexaPXTRenderPort*> soft;  // the software ports still there once all have drawn
     for (PexaRenderPort* port : ports) {
         if (!alive(port))  // deleted by a listener during the frame
             continue;
@@ -77,5 +83,7 @@ void PexaPXTRenderTarget::Refresh()
         if (PexaVideoEngine* engine = renderer->GetVideoEngine())
             engine->Flip();
     }
+    mFramePorts = std::move(ports);
+    mFrameSoftPorts = std::move(soft);
     Probe(kPexaFrameShown);
 }

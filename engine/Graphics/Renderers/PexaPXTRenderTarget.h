@@ -11,6 +11,7 @@
 #include "engine/Graphics/Renderers/PexaRenderTarget.h"
 
 #include <cstdint>
+#include <vector>
 
 enum PexaFramePhase : int32_t {
     kPexaFrameDrawing = 0,
@@ -19,6 +20,7 @@ enum PexaFramePhase : int32_t {
 };
 using PexaFrameProbe = void (*)(int32_t phase);
 
+class PexaPXTRenderPort;
 class PexaPXTRenderer;
 
 class PexaPXTRenderTarget : public PexaRenderTarget {
@@ -40,4 +42,6 @@ public:
 
 private:
     static PexaFrameProbe sProbe;
+    // Room for Refresh's list of the software ports, kept as mFramePorts is.
+    std::vector<PexaPXTRenderPort*> mFrameSoftPorts;
 };

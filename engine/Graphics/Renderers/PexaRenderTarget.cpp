@@ -6,6 +6,7 @@
 #include "engine/Graphics/Renderers/PexaRenderer.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,8 +50,10 @@ void PexaRenderTarget::Refresh()
     if (!mRenderer || !mRenderer->GetPickRequest())
         CountFrame(true);  // a plain target cannot tell what changed
     // A port deleted by a listener during the frame is skipped, not touched.
-    const std::vector<PexaRenderPort*> ports(mPorts.begin(), mPorts.end());
+    std::vector<PexaRenderPort*> ports = std::move(mFramePorts);
+    ports.assign(mPorts.begin(), mPorts.end());
     for (PexaRenderPort* port : ports)
         if (std::find(mPorts.begin(), mPorts.end(), port) != mPorts.end())
             port->RenderFrame();
+    mFramePorts = std::move(ports);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 class PexaEngineWindow;
 class PexaRenderPort;
@@ -41,6 +42,11 @@ public:
     void SetWindow(PexaEngineWindow* window) { mWindow = window; }
 
 protected:
+    // Room for a refresh's list of the ports, kept from frame to frame so that a frame
+    // allocates nothing. A refresh takes it out for its frame and puts it back after it, so a
+    // refresh started from inside another one works on a list of its own.
+    std::vector<PexaRenderPort*> mFramePorts;
+
     static void CountFrame(bool changed)
     {
         ++sFrames;

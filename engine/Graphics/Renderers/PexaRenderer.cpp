@@ -6,6 +6,7 @@
 #include "engine/Graphics/Renderers/PexaRenderTarget.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 PexaRenderer::PexaRenderer(PexaVideoEngine* videoEngine, const PexaRendererDef*, int32_t) : mVideoEngine(videoEngine)
@@ -35,10 +36,12 @@ PexaRenderTarget* PexaRenderer::CreateTarget()
 void PexaRenderer::RefreshTargets()
 {
     // A target deleted by a listener during the refresh is skipped, not touched.
-    const std::vector<PexaRenderTarget*> targets(mTargets.begin(), mTargets.end());
+    std::vector<PexaRenderTarget*> targets = std::move(mFrameTargets);
+    targets.assign(mTargets.begin(), mTargets.end());
     for (PexaRenderTarget* target : targets)
         if (std::find(mTargets.begin(), mTargets.end(), target) != mTargets.end())
             target->Refresh();
+    mFrameTargets = std::move(targets);
 }
 
 void PexaRenderer::ListenToMessage(PexaMessageID id, void* data)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 class PexaRenderTarget;
 class PexaVideoEngine;
@@ -45,5 +46,8 @@ private:
 
     PexaVideoEngine* mVideoEngine;
     std::list<PexaRenderTarget*> mTargets;
+    // Room for RefreshTargets' list of the targets, kept from frame to frame so that a frame
+    // allocates nothing (taken out while it is in use, so a nested refresh has a list of its own).
+    std::vector<PexaRenderTarget*> mFrameTargets;
     PexaPickRecord* mPickRequest = nullptr;
 };

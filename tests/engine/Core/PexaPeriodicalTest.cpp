@@ -151,9 +151,10 @@ TEST_F(PexaPeriodicalPass, PassesComeAtMostOnceADisplayRefreshOnTheRealClock)
     pass.Make("a");
     using Clock = std::chrono::steady_clock;
     Trn2Test::UseSystemClock();
-    PexaPeriodical::RunAll();  // the first pass after a while is due at once
+    // Timed from before the first pass: each later one is due a refresh after the one before
+    // it was due, so a sleep that overruns (on a loaded machine) cannot shorten the span.
     Clock::time_point start = Clock::now();
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         PexaPeriodical::RunAll();
     const double real = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     EXPECT_GE(real, 6 * 16.0);
@@ -166,6 +167,38 @@ TEST_F(PexaPeriodicalPass, PassesComeAtMostOnceADisplayRefreshOnTheRealClock)
     Trn2Test::UseSystemClock();
     EXPECT_LT(onVirtual, 500.0);
     EXPECT_EQ(pass.log, std::string(127, 'a'));
+}
+
+// Only the main loop's pass waits for its refresh: a pass run from inside a pass belongs to the
+// frame around it and runs at once, however many there are.
+TEST_F(PexaPeriodicalPass, APassInsideAPassDoesNotWaitForARefresh)
+{
+    Trn2Test::UseVirtualClock(20000);  // a still clock: every main-loop pass comes early
+    Pass p;
+    for (const char* n : {"A", "B"})
+        p.Make(n);
+    PexaPeriodical::RunAll();  // the next main-loop pass is due a refresh from now
+    uint64_t askedInside = 0;
+    p.Get("B").action = [&] {
+        const uint64_t before = Trn2Test::VirtualSleepAsked();
+        for (int i = 0; i < 3; ++i)
+            PexaPeriodical::RunAll();
+        askedInside = Trn2Test::VirtualSleepAsked() - before;
+    };
+    const uint64_t start = Trn2Test::VirtualSleepAsked();
+    EXPECT_EQ(p.Run(), "ABAAA");
+    const uint64_t outer = Trn2Test::VirtualSleepAsked() - start - askedInside;
+    EXPECT_EQ(askedInside, 0u) << "three nested passes asked to sleep";
+    EXPECT_GE(outer, 16u) << "the main-loop pass still waits for its refresh";
+    EXPECT_LE(outer, 17u);
+    // The nested passes did not move the next main-loop pass's due time either: once the clock
+    // has moved by the outer pass's sleep, the next pass waits one refresh more.
+    Trn2Test::AdvanceTickCount(static_cast<DWORD>(outer));
+    const uint64_t next = Trn2Test::VirtualSleepAsked();
+    EXPECT_EQ(p.Run(), "AB");
+    EXPECT_GE(Trn2Test::VirtualSleepAsked() - next, 16u);
+    EXPECT_LE(Trn2Test::VirtualSleepAsked() - next, 17u);
+    Trn2Test::UseSystemClock();
 }
 
 }  // namespace

@@ -416,6 +416,94 @@ TEST_F(Scene, APickPassRunsOnlyWhenThePointerOrTheSceneChanged)
     EXPECT_EQ(results.elements.back(), nullptr);
 }
 
+// What a pick finds may hang on state no frame shows: a top supervisor that answers the world's
+// pick by a ray through the pointer against its solids (as a game's own answer may) finds what
+// their collision modes let it, and a layer answers only while it has a window. The last answer
+// is told again only while none of that changed.
+TEST_F(Scene, AnswersFollowWhatNoFrameShows)
+{
+    class Ball : public PexaElement {
+    public:
+        bool GetBoundingSphere(PexaCollisionSphere& s) override
+        {
+            s = PexaCollisionSphere{PexaVector3(0, 0, 0), 30.0f};
+            return true;
+        }
+    };
+    class RayAnswer : public PexaSupervisor {
+    public:
+        void ListenToMessage(PexaMessageID id, void* data) override
+        {
+            if (id != PexaMsgPickRequest)
+                return;
+            ++requests;
+            auto* record = static_cast<PexaPickRecord*>(data);
+            record->answered = 1;
+            record->kind = 0;
+            record->result = PexaPickHit();
+            const PexaVector3 from(record->screenX, record->screenY, -1000.0f), to(record->screenX, record->screenY, 1000.0f);
+            for (PexaElement* e : solids) {
+                int32_t kind = 0;
+                float distance = 0.0f;
+                if (e->HitByRay(from, to, kind, distance)) {
+                    record->kind = 1;
+                    record->result.element = e;
+                    break;
+                }
+            }
+        }
+        std::vector<PexaElement*> solids;
+        int requests = 0;
+    } answer;
+    auto* ball = new Ball;
+    ball->SetPosition(325.0f, 240.0f, 0.0f);
+    ball->SetCollisionMode(kPexaCollisionBoundingSphere);
+    world->AddElement(ball);
+    answer.solids.push_back(ball);
+    PexaSupervisor::SetTopSupervisor(&answer);
+    PickResults results;
+    world->AddListener(&results);
+    User32Test::MovePointer(Hwnd(), 325, 240);
+    Pass();
+    Pass();
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        PexaElement* expected;
+    } changes[] = {
+        {"nothing", [] {}, ball},
+        {"the ball no longer collides", [&] { ball->SetCollisionMode(kPexaCollisionNone); }, nullptr},
+        {"the ball collides again", [&] { ball->SetCollisionMode(kPexaCollisionBoundingSphere); }, ball},
+        {"nothing again", [] {}, ball},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        results.elements.clear();
+        for (int i = 0; i < 3; ++i)
+            Pass();
+        EXPECT_EQ(results.elements, std::vector<PexaElement*>(3, c.expected)) << c.what;
+    }
+    const int requests = answer.requests;
+    Pass();
+    EXPECT_EQ(answer.requests, requests) << "a still scene is answered again without asking";
+
+    // The layer answers while it has a window; frames go on without it once it has none.
+    PexaSupervisor::SetTopSupervisor(layer);
+    ball->SetPosition(0.0f, 0.0f, 0.0f);  // a change: the layer is asked at the next pass
+    for (int i = 0; i < 3; ++i)
+        Pass();
+    results.elements.clear();
+    Pass();
+    ASSERT_EQ(results.elements, std::vector<PexaElement*>{near});
+    layer->DetachWindow();
+    results.elements.clear();
+    for (int i = 0; i < 3; ++i)
+        Pass();
+    EXPECT_TRUE(results.elements.empty()) << "a layer without a window answers nothing";
+    world->RemoveListener(&results);
+}
+
 TEST_F(Scene, AFrameLikeTheLastIsNeitherCopiedNorShownAgain)
 {
     Pass();

@@ -12,6 +12,13 @@
 #include <fstream>
 #include <string>
 
+#include <cstddef>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -347,6 +354,71 @@ TEST_F(Kernel32Files, FlushFileBuffersReachesTheDiskInTheWrittenOrder)
     EXPECT_FALSE(FlushFileBuffers(reader));  // a handle that cannot write has nothing to flush
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EACCES));
     CloseHandle(reader);
+}
+
+// Seen from the kernel, not from our own trace: in a child whose kernel answers a sync of this
+// one file descriptor (fsync or fdatasync) with EDQUOT, the flush reports that failure; a flush
+// that never asks the kernel to write the file out would say it succeeded.
+TEST_F(Kernel32Files, FlushFileBuffersAsksTheKernelToWriteTheFileOut)
+{
+#if defined(__x86_64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    constexpr uint32_t kArch = 0;
+    GTEST_SKIP() << "no system call filter for this machine";
+#endif
+    HANDLE h = CreateFileA("Q:\\flushed.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, "abcdef", 6, &n, nullptr));
+    // The descriptor behind the handle: the one of ours open on the file.
+    const fs::path file = fs::canonical(root + "/flushed.bin");
+    int fd = -1;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == file && !error)
+            fd = std::atoi(entry.path().filename().c_str());
+    }
+    ASSERT_GE(fd, 0);
+
+    enum Outcome { kReported = 0, kClaimedSuccess = 1, kOtherError = 2, kNoFilter = 3 };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sock_filter program[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args)),  // the low half: little-endian
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(fd), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EDQUOT),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+            ::_exit(kNoFilter);
+        if (FlushFileBuffers(h))
+            ::_exit(kClaimedSuccess);
+        ::_exit(GetLastError() == static_cast<DWORD>(EDQUOT) ? kReported : kOtherError);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoFilter) {
+        CloseHandle(h);
+        GTEST_SKIP() << "system call filters are not allowed here";
+    }
+    EXPECT_NE(WEXITSTATUS(status), kClaimedSuccess) << "the flush never asked the kernel to write the file out";
+    EXPECT_EQ(WEXITSTATUS(status), kReported);
+    EXPECT_TRUE(FlushFileBuffers(h)) << "without the filter the sync succeeds";
+    CloseHandle(h);
 }
 
 TEST_F(Kernel32Files, NewFoldersAreMadeBeneathTheirRoot)

@@ -189,12 +189,7 @@ void PexaDXVideoEngine::LinkVideoCard(PexaVideoCard* card)
     }
     mCurrentMode = mStartMode;
 
-    if (mExclusive) {
-        mSurfacesPending = true;
-        CreateDirect3D();
-    } else {
-        CreateSurfaces();
-    }
+    CreateSurfaces();
     RebuildRendererDefs();
     BroadcastMessage(PexaMsgVideoCardLinked, static_cast<PexaVideoEngine*>(this));
 }
@@ -245,35 +240,13 @@ void PexaDXVideoEngine::CreateDirect3D()
     mDirect3D = static_cast<IDirect3D7*>(d3d);
 }
 
-void PexaDXVideoEngine::MakePendingSurfaces()
-{
-    if (!mSurfacesPending)
-        return;
-    mSurfacesPending = false;
-    CreateSurfaces();
-}
-
-bool PexaDXVideoEngine::IsFlipping() const
-{
-    const_cast<PexaDXVideoEngine*>(this)->MakePendingSurfaces();
-    return mFlipping;
-}
-
-IDirectDrawSurface7* PexaDXVideoEngine::GetPrimarySurface() const
-{
-    const_cast<PexaDXVideoEngine*>(this)->MakePendingSurfaces();
-    return mPrimary;
-}
-
 IDirectDrawSurface7* PexaDXVideoEngine::GetBackSurface() const
 {
-    const_cast<PexaDXVideoEngine*>(this)->MakePendingSurfaces();
     return mFlipping ? mBack : nullptr;
 }
 
 void PexaDXVideoEngine::ReleaseSurfaces()
 {
-    mSurfacesPending = false;
     Release(mDirect3D);
     Release(mBack);
     Release(mPrimary);
@@ -440,7 +413,6 @@ void PexaDXVideoEngine::Flip()
 
 HRESULT PexaDXVideoEngine::FlipPage()
 {
-    MakePendingSurfaces();
     if (!mFlipping || !mPrimary)
         return 0;
     HRESULT hr = mPrimary->Flip(nullptr, 0);

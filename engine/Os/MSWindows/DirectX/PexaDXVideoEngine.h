@@ -34,9 +34,9 @@ public:
     HRESULT FlipPage();
 
     bool IsExclusive() const override { return mExclusive; }
-    // These three make the surfaces first when a full-screen link left them to the mode change.
-    bool IsFlipping() const override;
-    IDirectDrawSurface7* GetPrimarySurface() const override;
+    bool IsFlipping() const override { return mFlipping; }
+    IDirectDrawSurface7* GetPrimarySurface() const override { return mPrimary; }
+    // The back surface while flipping pages, else none.
     IDirectDrawSurface7* GetBackSurface() const override;
     IDirectDraw7* GetDirectDraw() const { return mDirectDraw; }
     IDirect3D7* GetDirect3D() const { return mDirect3D; }
@@ -57,8 +57,6 @@ private:
     void AddCard(GUID* guid, const char* description, HMONITOR monitor);
     void CreateSurfaces();
     void CreateDirect3D();
-    // The surfaces a full-screen link put off, made now at the current mode.
-    void MakePendingSurfaces();
     void ReleaseSurfaces();
     void RebuildRendererDefs();
     void ReleaseAll();
@@ -74,7 +72,4 @@ private:
     HDC mDisplay = nullptr;
     bool mExclusive = false;
     bool mFlipping = false;
-    // Linked full screen and no surfaces yet: the mode change that usually follows makes them
-    // at the game's mode, so none are made at the desktop's mode only to be thrown away.
-    bool mSurfacesPending = false;
 };

@@ -17,12 +17,65 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (its own header is not shipped with every compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+// Allocations made on this thread while counting is on. The sanitizer's allocator tells its hook
+// of every one; without the sanitizer, this program's own operator new counts them.
+namespace AllocationCount {
+thread_local bool tCounting = false;
+std::atomic<long> gCount{0};
+inline void Note()
+{
+    if (tCounting)
+        gCount.fetch_add(1, std::memory_order_relaxed);
+}
+#if defined(__SANITIZE_ADDRESS__)
+void MallocHook(const volatile void*, size_t) { Note(); }
+void FreeHook(const volatile void*) {}
+#endif
+// Allocations made while f runs.
+template <typename F>
+long During(F&& f)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook) != 0;
+    if (!installed)
+        return -1;
+#endif
+    const long before = gCount.load();
+    tCounting = true;
+    f();
+    tCounting = false;
+    return gCount.load() - before;
+}
+}  // namespace AllocationCount
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Kept out of line: inlined, the compiler would take the free below for a mismatch with new.
+__attribute__((noinline)) void* operator new(std::size_t size)
+{
+    AllocationCount::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -775,4 +828,49 @@ TEST_F(SoftRenderPort, ChangedRegionsRedrawAStretchedBackgroundWithinTiles)
             delete whole;
             drawer.draw = nullptr;
         }
+}
+
+// Once the buffers and the frame's lists exist, the render clock's frames allocate nothing:
+// frames drawn, copied and flipped on two ports (one drawing only what changed, one drawing
+// whole frames), and the pick passes between them.
+TEST_F(SoftRenderPort, FramesAllocateNothingOnceMade)
+{
+    constexpr int W = 64, H = 48;
+    port->SetViewportRect(PexaRect{0, 0, W, H});
+    auto* whole = WholeReference(W, H);
+    ASSERT_NE(whole, nullptr);
+    PexaRenderClock* clock = PexaRenderClock::Get();
+    ASSERT_NE(clock, nullptr);
+    PexaCanvas sprite;
+    Paint(sprite, 8, 4);
+    float x = 10;
+    drawer.draw = [&](PexaPipeline* p) {
+        const PexaFloatColor blue{0.0f, 0.0f, 1.0f, 0.0f};
+        const PexaFloatColor white{1.0f, 1.0f, 1.0f, 1.0f};
+        p->ClearColour(&blue, nullptr);
+        p->DrawCanvas(&sprite, DX(x, W), DY(10, H), 0.0f, 8.0f / 32, 4.0f / 24, &white);
+    };
+    clock->DoPeriodical();
+    for (PexaPXTRenderPort* p : {port, whole})  // handing a buffer out makes the next frame whole
+        static_cast<MemoryBuffer*>(p->GetOffscreenBuffer())->shownAt.reserve(64);
+    int pick = 0;
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            x = (i % 2) ? 30.0f : 10.0f;  // the sprite goes back and forth: every frame changes
+            if (i % 2 == 0) {  // a pick pass before every other frame
+                PexaRenderClock::SetPickPass(reinterpret_cast<PexaPickRecord*>(&pick));
+                clock->DoPeriodical();
+                PexaRenderClock::SetPickPass(nullptr);
+            }
+            clock->DoPeriodical();
+        }
+    };
+    frames(8);  // every list grows to its room
+    const int32_t flips = engine.flips;
+    const long allocations = AllocationCount::During([&] { frames(10); });
+    EXPECT_EQ(engine.flips, flips + 10) << "every frame was shown";
+    EXPECT_FALSE(port->WasDrawnWhole()) << "the changed-tiles road was taken";
+    ASSERT_GE(allocations, 0) << "the allocator's hook could not be set";
+    EXPECT_EQ(allocations, 0);
+    delete whole;
 }

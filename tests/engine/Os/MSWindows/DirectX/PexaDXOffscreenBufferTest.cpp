@@ -167,3 +167,40 @@ TEST_F(DXBufferTest, SurfaceFailuresSkipTheFrame)
         EXPECT_EQ(target.releaseDC, c.drawn ? 1 : 0) << c.what;
     }
 }
+
+// A part may be copied only while every page holds the last copy: with two pages that takes two
+// good copies in a row (the page a flip brings back holds the copy before the last), with one
+// page the last good copy is enough; a failed copy starts the count again.
+TEST_F(DXBufferTest, PagesHoldTheLastCopyOnlyAfterAGoodCopyIntoEachPage)
+{
+    const struct {
+        const char* what;
+        bool flipping;
+        const char* copies;  // o: a good copy, x: a failed one
+        bool hold;
+    } cases[] = {
+        {"flipping, no copy", true, "", false},
+        {"flipping, one good copy", true, "o", false},
+        {"flipping, two good copies", true, "oo", true},
+        {"flipping, good copies around a failed one", true, "oxo", false},
+        {"flipping, two good copies then a failed one", true, "oox", false},
+        {"flipping, two good copies after a failed one", true, "xoo", true},
+        {"one page, no copy", false, "", false},
+        {"one page, one good copy", false, "o", true},
+        {"one page, a good copy then a failed one", false, "ox", false},
+    };
+    for (const auto& c : cases) {
+        MemoryTarget primaryTarget2, backTarget2;
+        FakeScreen s;
+        s.flipping = c.flipping;
+        s.primary.dc = primaryTarget2.dc;
+        s.back.dc = backTarget2.dc;
+        FakeSurface& target = c.flipping ? s.back : s.primary;
+        PexaDXOffscreenBuffer b(&engine, &s, 2, 2, 1);
+        for (const char* copy = c.copies; *copy; ++copy) {
+            target.failure = *copy == 'o' ? DD_OK : DDERR_GENERIC;
+            b.DrawTo(nullptr, 0, 0);
+        }
+        EXPECT_EQ(b.PagesHoldLastCopies(), c.hold) << c.what;
+    }
+}

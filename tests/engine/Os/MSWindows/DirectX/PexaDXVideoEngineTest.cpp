@@ -197,9 +197,9 @@ TEST_F(DXVideo, SoftwareRendererTargetsTheWindowAndRefreshesEveryPass)
     delete window;
 }
 
-// A full-screen link leaves the surfaces to the mode change that follows: they are made once,
-// at the game's mode. Asked for before any mode change, they come at the current mode.
-TEST_F(DXVideo, FullScreenSurfacesAreMadeOnceAtTheGamesMode)
+// A full-screen link makes its flipping surfaces at once, at the desktop's mode; a mode change
+// makes them again at the new mode in their place.
+TEST_F(DXVideo, FullScreenLinkMakesTheSurfacesAndAModeChangeRemakesThem)
 {
     auto* window = new PexaWinFullScreenWindow(&top, true);
     {
@@ -208,24 +208,22 @@ TEST_F(DXVideo, FullScreenSurfacesAreMadeOnceAtTheGamesMode)
         PexaVideoCard* card = PrimaryCard(engine);
         const int before = DDrawTest::SurfacesMade();
         engine.LinkVideoCard(card);
-        EXPECT_EQ(DDrawTest::SurfacesMade(), before);
-        EXPECT_FALSE(engine.GetRendererDefs().empty());
-        engine.SetVideoMode(FindMode(card, 640, 480, 16));
         EXPECT_EQ(DDrawTest::SurfacesMade(), before + 2);  // the primary and its back buffer
+        EXPECT_EQ(DDrawTest::LiveSurfaces(), 2);
+        EXPECT_FALSE(engine.GetRendererDefs().empty());
         DDSURFACEDESC2 d{};
         d.dwSize = sizeof d;
+        ASSERT_NE(engine.GetPrimarySurface(), nullptr);
+        ASSERT_EQ(engine.GetPrimarySurface()->GetSurfaceDesc(&d), DD_OK);
+        EXPECT_EQ(d.dwWidth, static_cast<DWORD>(engine.GetCurrentVideoMode()->width));
+
+        engine.SetVideoMode(FindMode(card, 640, 480, 16));
+        EXPECT_EQ(DDrawTest::SurfacesMade(), before + 4);
+        EXPECT_EQ(DDrawTest::LiveSurfaces(), 2) << "the desktop's surfaces went";
         ASSERT_EQ(engine.GetPrimarySurface()->GetSurfaceDesc(&d), DD_OK);
         EXPECT_EQ(d.dwWidth * 10000 + d.dwHeight * 10 + d.ddpfPixelFormat.dwRGBBitCount / 16, 6404801u);
         EXPECT_TRUE(engine.IsFlipping());
-        EXPECT_EQ(engine.FlipPage(), 1);
-
-        engine.UnlinkVideoCard();
-        engine.LinkVideoCard(card);
-        const int relinked = DDrawTest::SurfacesMade();
-        EXPECT_TRUE(engine.IsFlipping());  // asked first: made at the desktop's mode
-        EXPECT_EQ(DDrawTest::SurfacesMade(), relinked + 2);
-        ASSERT_EQ(engine.GetPrimarySurface()->GetSurfaceDesc(&d), DD_OK);
-        EXPECT_EQ(d.dwWidth, static_cast<DWORD>(engine.GetCurrentVideoMode()->width));
+        EXPECT_NE(engine.GetBackSurface(), nullptr);
         EXPECT_EQ(engine.FlipPage(), 1);
     }
     delete window;
@@ -357,6 +355,32 @@ TEST_F(DXVideo, FailuresWhileLoadingAndLinking)
         EXPECT_EQ(engine.GetFlags(), 0);
         engine.LinkVideoCard(PrimaryCard(engine));  // and links again
         EXPECT_NE(engine.GetPrimarySurface(), nullptr);
+    }
+    // No primary surface to be had: the full-screen link says so itself; afterwards the
+    // surfaces read as none and a flip does nothing.
+    for (const bool fullScreen : {true, false}) {
+        PexaEngineOwner* owner = fullScreen ? static_cast<PexaEngineOwner*>(window)
+                                            : new PexaWinSingleWindow(&top, true);
+        {
+            PexaDXVideoEngine engine(owner);
+            DDrawTest::RefusePrimarySurface(true);
+            try {
+                engine.LinkVideoCard(PrimaryCard(engine));
+                ADD_FAILURE() << "no error, full screen " << fullScreen;
+            } catch (const PexaError& e) {
+                EXPECT_EQ(e.code, kPexaErrOSError);
+                EXPECT_EQ(e.osError, DDERR_OUTOFVIDEOMEMORY);
+            }
+            DDrawTest::RefusePrimarySurface(false);
+            EXPECT_EQ(engine.GetFlags() & kPexaVideoCardLinked, kPexaVideoCardLinked);
+            EXPECT_EQ(engine.GetPrimarySurface(), nullptr);
+            EXPECT_EQ(engine.GetBackSurface(), nullptr);
+            EXPECT_FALSE(engine.IsFlipping());
+            EXPECT_EQ(engine.FlipPage(), 0);
+            EXPECT_EQ(DDrawTest::LiveSurfaces(), 0);
+        }
+        if (!fullScreen)
+            delete owner;
     }
     delete window;
 }
