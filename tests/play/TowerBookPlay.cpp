@@ -2,6 +2,7 @@
 // buttons, played through the whole game.
 #include "tests/play/PlayHarness.h"
 
+#include "LxToolsII/Sources/LxAnimation.h"
 #include "LxToolsII/Sources/LxButton.h"
 #include "game/common/CCmnCtrlDelayVO.h"
 #include "game/tower/CTowerCtrlEnchantedWardrobe.h"
@@ -138,6 +139,33 @@ TEST_F(TowerBookPlay, AFullBookTakesNoMorePortraitsAndDeletingOneMakesRoomForOne
     EXPECT_EQ(heard, (std::vector<std::string>{"full", "taken", "full"}));
     EXPECT_EQ(stored, (std::vector<int32_t>{20, 20, 20}));
     EXPECT_EQ(StoredPortraits(), 20);
+}
+
+// A portrait taken is seen going into the book: the book plays its filling pictures for a good
+// second, long enough for a child to see them, then rests again.
+TEST_F(TowerBookPlay, ATakenPortraitIsSeenGoingIntoTheBook)
+{
+    SeedPlayer(0);
+    StartAt("Tower");
+    EnterTower();
+    uint32_t fillingMs = 0;
+    ClickAt(kSavePicture);
+    script.CheckFrame("the portrait goes into the book");
+    script.WaitUntil("the picture button is back", [&fillingMs] {
+        const LxAnimation* book = Tower().View().GetAnimation(CTowerViewSecretTower::kBook);
+        if (book->GetSequenceIndex() == CTowerViewSecretTower::kFilling && !book->IsPaused())
+            fillingMs += kStepMs;
+        return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSavePicture)->IsDisabled() &&
+               !Tower().View().IsBusy();
+    }, 20000);
+    script.Do([] {
+        const LxAnimation* book = Tower().View().GetAnimation(CTowerViewSecretTower::kBook);
+        EXPECT_NE(book->GetSequenceIndex(), CTowerViewSecretTower::kFilling);
+    });
+    Leave();
+    Play();
+    EXPECT_EQ(StoredPortraits(), 1);
+    EXPECT_GE(fillingMs, 1000u);
 }
 
 // Saving into a wardrobe that holds 20 outfits writes the row and takes it away again: the
