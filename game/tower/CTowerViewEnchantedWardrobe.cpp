@@ -164,18 +164,33 @@ void CTowerViewEnchantedWardrobe::DropPicture()
     }
 }
 
+// A flash toggles a button's checked state and at its end puts back the state it began with:
+// a drawer button checked or unchecked in the middle of a flash would end it in the opposite
+// state (the open drawer unlit, or a closed one lit). A flash that already shows the button
+// as the drawer wants it, on an even toggle, goes on; any other ends first.
+static void SetDrawerChecked(LxButton* b, bool checked)
+{
+    for (CCmnCtrlFlashButtons* flasher : CCmnCtrlFlashButtons::Flashers())
+        if (flasher->GetButtons().contains(b)) {
+            if (b->IsChecked() != checked || flasher->GetToggles() % 2 != 0)
+                CCmnCtrlFlashButtons::StopButtons({b});
+            break;
+        }
+    b->SetChecked(checked);
+}
+
 void CTowerViewEnchantedWardrobe::CheckCategoryButton(int32_t drawer)
 {
     if (LxButton* b = GetDrawerButton(drawer))
         if (!b->IsDisabled())
-            b->SetChecked(true);
+            SetDrawerChecked(b, true);
 }
 
 void CTowerViewEnchantedWardrobe::UncheckCategoryButtons()
 {
     for (LxButton* b : fDrawers)
         if (b && !b->IsDisabled())
-            b->SetChecked(false);
+            SetDrawerChecked(b, false);
 }
 
 void CTowerViewEnchantedWardrobe::SetCategoryEnabled(int32_t drawer, bool enabled)

@@ -1,13 +1,23 @@
 // The sticker book as a child plays it: a page composed from the drawer (a background, two
 // stickers, one painted, one flipped and made larger), two undos, a page turned and turned
-// back, a print on the test printer, and the book found as it was on the next visit.
+// back, a print on the test printer, the book found as it was on the next visit, and a portrait
+// from the tower put on a page.
 #include "tests/play/PlayHarness.h"
 
+#include "LxToolsII/Sources/LxButton.h"
+#include "LxToolsII/Sources/LxDlgUnknown.h"
+#include "LxToolsII/Sources/LxImage.h"
 #include "game/database/Trn2Records.h"
+#include "game/starstory/CStarCPBottomToolbar.h"
+#include "game/starstory/CStarControlPanel.h"
 #include "game/starstory/CStarGuide.h"
+#include "game/starstory/CStarObjOutsideRect.h"
 #include "game/starstory/CStarObject.h"
 #include "game/starstory/CStarWindow.h"
 #include "game/starstory/CTrn2StarStory.h"
+#include "game/tower/CTowerCtrlModel.h"
+#include "game/tower/CTowerCtrlSecretTower.h"
+#include "game/tower/CTowerViewSecretTower.h"
 #include "platform/win32/Print_test.h"
 #include "tests/LxToolsII/Printing/IppPrinter.h"
 
@@ -22,12 +32,16 @@ namespace {
 constexpr int kThumbnail1X = 260, kThumbnail2X = 388, kThumbnailY = 414;
 constexpr int kStickersX = 34, kStickersY = 265;
 constexpr int kColoursX = 34, kColoursY = 155;
-constexpr int kSwatch1X = 206, kSwatch1Y = 432;
+constexpr int kSwatch1X = 206, kSwatch1Y = 444;
 constexpr int kUndoX = 96, kUndoY = 100;
 constexpr int kNextX = 96, kNextY = 265;
 constexpr int kPreviousX = 96, kPreviousY = 210;
 constexpr int kPrintX = 96, kPrintY = 45;
 constexpr int kExitX = 96, kExitY = 325;
+constexpr int kPortraitsX = 34, kPortraitsY = 210;
+// The tower's photo and mirror buttons.
+constexpr int kTowerPhotoX = 476, kTowerPhotoY = 98;
+constexpr int kTowerMirrorX = 476, kTowerMirrorY = 158;
 
 class StarStoryPlay : public PlayTest {
 protected:
@@ -173,3 +187,84 @@ TEST_F(StarStoryPlay, ComingBackFindsTheBookAsItWas)
 }
 
 }  // namespace
+
+// A portrait taken in the tower and dropped in the middle of the page is taller than the page's
+// lower half: it runs past the page's lower edge, and its frame's lower buttons, kept at the
+// edge, lie clear of the open drawer. Clicked where they are shown, they flip it and make it
+// smaller.
+TEST_F(StarStoryPlay, APortraitDroppedLowKeepsItsLowerFrameButtonsClearOfTheDrawer)
+{
+    ChildSignedIn(ChildWithALook(7, 0, "SIGN_SNOWGLOBE07"), "Garden");
+    StartAt("Tower");
+    script.WaitForModule("Tower").Wait(200).Key(SDLK_SPACE).WaitUntil("the introduction is over", [] {
+        return CTowerCtrlSecretTower::Live() && !CTowerCtrlSecretTower::Live()->SequencePlayer();
+    });
+    ClickAt(kTowerPhotoX, kTowerPhotoY);
+    script.WaitUntil("the portrait is taken", [] {
+        CTowerCtrlSecretTower* t = CTowerCtrlSecretTower::Live();
+        return !t->Model()->IsPictureBusy() && !t->View().IsBusy();
+    }, 20000);
+    script.Click(kTowerMirrorX, kTowerMirrorY);
+    if (IsBuilt("Mirror"))
+        script.WaitForModule("Mirror", 5000).CloseWindow();
+    else
+        script.WaitForModuleToEnd("Tower", 5000);
+    Play();
+
+    StartAt("StarStory");
+    CStarWindow::ForgetWelcome();
+    script.WaitForModule("StarStory", 2000).Wait(300).Key(SDLK_SPACE).Wait(300);
+    ClickAt(kPortraitsX, kPortraitsY).Wait(2500);
+    ClickAt(kThumbnail1X, kThumbnailY).MoveTo(300, 250).Wait(100).MoveTo(320, 240).Wait(200).Click(320, 240).Wait(300);
+    script.CheckFrame("portrait dropped");
+    // The centre of a frame button in frame pixels, where the child sees it.
+    auto buttonAt = [](int32_t which, int& x, int& y) {
+        LxButton* b = Board()->GetSelectionFrame()->GetButton(which);
+        float wx, wy, wz;
+        int16_t a, c, d;
+        b->GetWorldPosition(wx, wy, wz, a, c, d);
+        x = 320 + int(wx + b->GetWidth() / 2);
+        y = 240 - int(wy + b->GetHeight() / 2);
+    };
+    int flipX = 0, flipY = 0, reduceX = 0, reduceY = 0;
+    float bottom = 0;
+    script.Do([&] {
+        CStarObject* portrait = Board()->FindObject(0);
+        ASSERT_NE(portrait, nullptr);
+        ASSERT_EQ(portrait->GetKind(), 4);
+        float x, z;
+        int16_t a, c, d;
+        portrait->GetWorldPosition(x, bottom, z, a, c, d);
+        ASSERT_NE(Board()->GetSelectionFrame(), nullptr);
+        buttonAt(CStarObjOutsideRect::kFlip, flipX, flipY);
+        buttonAt(CStarObjOutsideRect::kReduce, reduceX, reduceY);
+        // The open drawer lies wholly below the lower buttons: they are seen, not covered.
+        LxImage* drawer = Board()->GetControlPanel()->GetDrawer()->GetDialog()->FindImage("STAR_NYDRAWER_IMG");
+        ASSERT_NE(drawer, nullptr);
+        float top = 0;
+        drawer->GetWorldPosition(x, top, z, a, c, d);
+        top += drawer->GetHeight();
+        for (int32_t which : {CStarObjOutsideRect::kFlip, CStarObjOutsideRect::kReduce}) {
+            float bx, by, bz;
+            Board()->GetSelectionFrame()->GetButton(which)->GetWorldPosition(bx, by, bz, a, c, d);
+            EXPECT_LE(top, by) << "button " << which;
+        }
+    });
+    // A click at a place known only once the game runs.
+    auto clickThere = [this](const int& x, const int& y) {
+        script.Do([&x, &y] { User32Test::MovePointer(PlayScript::Hwnd(), x, y); }).Wait(100);
+        script.Do([&x, &y] { User32Test::PressButton(PlayScript::Hwnd(), x, y, 1, true); }).Wait(40);
+        script.Do([&x, &y] { User32Test::PressButton(PlayScript::Hwnd(), x, y, 1, false); }).Wait(200);
+    };
+    clickThere(flipX, flipY);
+    script.Do([] { EXPECT_TRUE(Board()->FindObject(0)->IsFlipped()); });
+    clickThere(reduceX, reduceY);
+    script.Do([&] {
+        EXPECT_LT(bottom, -140.0f);  // it does run past the page's lower edge
+        EXPECT_EQ(Board()->FindObject(0)->GetSizePercent(), 50);
+    });
+    ClickAt(kExitX, kExitY).WaitForModuleToEnd("StarStory", 5000);
+    if (IsBuilt("Garden"))
+        script.WaitForModule("Garden", 5000).CloseWindow();
+    Play();
+}

@@ -1,12 +1,15 @@
-// The secret tower's portrait book when it is full, and the model's turn buttons, played
-// through the whole game.
+// The secret tower's portrait book and wardrobe when they are full, and the model's turn
+// buttons, played through the whole game.
 #include "tests/play/PlayHarness.h"
 
+#include "LxToolsII/Sources/LxAnimation.h"
 #include "LxToolsII/Sources/LxButton.h"
 #include "game/common/CCmnCtrlDelayVO.h"
+#include "game/tower/CTowerCtrlEnchantedWardrobe.h"
 #include "game/tower/CTowerCtrlModel.h"
 #include "game/tower/CTowerCtrlPortraitBk.h"
 #include "game/tower/CTowerCtrlSecretTower.h"
+#include "game/tower/CTowerModEnchantedWardrobe.h"
 #include "game/tower/CTowerModPortraitBk.h"
 #include "game/tower/CTowerModViewModel.h"
 #include "game/tower/CTowerViewSecretTower.h"
@@ -18,6 +21,7 @@ namespace {
 struct At {
     int x, y;
 };
+constexpr At kSaveOutfit{163, 98};
 constexpr At kSavePicture{476, 98};
 constexpr At kMirror{476, 158};
 constexpr At kTurnRight{470, 370};
@@ -43,6 +47,24 @@ protected:
             }
             p->Flush();
         });
+    }
+    // That many saved outfits in her wardrobe, rows as the game writes them.
+    void SeedOutfits(int32_t outfits)
+    {
+        WithDatabase([outfits](CTrn2Database& db) {
+            for (int32_t i = 0; i < outfits; ++i) {
+                OutfitRecord outfit;
+                outfit.Skirt.Ref = "S1";
+                outfit.Top.Ref = "T1";
+                db.SaveOutfit(outfit, nullptr, nullptr);
+            }
+        });
+    }
+    std::vector<OutfitRecord> StoredOutfits()
+    {
+        std::vector<OutfitRecord> outfits;
+        WithDatabase([&outfits](CTrn2Database& db) { db.GetUserOutfits(outfits); });
+        return outfits;
     }
     static CTowerCtrlSecretTower& Tower() { return *CTowerCtrlSecretTower::Live(); }
     void EnterTower()
@@ -117,6 +139,66 @@ TEST_F(TowerBookPlay, AFullBookTakesNoMorePortraitsAndDeletingOneMakesRoomForOne
     EXPECT_EQ(heard, (std::vector<std::string>{"full", "taken", "full"}));
     EXPECT_EQ(stored, (std::vector<int32_t>{20, 20, 20}));
     EXPECT_EQ(StoredPortraits(), 20);
+}
+
+// A portrait taken is seen going into the book: the book plays its filling pictures for a good
+// second, long enough for a child to see them, then rests again.
+TEST_F(TowerBookPlay, ATakenPortraitIsSeenGoingIntoTheBook)
+{
+    SeedPlayer(0);
+    StartAt("Tower");
+    EnterTower();
+    uint32_t fillingMs = 0;
+    ClickAt(kSavePicture);
+    script.CheckFrame("the portrait goes into the book");
+    script.WaitUntil("the picture button is back", [&fillingMs] {
+        const LxAnimation* book = Tower().View().GetAnimation(CTowerViewSecretTower::kBook);
+        if (book->GetSequenceIndex() == CTowerViewSecretTower::kFilling && !book->IsPaused())
+            fillingMs += kStepMs;
+        return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSavePicture)->IsDisabled() &&
+               !Tower().View().IsBusy();
+    }, 20000);
+    script.Do([] {
+        const LxAnimation* book = Tower().View().GetAnimation(CTowerViewSecretTower::kBook);
+        EXPECT_NE(book->GetSequenceIndex(), CTowerViewSecretTower::kFilling);
+    });
+    Leave();
+    Play();
+    EXPECT_EQ(StoredPortraits(), 1);
+    EXPECT_GE(fillingMs, 1000u);
+}
+
+// Saving into a wardrobe that holds 20 outfits writes the row and takes it away again: the
+// wardrobe keeps its 20, the game database too, and the full-wardrobe voice gives the button back.
+TEST_F(TowerBookPlay, AFullWardrobeKeepsNoTwentyFirstOutfit)
+{
+    SeedPlayer(0);
+    SeedOutfits(20);
+    const std::vector<OutfitRecord> before = StoredOutfits();
+    ASSERT_EQ(before.size(), 20u);
+    StartAt("Tower");
+    EnterTower();
+    bool fullHeard = false;
+    ClickAt(kSaveOutfit);
+    script.Do([&fullHeard] {
+        fullHeard = VoiceHeld("STOW_NYWARDRFULL_VOF");
+        EXPECT_EQ(Tower().Wardrobe()->Model().fDrawers[7].fItems.size(), 20u);
+    });
+    script.WaitUntil("the save button is back", [] {
+        return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSaveOutfit)->IsDisabled();
+    });
+    script.Do([this, &before] {
+        std::vector<int32_t> ids, was;
+        for (const OutfitRecord& o : StoredOutfits())
+            ids.push_back(o.IDOutfit);
+        for (const OutfitRecord& o : before)
+            was.push_back(o.IDOutfit);
+        EXPECT_EQ(ids, was);  // during the visit, not only after it
+    });
+    Leave();
+    Play();
+    EXPECT_TRUE(fullHeard);
+    EXPECT_EQ(StoredOutfits().size(), 20u);
 }
 
 // The right-turn button steps the model backward through the views (front 1, left 2, back 3,

@@ -423,3 +423,39 @@ TEST_F(TowerPlay, TheLongIntroductionIsHeardOnceAndPausesForTheWardrobeShelvesAn
 }
 
 }  // namespace
+
+// After a save the saved-outfit drawer's button flashes for ten seconds. A drawer chosen while
+// it flashes, at either phase of the flash, is the one lit when the flash is over: the skirts,
+// or the saved outfits chosen again.
+TEST_F(TowerPlay, TheDrawerChosenDuringTheSavedFlashIsTheOneLitAfterIt)
+{
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    auto lit = [] {
+        std::string s;
+        for (int32_t d = 0; d < 8; ++d)
+            s += Tower().Wardrobe()->View().GetDrawerButton(d)->IsChecked() ? char('0' + d) : '-';
+        return s;
+    };
+    struct Case {
+        uint32_t afterSaveMs;
+        bool backToSaved;
+    };
+    const Case cases[] = {{0, true}, {250, true}, {500, true}, {750, true}, {0, false}, {250, false}, {500, false}, {750, false}};
+    std::vector<std::string> seen, wanted;
+    for (const Case& c : cases) {
+        script.WaitUntil("the save button is back", [] {
+            return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSaveOutfit)->IsDisabled();
+        }, 20000);
+        ClickAt(kSaveOutfit).Wait(c.afterSaveMs);
+        ClickAt(kDrawer[0]).MoveTo(300, 400).Wait(250);
+        if (c.backToSaved)
+            ClickAt(kDrawer[7]).MoveTo(300, 400);
+        script.Wait(11000).Do([&] { seen.push_back(lit()); });
+        wanted.push_back(c.backToSaved ? "-------7" : "0-------");
+    }
+    LeaveByTheMirror();
+    Play();
+    EXPECT_EQ(seen, wanted);
+}
