@@ -6,6 +6,7 @@
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Stream/Database/PexaDataBase.h"
+#include "engine/Stream/Formatted/PexaFormattedStream.h"
 
 #include <algorithm>
 
@@ -30,43 +31,138 @@ private:
     PexaCanvas* fCanvas;
 };
 
+constexpr uint32_t kRawPixelsTag = PexaFourCC("pxc2");
+constexpr int32_t kRawHeaderBytes = 16;  // tag, version, width, height
+
+// Where an entry's picture is stored, as LoadPicture would look it up: the extra database
+// first, then the databases of the layer list that the entry index names.
+struct StoredPicture {
+    PexaDataBase* database = nullptr;
+    PexaFormattedStream::Chunk* chunk = nullptr;
+};
+
+StoredPicture FindStored(PexaDataBase* database, const std::string& key)
+{
+    if (!database)
+        return {};
+    PexaFormattedStream& stream = database->GetStream();
+    PexaFormattedStream::Chunk* chunk = stream.FindChunkByName(stream.FindClass(kPexaCanvasClassID), key);
+    return chunk ? StoredPicture{database, chunk} : StoredPicture{};
+}
+
+StoredPicture FindStored(const DolDrawEntry& entry)
+{
+    if (StoredPicture s = FindStored(entry.extraDatabase, entry.key); s.chunk)
+        return s;
+    if (!entry.layerList)
+        return {};
+    const int32_t count = int32_t(entry.layerList->GetCount());
+    int32_t first = 0, last = count;
+    if (entry.entryIndex != -1) {
+        if (entry.entryIndex < 0 || entry.entryIndex >= count)
+            return {};
+        first = entry.entryIndex;
+        last = first + 1;
+    }
+    for (int32_t i = first; i < last; ++i)
+        if (StoredPicture s = FindStored(entry.layerList->GetDatabase(i), entry.key); s.chunk)
+            return s;
+    return {};
+}
+
+// A stored picture's chunk selected for reading for the life of the scope. Raw() tells
+// whether it holds the pixels as they are (not another image format), with its size.
+class StoredReader {
+public:
+    explicit StoredReader(const StoredPicture& picture) : fStream(picture.database->GetStream())
+    {
+        fStream.SelectChunk(kPexaCanvasClassID, picture.chunk->id);
+    }
+    ~StoredReader() { fStream.CloseCurrent(); }
+    StoredReader(const StoredReader&) = delete;
+    StoredReader& operator=(const StoredReader&) = delete;
+
+    bool Raw()
+    {
+        if (fStream.GetSize() < kRawHeaderBytes)
+            return false;
+        uint32_t tag = 0;
+        int32_t version = 0;
+        fStream >> tag >> version >> fWidth >> fHeight;
+        if (tag != kRawPixelsTag || fWidth <= 0 || fHeight <= 0)
+            return false;
+        return int64_t(fWidth) * fHeight * 4 <= int64_t(fStream.GetSize()) - kRawHeaderBytes;
+    }
+    int32_t Width() const { return fWidth; }
+    int32_t Height() const { return fHeight; }
+    // The rows of pixels into a block of Width() x Height() pixels.
+    bool ReadPixels(uint8_t* pixels)
+    {
+        const int32_t bytes = fWidth * fHeight * 4;
+        return fStream.Read(pixels, bytes) == bytes;
+    }
+    // The alpha byte of pixel (x, y), 0 outside the picture.
+    uint8_t ReadAlpha(int32_t x, int32_t y)
+    {
+        if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
+            return 0;
+        fStream.Seek(kRawHeaderBytes + (y * fWidth + x) * 4 + 3, kPexaSeekStart);
+        uint8_t a = 0;
+        return fStream.Read(&a, 1) == 1 ? a : 0;
+    }
+
+private:
+    PexaFormattedStream& fStream;
+    int32_t fWidth = 0;
+    int32_t fHeight = 0;
+};
+
 }  // namespace
 
 LxDolCompositor::LxDolCompositor() = default;
 
-LxDolCompositor::~LxDolCompositor()
-{
-    ReleaseKeptPictures();
-}
+LxDolCompositor::~LxDolCompositor() = default;
 
 void LxDolCompositor::ReleaseKeptPictures()
 {
-    while (!fKept.empty()) {
-        PexaCanvas* picture = fKept.back();
-        fKept.pop_back();
-        Release(picture);
-    }
+    fLayer.reset();
 }
 
-void LxDolCompositor::KeepPicture(DolDrawEntry& entry)
+size_t LxDolCompositor::GetHeldBytes() const
 {
-    PexaCanvas* picture = entry.picture;
-    entry.picture = nullptr;
-    if (!picture)
-        return;
-    for (auto it = fKept.begin(); it != fKept.end(); ++it) {
-        if (*it == picture) {
-            picture->PexaDBObject::Unlock();  // the compositor holds its own lock already
-            fKept.splice(fKept.begin(), fKept, it);
-            return;
-        }
+    return fLayer ? size_t(fLayer->GetWidth()) * size_t(fLayer->GetHeight()) * 4 : 0;
+}
+
+PexaCanvas* LxDolCompositor::ReadIntoLayer(DolDrawEntry& entry)
+{
+    const StoredPicture stored = FindStored(entry);
+    if (!stored.chunk || stored.chunk->object)
+        return nullptr;  // in neither database, or loaded (and maybe changed): its object is the picture
+    StoredReader reader(stored);
+    if (!reader.Raw())
+        return nullptr;  // another format: the canvas's own reader decodes it
+    if (!fLayer)
+        fLayer = std::make_unique<PexaCanvas>();
+    if (fLayer->GetWidth() != reader.Width() || fLayer->GetHeight() != reader.Height())
+        fLayer->SetSize(reader.Width(), reader.Height(), nullptr);
+    bool read = false;
+    {
+        PixelLock lock(fLayer.get(), 2);
+        read = fLayer->GetPixels() && reader.ReadPixels(fLayer->GetPixels());
     }
-    fKept.push_front(picture);  // the entry's lock becomes the compositor's
-    while (fKept.size() > kKeptPictures) {
-        PexaCanvas* oldest = fKept.back();
-        fKept.pop_back();
-        Release(oldest);
-    }
+    return read ? fLayer.get() : nullptr;  // a short chunk: the canvas's own reader reports it
+}
+
+bool LxDolCompositor::ReadStoredAlpha(DolDrawEntry& entry, int32_t x, int32_t y, uint8_t* alpha)
+{
+    const StoredPicture stored = FindStored(entry);
+    if (!stored.chunk || stored.chunk->object)
+        return false;
+    StoredReader reader(stored);
+    if (!reader.Raw())
+        return false;
+    *alpha = reader.ReadAlpha(x, y);
+    return true;
 }
 
 void LxDolCompositor::Compose(PexaCanvas* target, DolDrawList& list, bool textMode)
@@ -81,15 +177,21 @@ void LxDolCompositor::Compose(PexaCanvas* target, DolDrawList& list, bool textMo
         if (!entry.key.empty()) {
             if (textMode) {
                 WriteText(target, entry, y);
-            } else if (PexaCanvas* picture = LoadPicture(entry)) {
-                entry.picture = picture;
-                try {
-                    BlendLayer(picture, target, entry.tint);
-                } catch (...) {
+            } else {
+                // Pictures stored as pixels are read straight into the one layer picture the
+                // compositor holds; any other is loaded as an object, drawn and let go of.
+                if (PexaCanvas* layer = ReadIntoLayer(entry)) {
+                    BlendLayer(layer, target, entry.tint);
+                } else if (PexaCanvas* picture = LoadPicture(entry)) {
+                    entry.picture = picture;
+                    try {
+                        BlendLayer(picture, target, entry.tint);
+                    } catch (...) {
+                        ReleasePicture(entry);
+                        throw;
+                    }
                     ReleasePicture(entry);
-                    throw;
                 }
-                KeepPicture(entry);
             }
         }
         y += kTextLineStep;
@@ -104,6 +206,13 @@ DolDrawEntry* LxDolCompositor::FindLayerAt(DolDrawList& list, int32_t x, int32_t
         DolDrawEntry& entry = *it;
         if (entry.key.empty())
             continue;
+        // A picture stored as pixels gives its one alpha byte without being read whole.
+        uint8_t stored = 0;
+        if (ReadStoredAlpha(entry, x, y, &stored)) {
+            if (stored != 0)
+                return &entry;
+            continue;
+        }
         PexaCanvas* picture = LoadPicture(entry);
         if (!picture)
             continue;  // a layer without a picture shows nothing; the ones below may
@@ -115,7 +224,7 @@ DolDrawEntry* LxDolCompositor::FindLayerAt(DolDrawList& list, int32_t x, int32_t
             ReleasePicture(entry);
             throw;
         }
-        KeepPicture(entry);
+        ReleasePicture(entry);
         if (a != 0)
             return &entry;
     }

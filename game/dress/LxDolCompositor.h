@@ -1,17 +1,17 @@
 // Composes the dressed model from a draw list of layer pictures and finds the layer that shows
 // at a point. Layer pictures are found by key, first in the entry's extra database, then in the
-// entry's database of the layer list; each is loaded, tinted with the layer's colour while it
-// is blended over the target, and then kept loaded (locked once more by the compositor) so that
-// the next compose of the same model finds it decoded: a screen that shows a model composes it
-// again at every choice. At most kKeptPictures are kept, the least recently used let go of
-// first; all of them go with the compositor (the screen's model) or at ReleaseKeptPictures.
-// Garment pictures are grey: the tint gives them their colour.
+// entry's database of the layer list, and tinted with the layer's colour while they are blended
+// over the target, one after the other: the compositor holds no more than the target and one
+// layer picture. A picture stored as pixels is read straight into that one layer picture, which
+// the compositor keeps from compose to compose; any other (a picture loaded already, one stored
+// in another image format) is loaded as an object, drawn and let go of at once. Garment
+// pictures are grey: the tint gives them their colour.
 #pragma once
 
 #include "game/dress/LxDolDressingRules.h"
 
 #include <cstdint>
-#include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,14 +55,10 @@ public:
     // The alpha byte of pixel (x, y), 0 for no canvas or a point outside it.
     static uint8_t GetAlphaAt(PexaCanvas* canvas, int32_t x, int32_t y);
 
-    // Lets go of every kept picture (each unloaded through its database unless another holder
-    // keeps it).
+    // Lets go of the layer picture kept from compose to compose.
     void ReleaseKeptPictures();
-    int32_t CountKeptPictures() const { return int32_t(fKept.size()); }
-
-    // How many decoded layer pictures a compositor keeps: the layers of a model in a few views
-    // or dress frames (a 240 x 390 picture is 374 KB).
-    static constexpr size_t kKeptPictures = 48;
+    // The bytes of the pixels the compositor holds between composes: at most one layer picture.
+    size_t GetHeldBytes() const;
 
 private:
     // The entry's picture, locked once more, or none.
@@ -71,10 +67,13 @@ private:
     // keeps it.
     static void ReleasePicture(DolDrawEntry& entry);
     static void Release(PexaCanvas* picture);
-    // Gives the entry's lock back and keeps the picture loaded with a lock of the compositor's
-    // own (taken once per picture), as the most recently used.
-    void KeepPicture(DolDrawEntry& entry);
-
-    std::list<PexaCanvas*> fKept;  // most recently used first; each locked once by the compositor
+    // The entry's picture read into the layer picture when it is stored as pixels and not
+    // loaded; none otherwise (LoadPicture then finds it, or finds that there is none).
+    PexaCanvas* ReadIntoLayer(DolDrawEntry& entry);
+    // The alpha byte at (x, y) of the entry's picture, read from its store when it is stored as
+    // pixels and not loaded; false otherwise.
+    bool ReadStoredAlpha(DolDrawEntry& entry, int32_t x, int32_t y, uint8_t* alpha);
     void WriteText(PexaCanvas* target, const DolDrawEntry& entry, int32_t y);
+
+    std::unique_ptr<PexaCanvas> fLayer;  // the one layer picture, reused while its size stays
 };

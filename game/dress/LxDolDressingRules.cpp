@@ -7,7 +7,9 @@ const char kEmptiedTexture[] = "1000";
 
 std::string ViewPart(int32_t view)
 {
-    return "_" + std::to_string(view);
+    std::string part(1, '_');
+    part += std::to_string(view);
+    return part;
 }
 
 // A colour code followed by "_", or the fallback code (with its "_") when there is none.
@@ -287,7 +289,7 @@ std::string LxDolDressingRules::GetFrameCount(int32_t layer)
 {
     DolLayerValue& v = Layer(layer);
     if (v.Ref.empty())
-        v.FrameCount = "1";
+        v.FrameCount.assign(1, '1');
     return v.FrameCount;
 }
 

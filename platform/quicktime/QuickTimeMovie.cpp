@@ -24,6 +24,7 @@ extern "C" {
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -308,9 +309,19 @@ public:
                                        static_cast<AVPixelFormat>(current_->format), px.width, px.height, to,
                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler_) return;
-        uint8_t* planes[4] = {px.bits, nullptr, nullptr, nullptr};
-        int strides[4] = {px.pitch, 0, 0, 0};
+        // swscale's fast converters write rows in whole blocks of 8 pixels and, given a row as
+        // tight as a DIB's, leave its last width % 8 pixels unwritten (a dark stripe at the
+        // right of a movie 452 pixels wide). The frame is converted into rows with room for
+        // the last block, top down, and copied into the world in the world's own row order.
+        const size_t pixelBytes = static_cast<size_t>(px.bpp / 8);
+        const size_t rowBytes = static_cast<size_t>((px.width + 15) & ~15) * pixelBytes;
+        scratch_.resize(rowBytes * static_cast<size_t>(px.height));
+        uint8_t* planes[4] = {scratch_.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {static_cast<int>(rowBytes), 0, 0, 0};
         sws_scale(scaler_, current_->data, current_->linesize, 0, current_->height, planes, strides);
+        for (int32_t row = 0; row < px.height; ++row)
+            std::memcpy(px.bits + static_cast<ptrdiff_t>(row) * px.pitch, scratch_.data() + rowBytes * static_cast<size_t>(row),
+                        static_cast<size_t>(px.width) * pixelBytes);
         QTMovieCounters::CountDrawn();
     }
 
@@ -337,6 +348,7 @@ private:
     AVFrame* pending_;
     AVFrame* current_;
     SwsContext* scaler_ = nullptr;
+    std::vector<uint8_t> scratch_;  // the converted frame, rows padded to 16 pixels
     bool havePending_ = false;
     bool haveCurrent_ = false;
     bool fresh_ = true;

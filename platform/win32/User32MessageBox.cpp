@@ -1,8 +1,11 @@
 // The message box: SDL's box on a display, also for a program that opened no window of its own
 // (SDL shows it without its video being started); headless, a line on standard error and the
 // answer the test interface set.
+#include "platform/win32/User32MessageBox.h"
+
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +15,65 @@
 
 namespace trn2user {
 namespace {
+
+bool Continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+size_t Characters(const std::string& s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !Continues(c); }));
+}
+
+// The bytes of the first n characters of s.
+size_t Prefix(const std::string& s, size_t n) {
+    size_t i = 0;
+    for (size_t seen = 0; i < s.size(); ++i) {
+        if (!Continues(s[i]) && seen++ == n) break;
+    }
+    return i;
+}
+
+// One line of the text (no line break in it) broken into lines of at most `columns` characters.
+std::vector<std::string> WrapLine(const std::string& line, size_t columns) {
+    if (Characters(line) <= columns) return {line};
+    std::vector<std::string> lines;
+    std::string current;
+    size_t currentChars = 0;
+    auto flush = [&] {
+        if (!current.empty()) lines.push_back(current);
+        current.clear();
+        currentChars = 0;
+    };
+    size_t at = 0;
+    while (at < line.size()) {
+        size_t end = line.find(' ', at);
+        if (end == std::string::npos) end = line.size();
+        std::string word = line.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        size_t chars = Characters(word);
+        while (chars > columns) {
+            flush();
+            const size_t cut = Prefix(word, columns);
+            lines.push_back(word.substr(0, cut));
+            word.erase(0, cut);
+            chars -= columns;
+        }
+        if (chars == 0) continue;
+        if (current.empty()) {
+            current = word;
+            currentChars = chars;
+        } else if (currentChars + 1 + chars <= columns) {
+            current += ' ' + word;
+            currentChars += 1 + chars;
+        } else {
+            flush();
+            current = word;
+            currentChars = chars;
+        }
+    }
+    flush();
+    if (lines.empty()) lines.push_back(std::string());
+    return lines;
+}
 
 struct BoxState {
     int answer = 0;
@@ -52,8 +114,12 @@ int Ask(HWND owner, const std::string& text, const std::string& caption, UINT ty
     box.flags = icon == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
     Window* w = Find(owner);
     box.window = w != nullptr ? w->sdl : nullptr;
+    // A box shown before the game's video has started does not start it to measure the screen.
+    int32_t screenWidth = 1024, screenHeight = 768;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) DesktopSize(screenWidth, screenHeight);
+    const std::string shown = WrapMessageText(text, MessageBoxColumns(screenWidth));
     box.title = caption.c_str();
-    box.message = text.c_str();
+    box.message = shown.c_str();
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int pressed = -1;
@@ -76,6 +142,27 @@ bool DisplayWithoutVideo() {
 }  // namespace
 
 void ResetMessageBoxes() { B() = BoxState{}; }
+
+int MessageBoxColumns(int32_t screenWidth) { return std::clamp(screenWidth / 2 / 8, 20, 80); }
+
+std::string WrapMessageText(const std::string& text, int columns) {
+    const size_t width = static_cast<size_t>(std::max(columns, 1));
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        const std::vector<std::string> lines =
+            WrapLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start), width);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) out += '\n';
+            out += lines[i];
+        }
+        if (end == std::string::npos) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
 
 }  // namespace trn2user
 

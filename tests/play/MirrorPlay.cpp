@@ -1,5 +1,6 @@
 // The princess mirror as a child plays it: a new child makes her look step by step (body, hair
-// and eyes, a face photo), confirms it with the gemstone and flies back with the dragonfly;
+// and eyes, a face photo, which the model wears at once), confirms it with the gemstone (the
+// pixie flies over the model and away) and flies back with the dragonfly;
 // the game database then holds her look, her confirmed flag and her model picture.
 #include "tests/play/PlayHarness.h"
 
@@ -60,10 +61,11 @@ TEST_F(MirrorPlay, ANewChildMakesHerLookConfirmsItAndTheRowsKeepIt)
         .CheckFrame("back from the face photos: the bare look");
     // The gemstone confirms the look; the dragonfly flies back.
     script.Click(108, 320)
-        .Wait(600)
+        .Wait(250)
         .CheckFrame("confirmed: the pixie")
         .Do([] { EXPECT_TRUE(Mirror()->IsGenerated()); })
         .Wait(2000)
+        .CheckFrame("the pixie has flown off")
         .Click(65, 446)
         .WaitForModuleToEnd("Mirror", 3000);
     if (IsBuilt("Garden"))

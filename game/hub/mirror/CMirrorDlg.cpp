@@ -317,6 +317,11 @@ void CMirrorDlg::Say(const std::string& key)
 void CMirrorDlg::Redress()
 {
     PexaDataBase* shared = fResources ? fResources->GetDatabase(0) : nullptr;
+    // The bare look draws the face with the key it last had; keying the look first gives a
+    // face chosen while the look is being made its own picture at once, not only once the
+    // look is confirmed.
+    if (!fGenerated && !fModel->Engine().Layer(kDolFace).Ref.empty())
+        fModel->Engine().BuildAllKeys(kDolLook, kDolFront);
     fModel->Redress(fGenerated ? kDolLook : kDolLookDefaults, kDolFront, shared);
 }
 
@@ -467,7 +472,9 @@ void CMirrorDlg::HoverVoice(const void* data)
 
 void CMirrorDlg::ShowPixie()
 {
-    fPixie->SetSequence(0, true);
+    // From the first frame of her sequence: selecting the sequence she is on would leave her
+    // where she stopped (she runs through it unseen while the look is made).
+    fPixie->SetFrameIndex(0, 0);
     fPixie->Pause(false);
     while (fPixie->GetHideCounter() > 0)
         fPixie->Hide(false);

@@ -148,17 +148,14 @@ TEST_F(Compositor, ComposesFromTheFilesAndTheExtraDatabaseAndFindsLayers)
     EXPECT_EQ(PixelAt(&target, 2, 3), (Pixel{255, 255, 255, 255}));
     for (const DolDrawEntry& e : list)
         EXPECT_EQ(e.picture, nullptr);
-    // The decoded pictures stay for the next compose of the model (the missing one is not
-    // kept), and go back to their files' cache as they were once let go of.
-    EXPECT_EQ(compositor.CountKeptPictures(), 2);
-    EXPECT_GT(files.GetDatabase(0)->GetMemoryUsed(), 0u);
-    EXPECT_GT(files.GetDatabase(1)->GetMemoryUsed(), 0u);
-    compositor.Compose(&target, list, false);
-    EXPECT_EQ(compositor.CountKeptPictures(), 2);
-    EXPECT_EQ(PixelAt(&target, 0, 0), (Pixel{100, 150, 200, 255}));
-    compositor.ReleaseKeptPictures();
+    // The pictures went back to their files' cache as they were: nothing stays loaded, and a
+    // second compose of the model draws it the same.
     EXPECT_EQ(files.GetDatabase(0)->GetMemoryUsed(), 0u);
     EXPECT_EQ(files.GetDatabase(1)->GetMemoryUsed(), 0u);
+    compositor.Compose(&target, list, false);
+    EXPECT_EQ(PixelAt(&target, 0, 0), (Pixel{100, 150, 200, 255}));
+    EXPECT_EQ(PixelAt(&target, 2, 3), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(files.GetDatabase(0)->GetMemoryUsed(), 0u);
 
     EXPECT_EQ(compositor.FindLayerAt(list, 2, 3, &target), &list[3]);
     EXPECT_EQ(compositor.FindLayerAt(list, 0, 3, &target), &list[0]);  // the missing picture does not end the search
@@ -170,7 +167,6 @@ TEST_F(Compositor, ComposesFromTheFilesAndTheExtraDatabaseAndFindsLayers)
     EXPECT_EQ(PixelAt(&target, 3, 3), (Pixel{1, 2, 3, 255}));
     EXPECT_EQ(compositor.FindLayerAt(list, 2, 3, &target), &list[0]);
     EXPECT_EQ(compositor.FindLayerAt(list, 3, 3, &target), &list[3]);
-    compositor.ReleaseKeptPictures();
     EXPECT_EQ(extra->GetMemoryUsed(), 0u);
 
     // A picture larger than the model and one found only in the extra database.
@@ -209,49 +205,46 @@ TEST_F(Compositor, APictureHeldElsewhereStaysLoaded)
     target.SetSize(2, 2, nullptr);
     DolDrawList list = {Entry(0, "body", &files)};
     compositor.Compose(&target, list, false);
-    EXPECT_EQ(held->GetLockCount(), 2);  // the compositor keeps it too
-    compositor.ReleaseKeptPictures();
+    EXPECT_EQ(PixelAt(&target, 1, 1), (Pixel{1, 1, 1, 255}));
     EXPECT_EQ(held->GetLockCount(), 1);
     EXPECT_TRUE(files.GetDatabase(0)->IsLoaded(kPexaCanvasClassID, held->GetChunk()->id));
     EXPECT_EQ(PixelAt(static_cast<PexaCanvas*>(held), 0, 0), (Pixel{1, 1, 1, 255}));
     held->Unlock();
 }
 
-TEST_F(Compositor, KeepsAtMostItsBoundOfPicturesTheLeastRecentlyUsedGoingFirst)
+// A model of many layers, composed again and again and hit-tested: between composes the
+// compositor holds no more than one layer picture, and no layer stays loaded in its file.
+TEST_F(Compositor, HoldsNoMoreThanTheTargetAndOneLayerPicture)
 {
-    const int32_t count = int32_t(LxDolCompositor::kKeptPictures) + 2;
+    constexpr int32_t kCount = 20, kSide = 8;
     std::vector<TestPicture> pictures;
-    for (int32_t i = 0; i < count; ++i)
-        pictures.push_back({"p" + std::to_string(i), 1, 1, Solid({uint8_t(i), 0, 0, 255})});
+    for (int32_t i = 0; i < kCount; ++i)
+        pictures.push_back({"p" + std::to_string(i), kSide, kSide, Box(0, 0, kSide, kCount - i, {uint8_t(10 + i), 0, 0, 255})});
     WritePictures("Q:\\Dol\\Many.pxt", pictures);
-    {
-        LxPXTDatabase files;
-        files.Open("Q:\\Dol\\Many.pxt", kLxFullPath, true, false, 1, kLxPXTBudget);
-        PexaCanvas target;
-        target.SetSize(1, 1, nullptr);
-        DolDrawList all;  // p0 .. p47: as many as are kept
-        for (int32_t i = 0; i < count - 2; ++i)
-            all.push_back(Entry(0, "p" + std::to_string(i), &files));
+    LxPXTDatabase files;
+    files.Open("Q:\\Dol\\Many.pxt", kLxFullPath, true, false, 1, kLxPXTBudget);
+    PexaDataBase* db = files.GetDatabase(0);
+    const uint32_t before = PexaDataBase::GetTotalMemoryUsed();
+    PexaCanvas target;
+    target.SetSize(kSide, kSide, nullptr);
+    DolDrawList all;
+    for (int32_t i = 0; i < kCount; ++i)
+        all.push_back(Entry(0, "p" + std::to_string(i), &files));
+    // Picture i covers the rows above kCount - i: the last one to cover a row shows there.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
         compositor.Compose(&target, all, false);
-        DolDrawList first = {Entry(0, "p0", &files)};
-        compositor.Compose(&target, first, false);  // p0 used again: p1 and p2 are now the oldest
-        DolDrawList last = {Entry(0, "p" + std::to_string(count - 2), &files), Entry(0, "p" + std::to_string(count - 1), &files)};
-        compositor.Compose(&target, last, false);
-        EXPECT_EQ(compositor.CountKeptPictures(), int32_t(LxDolCompositor::kKeptPictures));
-        EXPECT_EQ(PixelAt(&target, 0, 0), (Pixel{uint8_t(count - 1), 0, 0, 255}));
-        // A kept picture is found locked by the compositor as well; p1 and p2 were let go of.
-        const std::pair<const char*, int32_t> expected[] = {{"p0", 2}, {"p1", 1}, {"p2", 1}, {"p3", 2}};
-        for (auto [key, locks] : expected) {
-            PexaDBObject* picture = files.FindByName(kPexaCanvasClassID, key, 0);
-            ASSERT_NE(picture, nullptr);
-            EXPECT_EQ(picture->GetLockCount(), locks) << key;
-            picture->PexaDBObject::Unlock();
-        }
+        EXPECT_EQ(PixelAt(&target, 0, 0), (Pixel{uint8_t(10 + kCount - 1), 0, 0, 255}));
+        EXPECT_EQ(PixelAt(&target, 0, kSide - 1), (Pixel{uint8_t(10 + kCount - kSide), 0, 0, 255}));
+        EXPECT_EQ(db->GetMemoryUsed(), 0u);
+        EXPECT_EQ(PexaDataBase::GetTotalMemoryUsed(), before);
+        EXPECT_LE(compositor.GetHeldBytes(), size_t(kSide) * kSide * 4);
+        EXPECT_EQ(compositor.FindLayerAt(all, 0, 3, &target), &all[size_t(kCount - 4)]);
+        EXPECT_EQ(db->GetMemoryUsed(), 0u);
+        EXPECT_LE(compositor.GetHeldBytes(), size_t(kSide) * kSide * 4);
     }
-    // The files closed under the kept pictures: each lives on until the compositor lets go.
-    EXPECT_EQ(compositor.CountKeptPictures(), int32_t(LxDolCompositor::kKeptPictures));
     compositor.ReleaseKeptPictures();
-    EXPECT_EQ(compositor.CountKeptPictures(), 0);
+    EXPECT_EQ(compositor.GetHeldBytes(), 0u);
 }
 
 TEST_F(Compositor, TextModeWritesNamesAndKeysWithTheDefaultFont)

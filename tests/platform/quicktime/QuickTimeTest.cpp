@@ -53,13 +53,17 @@ struct World {
     int depth = 32;
     bool bottomUp = false;
 
-    World(int bitsPerPixel, bool upsideDown) : depth(bitsPerPixel), bottomUp(upsideDown)
+    int width = kWidth;
+    int height = kHeight;
+
+    World(int bitsPerPixel, bool upsideDown, int w = kWidth, int h = kHeight)
+        : depth(bitsPerPixel), bottomUp(upsideDown), width(w), height(h)
     {
         dc = CreateCompatibleDC(nullptr);
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = upsideDown ? kHeight : -kHeight;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = upsideDown ? height : -height;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = static_cast<WORD>(bitsPerPixel);
         info.bmiHeader.biCompression = BI_RGB;
@@ -76,8 +80,8 @@ struct World {
     // Red, green, blue of the pixel at (x, y), y from the top.
     void Pixel(int x, int y, int rgb[3]) const
     {
-        int stride = (kWidth * depth / 8 + 3) / 4 * 4;
-        int row = bottomUp ? kHeight - 1 - y : y;
+        int stride = (width * depth / 8 + 3) / 4 * 4;
+        int row = bottomUp ? height - 1 - y : y;
         const auto* p = static_cast<const uint8_t*>(bits) + row * stride + x * depth / 8;
         if (depth == 16) {
             uint16_t v = static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -95,9 +99,9 @@ struct World {
     int Frame() const
     {
         int rgb[3];
-        Pixel(kWidth / 2, kHeight / 4, rgb);
+        Pixel(width / 2, height / 4, rgb);
         int bottom[3];
-        Pixel(kWidth / 2, kHeight * 3 / 4, bottom);
+        Pixel(width / 2, height * 3 / 4, bottom);
         if (bottom[2] < 80 || bottom[0] > 40) return -1;  // not a frame of the clip the right way up
         return static_cast<int>(std::lround((rgb[0] - 30) / 20.0));
     }
@@ -293,6 +297,49 @@ TEST_F(MovieFixture, DrawsIntoWorldsOfEachDepthAndRowOrder)
         EXPECT_EQ((*map)->pixelSize, c.depth);
         UnlockPixels(map);
         SetMovieGWorld(movie_, nullptr, nullptr);
+    }
+}
+
+// Every column of the frame reaches the world, whatever the width: movies of widths that are
+// not a multiple of 8 (the chooser's are 452 wide) have no unpainted stripe at the right.
+TEST_F(MovieFixture, EveryColumnIsDrawnAtAnyWidth)
+{
+    const int widths[] = {452, 450, 454, 64};
+    for (int width : widths) {
+        SampleMovie m;
+        m.width = width;
+        m.height = 30;
+        m.fps = 10;
+        m.frames = 2;
+        m.draw = [](cairo_t* cr, int) {
+            cairo_set_source_rgb(cr, 0.8, 0.6, 0.2);
+            cairo_paint(cr);
+        };
+        std::string name = "wide" + std::to_string(width) + ".mov";
+        std::string error;
+        ASSERT_TRUE(WriteSampleMovie(folder_->Path() + "/" + name, m, &error)) << error;
+        ASSERT_EQ(Open(("C:\\" + name).c_str()), noErr);
+        struct Case { int depth; bool bottomUp; } cases[] = {{32, false}, {32, true}, {24, true}, {16, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << width << " wide, " << c.depth << (c.bottomUp ? " bottom-up" : " top-down"));
+            World w(c.depth, c.bottomUp, width, m.height);
+            SetMovieGWorld(movie_, w.world, nullptr);
+            Idle();
+            for (int x : {0, width - 8, width - 5, width - 4, width - 1}) {
+                for (int y : {0, m.height - 1}) {
+                    int rgb[3];
+                    w.Pixel(x, y, rgb);
+                    EXPECT_NEAR(rgb[0], 204, 14) << "x " << x << " y " << y;
+                    EXPECT_NEAR(rgb[1], 153, 14) << "x " << x << " y " << y;
+                    EXPECT_NEAR(rgb[2], 51, 14) << "x " << x << " y " << y;
+                }
+            }
+            SetMovieGWorld(movie_, nullptr, nullptr);
+        }
+        DisposeMovieController(controller_);
+        DisposeMovie(movie_);
+        controller_ = nullptr;
+        movie_ = nullptr;
     }
 }
 

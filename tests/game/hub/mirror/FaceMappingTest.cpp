@@ -29,10 +29,11 @@ protected:
         mirror.reset();
         MirrorTest::TearDown();
     }
-    // A returning user with a confirmed look opens the face-photo screen.
-    void OpenFaces()
+    // A returning user with a confirmed look (or, unconfirmed, one still making it) opens the
+    // face-photo screen.
+    void OpenFaces(bool generated = true)
     {
-        SeedUser(0, kComplete, true, "Garden");
+        SeedUser(0, kComplete, generated, "Garden");
         mirror = std::make_unique<CMirror>();
         dlg = mirror->GetDialog();
         Pass();
@@ -167,6 +168,32 @@ TEST_F(FaceMapping, TheArrowsGoRoundAndTheChosenFaceGoesOnTheModel)
     WaitClosed();
     EXPECT_EQ(StoredUser().Look[kLookFace].Ref, "");
     EXPECT_EQ(StoredUser().Look[kLookBody].Ref, "B3,S");
+}
+
+// The chosen face is on the model as soon as the screen closes, whether the look is still
+// being made (the bare look) or already confirmed: the model's draw list holds its picture.
+TEST_F(FaceMapping, TheChosenFaceIsDrawnAtOnceBeforeAndAfterTheLookIsConfirmed)
+{
+    for (bool generated : {false, true}) {
+        SCOPED_TRACE(generated ? "confirmed look" : "look being made");
+        OpenFaces(generated);
+        SkipOpening();
+        ClickFace(CFaceMappingDlg::kRight);
+        ClickFace(CFaceMappingDlg::kSelect);
+        WaitClosed();
+        ASSERT_EQ(dlg->IsGenerated(), generated);
+        CTrn2DolEngine& engine = dlg->GetModel()->Engine();
+        ASSERT_EQ(engine.Layer(kDolFace).Ref, "1");
+        // The keys as the mirror's last drawing left them, filtered as a look is drawn.
+        DolDrawList list;
+        engine.BuildDrawList(engine.Layers(), list, nullptr, kDolLook, nullptr, kDolFront);
+        std::string face;
+        for (const DolDrawEntry& e : list)
+            if (e.layer == kDolFace)
+                face = e.key;
+        EXPECT_EQ(face, "head_D_x_S_1_x_1_1");
+        mirror.reset();
+    }
 }
 
 TEST_F(FaceMapping, WithoutFacesTheHelpVoicePlaysTheArrowsDoNothingAndSelectRemoves)

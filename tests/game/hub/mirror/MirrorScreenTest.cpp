@@ -4,8 +4,11 @@
 #include "MirrorFixture.h"
 
 #include "LxToolsII/Sources/LxAnimation.h"
+#include "LxToolsII/Sources/LxAnimationDescription.h"
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "LxToolsII/Sources/LxSoundEngine.h"
+#include "engine/Engines/PexaImplementationBase.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Sound/PexaSound.h"
 #include "game/dress/CTrn2DolSprite.h"
 #include "game/hub/mirror/CMirror.h"
@@ -52,6 +55,22 @@ protected:
     bool Enabled(const std::string& name) const { return !Button(name)->IsDisabled() && Entry(name).enabled; }
     // Whether the voice channel plays that sound of the mirror's files.
     bool Plays(const std::string& name) { return PlaysVoice(*mirror, name); }
+    // Whether the pixie leaves any pixel of the screen covered: shown with a picture that
+    // has at least one pixel that is not fully transparent.
+    bool PixieCovers() const
+    {
+        LxAnimation* pixie = dlg->GetPixie();
+        PexaCanvas* canvas = pixie->IsVisible() ? pixie->GetCanvas() : nullptr;
+        if (!canvas)
+            return false;
+        canvas->Lock(kPexaLockRead);
+        bool covers = false;
+        const uint8_t* pixels = canvas->GetPixels();
+        for (int32_t i = 0; pixels && i < canvas->GetWidth() * canvas->GetHeight() && !covers; ++i)
+            covers = pixels[i * 4 + 3] != 0;
+        canvas->Unlock();
+        return covers;
+    }
     std::string BodyRef() { return dlg->GetModel()->Engine().Layer(kDolBody).Ref; }
 
     std::unique_ptr<CMirror> mirror;
@@ -123,10 +142,19 @@ TEST_F(MirrorScreen, ANewUserIsLedStepByStepToAConfirmedLookThatIsSaved)
     EXPECT_TRUE(dlg->IsGenerated());
     EXPECT_FALSE(dlg->IsReminderOn());
     EXPECT_TRUE(Plays("CHWK_VRCONGRA_VOF"));
+    // The pixie, which ran through her sequence unseen while the look was made, starts it
+    // again from its first frame.
+    const PexaAnimSequence* pixieSequence = dlg->GetPixie()->GetDescription()->GetSequence(0);
     EXPECT_TRUE(dlg->GetPixie()->IsVisible());
     EXPECT_FALSE(dlg->GetPixie()->IsPaused());
+    EXPECT_EQ(dlg->GetPixie()->GetCurrentFrame(), pixieSequence->frames.front());
+    EXPECT_TRUE(PixieCovers());
     EXPECT_FALSE(Enabled("CHWK_GEMSTONE"));
     EXPECT_TRUE(Enabled("GLOB_DRAGONFLY"));
+    // The pixie flies off: once her sequence has played, nothing of her stays over the model.
+    Passes(30, 100);
+    EXPECT_TRUE(dlg->GetPixie()->IsPaused());
+    EXPECT_FALSE(PixieCovers());
 
     Click(Button("GLOB_DRAGONFLY"));
     EXPECT_EQ(dlg->GetPendingAction(), CMirrorDlg::kLeave);
