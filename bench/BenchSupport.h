@@ -111,23 +111,31 @@ private:
     static inline int32_t sPhase = -1;
 };
 
-// The rectangles the game's window uploaded over passes of a screen, one a pass (empty where the
-// window showed that frame already): prepare (untimed in the benchmark, may be empty) then pass,
-// repeated `passes` times. What the window shows is read between the passes, outside any timing.
-inline std::vector<SDL_Rect> RecordUploads(HWND window, const std::function<void()>& prepare,
-                                           const std::function<void()>& pass, int passes)
+// What the game's window uploaded in one pass: how many frames (0 where it showed the pass's
+// frame already; more than one where a pass ran passes of its own), and the rectangle of the last.
+struct PassUploads {
+    SDL_Rect rect{0, 0, 0, 0};
+    uint64_t frames = 0;
+};
+
+// The uploads of the game's window over passes of a screen, one entry a pass: prepare (untimed
+// in the benchmark, may be empty) then pass, repeated `passes` times. What the window shows is
+// read between the passes, outside any timing.
+inline std::vector<PassUploads> RecordUploads(HWND window, const std::function<void()>& prepare,
+                                              const std::function<void()>& pass, int passes)
 {
-    std::vector<SDL_Rect> changes;
+    std::vector<PassUploads> changes;
     for (int i = 0; i < passes; ++i) {
         if (prepare)
             prepare();
         const uint64_t before = User32Test::ShownFrame(window).uploads;
         pass();
         const User32Test::Frame f = User32Test::ShownFrame(window);
-        if (f.uploads == before)
-            changes.push_back(SDL_Rect{0, 0, 0, 0});
-        else
-            changes.push_back(SDL_Rect{f.uploaded[0], f.uploaded[1], f.uploaded[2] - f.uploaded[0], f.uploaded[3] - f.uploaded[1]});
+        PassUploads u;
+        u.frames = f.uploads - before;
+        if (u.frames > 0)
+            u.rect = SDL_Rect{f.uploaded[0], f.uploaded[1], f.uploaded[2] - f.uploaded[0], f.uploaded[3] - f.uploaded[1]};
+        changes.push_back(u);
     }
     return changes;
 }
@@ -135,21 +143,21 @@ inline std::vector<SDL_Rect> RecordUploads(HWND window, const std::function<void
 // The uploads recorded for a timed benchmark by name: the benchmark records them right after its
 // timed passes, going on from where they ended, and its SDL peer uploads the same; a peer run
 // without its benchmark records its own.
-inline std::vector<SDL_Rect>& KeptUploads(const std::string& benchmark)
+inline std::vector<PassUploads>& KeptUploads(const std::string& benchmark)
 {
-    static std::map<std::string, std::vector<SDL_Rect>> kept;
+    static std::map<std::string, std::vector<PassUploads>> kept;
     return kept[benchmark];
 }
 
 // The peer of a screen frame's presenting: SDL showing 32-bit 640 x 480 frames the way the game's
 // window shows its frames: a window of the game window's size (640 x 480 when there is none),
 // SDL's default renderer (else its software one), an unblended streaming texture with a logical
-// size of 640 x 480; each frame the rectangle the game's window uploaded for the same pass
-// (`changes`, taken in turn) updated in the texture, the texture copied (over a clear only where
-// the window's aspect differs from the frame's) and presented. A pass whose frame the game's
-// window showed already costs the peer nothing either. Counters: uploaded_px, the pixels
-// uploaded a frame, and shown, the share of frames presented.
-inline void SdlPresentChanges(benchmark::State& state, const std::vector<SDL_Rect>& changes)
+// size of 640 x 480; each iteration one pass of `changes` (taken in turn): as many frames as the
+// game's window uploaded in it, each the pass's rectangle updated in the texture, the texture
+// copied (over a clear only where the window's aspect differs from the frame's) and presented. A
+// pass whose frame the game's window showed already costs the peer nothing either. Counters:
+// uploaded_px, the pixels uploaded a pass, and shown, the frames presented a pass.
+inline void SdlPresentChanges(benchmark::State& state, const std::vector<PassUploads>& changes)
 {
     constexpr int kW = 640, kH = 480;
     if (changes.empty()) {
@@ -187,21 +195,25 @@ inline void SdlPresentChanges(benchmark::State& state, const std::vector<SDL_Rec
         SDL_UpdateTexture(texture, nullptr, frame.data(), kW * 4);  // the first frame, whole
         size_t n = 0;
         double pixels = 0, shown = 0;
+        const SDL_Rect whole{0, 0, kW, kH};
         for (auto _ : state) {
-            const SDL_Rect& r = changes[n++ % changes.size()];
-            if (r.w <= 0 || r.h <= 0)
+            const PassUploads& u = changes[n++ % changes.size()];
+            SDL_Rect r{0, 0, 0, 0};
+            if (u.frames == 0 || !SDL_IntersectRect(&u.rect, &whole, &r))
                 continue;
-            uint32_t* at = frame.data() + size_t(r.y) * kW + size_t(r.x);
-            *at ^= 0x10101u;  // a frame that is not the last one
-            SDL_UpdateTexture(texture, &r, at, kW * 4);
-            if (clear) {
-                SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-                SDL_RenderClear(renderer);
+            for (uint64_t f = 0; f < u.frames; ++f) {
+                uint32_t* at = frame.data() + size_t(r.y) * kW + size_t(r.x);
+                *at ^= 0x10101u;  // a frame that is not the last one
+                SDL_UpdateTexture(texture, &r, at, kW * 4);
+                if (clear) {
+                    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+                    SDL_RenderClear(renderer);
+                }
+                SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+                SDL_RenderPresent(renderer);
+                pixels += double(r.w) * r.h;
+                shown += 1;
             }
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
-            pixels += double(r.w) * r.h;
-            shown += 1;
         }
         const double iterations = state.iterations() > 0 ? double(state.iterations()) : 1.0;
         state.counters["uploaded_px"] = pixels / iterations;

@@ -178,7 +178,7 @@ void PixmanGardenLayers(benchmark::State& state)
 void SdlPresentGarden(benchmark::State& state)
 {
     Garden& g = TheGarden();
-    std::vector<SDL_Rect>& changes = BenchSupport::KeptUploads("GardenFrame");
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads("GardenFrame");
     if (changes.empty())
         changes = BenchSupport::RecordUploads(g.app->GetWindow()->GetHandle(), nullptr, BenchSupport::Pass, 50);
     BenchSupport::SdlPresentChanges(state, changes);

@@ -258,7 +258,7 @@ void PixmanComposeAndDraw(benchmark::State& state)
 void SdlPresentChoice(benchmark::State& state)
 {
     Choices choices;
-    std::vector<SDL_Rect>& changes = BenchSupport::KeptUploads("MirrorChoice");
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads("MirrorChoice");
     if (changes.empty())
         changes = BenchSupport::RecordUploads(TheGame().app->GetWindow()->GetHandle(),
                                               [&choices] { choices.PressAndRelease(); }, Game::Pass, 12);

@@ -202,15 +202,17 @@ public:
 
     // Runs the passes that would not change the frame: a page at rest (its display time passed
     // in one pass), the pass after a page has faded out (the next page comes in transparent),
-    // and the end of the pages (the credits start again).
-    void SkipStillPasses()
+    // and the end of the pages (the credits start again). Returns the frames these passes
+    // uploaded to the window.
+    uint64_t SkipStillPasses()
     {
+        uint64_t uploads = 0;
         for (int guard = 0; guard < 16; ++guard) {
             CCreditsDlg* dialog = fCredits->GetDialog();
             LxSprite* page = dialog ? dialog->GetPage() : nullptr;
             if (!page) {
                 if (dialog && !dialog->GetPageNames().empty()) {
-                    Pass(kPassMs);  // the first page comes
+                    uploads += UntimedPass(kPassMs);  // the first page comes
                     continue;
                 }
                 Stop();
@@ -223,9 +225,10 @@ public:
             fPage = page;
             fAlpha = alpha;
             if (!resting && !faded)
-                return;
-            Pass(resting ? CCreditsDlg::kDisplayMs : kPassMs);
+                return uploads;
+            uploads += UntimedPass(resting ? CCreditsDlg::kDisplayMs : kPassMs);
         }
+        return uploads;
     }
     // One main-loop pass on the virtual clock.
     void Pass(uint32_t ms)
@@ -243,6 +246,13 @@ public:
     }
 
 private:
+    // A pass of SkipStillPasses; the frames it uploaded.
+    uint64_t UntimedPass(uint32_t ms)
+    {
+        const uint64_t before = User32Test::ShownFrame(fGame.Hwnd()).uploads;
+        Pass(ms);
+        return User32Test::ShownFrame(fGame.Hwnd()).uploads - before;
+    }
     void Start()
     {
         fCredits = static_cast<CCredits*>(CCredits::Create());
@@ -269,19 +279,17 @@ void CreditsFrame(benchmark::State& state)
 {
     Game game;
     CreditsDriver credits(game);
-    uint64_t uploads = 0;
+    const uint64_t first = User32Test::ShownFrame(game.Hwnd()).uploads;
+    uint64_t untimed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        credits.SkipStillPasses();
-        const uint64_t before = User32Test::ShownFrame(game.Hwnd()).uploads;
+        untimed += credits.SkipStillPasses();
         state.ResumeTiming();
         credits.TimedPass();
-        state.PauseTiming();
-        uploads += User32Test::ShownFrame(game.Hwnd()).uploads - before;
-        state.ResumeTiming();
     }
     // The share of timed passes whose frame went up to the window (1: every one drew).
-    state.counters["shown"] = state.iterations() > 0 ? double(uploads) / double(state.iterations()) : 0.0;
+    const uint64_t timed = User32Test::ShownFrame(game.Hwnd()).uploads - first - untimed;
+    state.counters["shown"] = state.iterations() > 0 ? double(timed) / double(state.iterations()) : 0.0;
 }
 
 // CPU time of the whole process (every thread) in seconds.
@@ -576,7 +584,7 @@ int main(int argc, char** argv)
     const auto ratio = [&](const char* ours, const char* peer, bool wall) {
         const auto& times = wall ? reporter.wallTimes : reporter.times;
         const double p = find(times, peer);
-        if (p > 0)
+        if (p > 0 && find(times, ours) > 0)
             std::printf("%-22s %8.2f x %s (%s)\n", ours, find(times, ours) / p, peer, wall ? "wall time" : "CPU time");
     };
     ratio("StartUpToFirstFrame", "SdlWindowToFirstFrame", true);

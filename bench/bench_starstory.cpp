@@ -157,7 +157,7 @@ void DragFrame(benchmark::State& state)
 // followed the timed ones, uploaded by SDL.
 void SdlPresentDrag(benchmark::State& state)
 {
-    std::vector<SDL_Rect>& changes = BenchSupport::KeptUploads("DragFrame");
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads("DragFrame");
     if (changes.empty()) {
         LiftSticker();
         int step = 0;

@@ -243,7 +243,7 @@ void SdlPresentPutOnGarment(benchmark::State& state)
         return;
     }
     size_t n = 0;
-    std::vector<SDL_Rect>& changes = BenchSupport::KeptUploads("PutOnGarment");
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads("PutOnGarment");
     if (changes.empty())
         changes = BenchSupport::RecordUploads(TheTower().app->GetWindow()->GetHandle(), nullptr, [&n] { TryOn(n++); }, 12);
     BenchSupport::SdlPresentChanges(state, changes);
@@ -251,7 +251,7 @@ void SdlPresentPutOnGarment(benchmark::State& state)
 
 void SdlPresentTurnModel(benchmark::State& state)
 {
-    std::vector<SDL_Rect>& changes = BenchSupport::KeptUploads("TurnModel");
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads("TurnModel");
     if (changes.empty())
         changes = BenchSupport::RecordUploads(TheTower().app->GetWindow()->GetHandle(), nullptr, Turn, 12);
     BenchSupport::SdlPresentChanges(state, changes);

@@ -193,7 +193,7 @@ void WorldsPasses(benchmark::State& state, bool scroll)
 // ones, uploaded by SDL.
 void SdlPresentWorld(benchmark::State& state, bool scroll)
 {
-    std::vector<SDL_Rect>& changes = BenchSupport::KeptUploads(scroll ? "WorldsFrame" : "WorldsFrameStill");
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads(scroll ? "WorldsFrame" : "WorldsFrameStill");
     if (changes.empty()) {
         WorldsDriver driver(scroll);
         changes = BenchSupport::RecordUploads(TheGame().Hwnd(), [&driver] { driver.Prepare(); },
