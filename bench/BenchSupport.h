@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,18 +34,22 @@
 
 namespace BenchSupport {
 
-// Console output as usual, plus the CPU time of every run kept by name for the ratios.
+// Console output as usual, plus the CPU time of every run kept by name for the ratios: with
+// repetitions, the median of the repetitions (it comes after them and takes their place).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) {
-                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-                for (const auto& [name, counter] : r.counters)
-                    counters[r.benchmark_name()][name] = counter.value;
-            }
+        for (const auto& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median)
+                continue;
+            const std::string name = r.run_name.str();
+            times[name] = r.GetAdjustedCPUTime();
+            for (const auto& [counter, value] : r.counters)
+                counters[name][counter] = value.value;
+        }
     }
     double Counter(const std::string& run, const std::string& name) const
     {
@@ -106,13 +111,59 @@ private:
     static inline int32_t sPhase = -1;
 };
 
-// The peer of a screen frame's presenting: SDL showing a 32-bit 640 x 480 frame the way the
-// game's window shows its frames: a window of the game window's size (640 x 480 when there is
-// none), SDL's default renderer (else its software one), a streaming texture with a logical
-// size of 640 x 480, and each frame an update of the whole texture, a clear, a copy and a present.
-inline void SdlPresent32(benchmark::State& state)
+// What the game's window uploaded in one pass: how many frames (0 where it showed the pass's
+// frame already; more than one where a pass ran passes of its own), and the rectangle of the last.
+struct PassUploads {
+    SDL_Rect rect{0, 0, 0, 0};
+    uint64_t frames = 0;
+};
+
+// The uploads of the game's window over passes of a screen, one entry a pass: prepare (untimed
+// in the benchmark, may be empty) then pass, repeated `passes` times. What the window shows is
+// read between the passes, outside any timing.
+inline std::vector<PassUploads> RecordUploads(HWND window, const std::function<void()>& prepare,
+                                              const std::function<void()>& pass, int passes)
+{
+    std::vector<PassUploads> changes;
+    for (int i = 0; i < passes; ++i) {
+        if (prepare)
+            prepare();
+        const uint64_t before = User32Test::ShownFrame(window).uploads;
+        pass();
+        const User32Test::Frame f = User32Test::ShownFrame(window);
+        PassUploads u;
+        u.frames = f.uploads - before;
+        if (u.frames > 0)
+            u.rect = SDL_Rect{f.uploaded[0], f.uploaded[1], f.uploaded[2] - f.uploaded[0], f.uploaded[3] - f.uploaded[1]};
+        changes.push_back(u);
+    }
+    return changes;
+}
+
+// The uploads recorded for a timed benchmark by name: the benchmark records them right after its
+// timed passes, going on from where they ended, and its SDL peer uploads the same; a peer run
+// without its benchmark records its own.
+inline std::vector<PassUploads>& KeptUploads(const std::string& benchmark)
+{
+    static std::map<std::string, std::vector<PassUploads>> kept;
+    return kept[benchmark];
+}
+
+// The peer of a screen frame's presenting: SDL showing 32-bit 640 x 480 frames the way the game's
+// window shows its frames: a window of the game window's size (640 x 480 when there is none),
+// SDL's default renderer (else its software one), an unblended streaming texture with a logical
+// size of 640 x 480; each iteration one pass of `changes` (taken in turn): as many frames as the
+// game's window uploaded in it, each the pass's rectangle updated in the texture, the texture
+// copied (over a clear only where the window's aspect differs from the frame's) and presented. A
+// pass whose frame the game's window showed already costs the peer nothing either. Counters:
+// uploaded_px, the pixels uploaded a pass, and shown, the frames presented a pass.
+inline void SdlPresentChanges(benchmark::State& state, const std::vector<PassUploads>& changes)
 {
     constexpr int kW = 640, kH = 480;
+    if (changes.empty()) {
+        state.SkipWithError("no passes were recorded");
+        return;
+    }
     const bool init = SDL_WasInit(SDL_INIT_VIDEO) == 0;
     if (init && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
@@ -134,19 +185,39 @@ inline void SdlPresent32(benchmark::State& state)
     if (!texture) {
         state.SkipWithError(SDL_GetError());
     } else {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
         SDL_RenderSetLogicalSize(renderer, kW, kH);
+        int ow = 0, oh = 0;
+        const bool clear = SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0 || int64_t(ow) * kH != int64_t(oh) * kW;
         std::vector<uint32_t> frame(size_t(kW) * kH);
         for (size_t i = 0; i < frame.size(); ++i)
             frame[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
-        uint32_t n = 0;
+        SDL_UpdateTexture(texture, nullptr, frame.data(), kW * 4);  // the first frame, whole
+        size_t n = 0;
+        double pixels = 0, shown = 0;
+        const SDL_Rect whole{0, 0, kW, kH};
         for (auto _ : state) {
-            frame[(n++ * 4099u) % frame.size()] ^= 0x10101u;  // a frame that is not the last one
-            SDL_UpdateTexture(texture, nullptr, frame.data(), kW * 4);
-            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
+            const PassUploads& u = changes[n++ % changes.size()];
+            SDL_Rect r{0, 0, 0, 0};
+            if (u.frames == 0 || !SDL_IntersectRect(&u.rect, &whole, &r))
+                continue;
+            for (uint64_t f = 0; f < u.frames; ++f) {
+                uint32_t* at = frame.data() + size_t(r.y) * kW + size_t(r.x);
+                *at ^= 0x10101u;  // a frame that is not the last one
+                SDL_UpdateTexture(texture, &r, at, kW * 4);
+                if (clear) {
+                    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+                    SDL_RenderClear(renderer);
+                }
+                SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+                SDL_RenderPresent(renderer);
+                pixels += double(r.w) * r.h;
+                shown += 1;
+            }
         }
+        const double iterations = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+        state.counters["uploaded_px"] = pixels / iterations;
+        state.counters["shown"] = shown / iterations;
         state.counters["window_w"] = width;
         state.counters["window_h"] = height;
     }
@@ -161,12 +232,12 @@ inline void SdlPresent32(benchmark::State& state)
 }
 
 // The peer of a whole frame's blit: a 640 x 480 x8r8g8b8 picture of these pixels copied by pixman
-// into a 1-5-5-5 frame.
+// into a 16-bit r5g6b5 frame (the 16-bit target pixman copies into by a fast path).
 inline void PixmanFullFrameBlit(benchmark::State& state, std::vector<uint32_t> pixels)
 {
     constexpr int kW = 640, kH = 480;
     std::vector<uint16_t> target(size_t(kW) * kH);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x1r5g5b5, kW, kH, reinterpret_cast<uint32_t*>(target.data()), kW * 2);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(target.data()), kW * 2);
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, pixels.data(), kW * 4);
     for (auto _ : state) {
         pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
@@ -176,8 +247,10 @@ inline void PixmanFullFrameBlit(benchmark::State& state, std::vector<uint32_t> p
     pixman_image_unref(dst);
 }
 
-// One line comparing a screen frame with its peers: drawing + presenting against pixman
-// compositing the same pictures + SDL presenting the same way.
+// One line comparing a screen with its peers, headed by the whole pass: the CPU time of one timed
+// iteration of ours (event pump, periodicals, messages, world step, pick, drawing and presenting)
+// against pixman composing the same pictures + SDL presenting the same changes; then our drawing
+// and presenting phases alone (counters draw_ms, present_ms) for where the time goes.
 // unitMs: milliseconds in the runs' time unit (1 for kMillisecond, 0.001 for kMicrosecond).
 inline void PrintScreenRatio(const RatioReporter& r, const char* frame, const char* pixman, const char* sdl,
                              double unitMs = 1.0)
@@ -191,10 +264,10 @@ inline void PrintScreenRatio(const RatioReporter& r, const char* frame, const ch
     }
     const double draw = r.Counter(frame, "draw_ms"), present = r.Counter(frame, "present_ms");
     const double whole = t->second * unitMs, composite = p->second * unitMs, shown = s->second * unitMs;
-    std::printf("%s: whole pass %.3f ms, drawing %.3f ms + presenting %.3f ms = %.3f ms; pixman x8r8g8b8 %.3f ms + "
-                "SDL present %.3f ms = %.3f ms; ratio %.2f (whole pass %.2f)\n",
-                frame, whole, draw, present, draw + present, composite, shown, composite + shown,
-                (draw + present) / (composite + shown), whole / (composite + shown));
+    std::printf("%s: whole pass %.3f ms against %s %.3f ms + %s %.3f ms = %.3f ms: ratio %.2f "
+                "(of the pass, drawing %.3f ms + presenting %.3f ms = %.3f ms, %.2f of the peers)\n",
+                frame, whole, pixman, composite, sdl, shown, composite + shown, whole / (composite + shown), draw,
+                present, draw + present, (draw + present) / (composite + shown));
 }
 
 // A new empty folder under the temporary folder, named prefix-XXXXXX; the program stops when

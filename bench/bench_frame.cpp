@@ -1,14 +1,16 @@
 // The game's frame: a 640x480 opaque background and 40 alpha sprites of 64x64 to 200x300 drawn
 // into a 640x480 1-5-5-5 buffer, through the engine's canvas blits (PexaStretchCanvas16, which
-// hands equal sizes to PexaBlitCanvas16), beside pixman (a8r8g8b8 OVER x1r5g5b5, the same
-// format; and, for scale, OVER r5g6b5 and x8r8g8b8, the targets pixman has fast paths for) and
-// SDL2's SDL_BlitSurface (ARGB8888 blended onto RGB555) on the same pictures and positions.
+// hands equal sizes to PexaBlitCanvas16), beside pixman (a8r8g8b8 OVER r5g6b5 and OVER
+// x8r8g8b8, the 16- and 32-bit targets pixman has fast paths for; and, for reference, OVER
+// x1r5g5b5, our own format, which pixman only draws by its general path) and SDL2's
+// SDL_BlitSurface (ARGB8888 blended onto RGB555) on the same pictures and positions.
 // Each peer gets its own preferred source format, converted once before timing: pixman
 // premultiplied a8r8g8b8 (the background as x8r8g8b8, so that pixman may treat it as a copy),
 // SDL ARGB8888 (the background as XRGB8888 without blending). A second frame draws the
 // sprites stretched to 1.5 times their size (nearest texel; pixman with a scale transform,
 // SDL with SDL_BlitScaled).
-// At the end the ratio peer time / engine time is printed (above 1: the engine is faster).
+// At the end the ratio peer time / engine time is printed (above 1: the engine is faster), headed
+// by pixman's fast paths.
 
 #include "engine/Graphics/Core/PexaBlend.h"
 #include "engine/Graphics/Renderers/PexaCanvasBlit.h"
@@ -235,10 +237,18 @@ int main(int argc, char** argv)
     for (const char* frame : {"game", "stretched"}) {
         auto ours = reporter.times.find(std::string("EngineFrame/") + frame);
         if (ours == reporter.times.end() || ours->second <= 0) continue;
-        for (const char* peer : {"PixmanFrame", "PixmanFrame565", "PixmanFrame8888", "SdlFrame"}) {
+        const auto ratio = [&](const char* peer) {
             auto other = reporter.times.find(std::string(peer) + "/" + frame);
-            if (other != reporter.times.end())
-                std::printf("frame %-10s %s / engine time = %.2f\n", frame, peer, other->second / ours->second);
+            return other == reporter.times.end() ? -1.0 : other->second / ours->second;
+        };
+        const double r565 = ratio("PixmanFrame565"), r8888 = ratio("PixmanFrame8888");
+        if (r565 > 0 && r8888 > 0)
+            std::printf("frame %-10s pixman fast paths / engine time: r5g6b5 %.2f, x8r8g8b8 %.2f\n", frame, r565, r8888);
+        for (const char* peer : {"PixmanFrame", "SdlFrame"}) {
+            const double r = ratio(peer);
+            if (r > 0)
+                std::printf("frame %-10s %s / engine time = %.2f%s\n", frame, peer, r,
+                            std::string(peer) == "PixmanFrame" ? " (x1r5g5b5, pixman's general path)" : "");
         }
     }
     benchmark::Shutdown();

@@ -8,10 +8,12 @@
 // - PixmanGardenLayers (the peer): the pictures that frame shows, each at its place and in its
 //   order of depth, composited by pixman (premultiplied a8r8g8b8 OVER x8r8g8b8, the background
 //   SRC), from pictures converted beforehand.
-// - SdlPresent32 (the peer of presenting): SDL showing a 32-bit 640 x 480 frame as the game's
-//   window does.
-// At the end the frame's cost is printed in pixman compositions of its pictures, and its drawing
-// and presenting (counters draw_ms, present_ms) beside pixman's compositing and SDL's present.
+// - SdlPresentGarden (the peer of presenting): SDL showing 32-bit 640 x 480 frames as the game's
+//   window does, each pass uploading the rectangle the game's window uploaded for a pass of the
+//   garden (recorded over passes that follow the timed ones).
+// At the end the whole pass is printed beside pixman's compositing and SDL's present together
+// (the headline), then its drawing and presenting phases (counters draw_ms, present_ms), and the
+// pass in pixman compositions of its pictures.
 
 #include "LxToolsII/Sources/LxAnimation.h"
 #include "LxToolsII/Sources/LxCApplication.h"
@@ -110,6 +112,8 @@ void GardenFrame(benchmark::State& state)
     for (auto _ : state)
         BenchSupport::Pass();
     BenchSupport::FrameSplit::Report(state);
+    BenchSupport::KeptUploads("GardenFrame") =
+        BenchSupport::RecordUploads(g.app->GetWindow()->GetHandle(), nullptr, BenchSupport::Pass, 50);
     if (User32Test::ShownFrame(g.app->GetWindow()->GetHandle()).serial <= before)
         state.SkipWithError("no frame was shown");
 }
@@ -171,9 +175,18 @@ void PixmanGardenLayers(benchmark::State& state)
     pixman_image_unref(dst);
 }
 
+void SdlPresentGarden(benchmark::State& state)
+{
+    Garden& g = TheGarden();
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads("GardenFrame");
+    if (changes.empty())
+        changes = BenchSupport::RecordUploads(g.app->GetWindow()->GetHandle(), nullptr, BenchSupport::Pass, 50);
+    BenchSupport::SdlPresentChanges(state, changes);
+}
+
 BENCHMARK(GardenFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanGardenLayers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BenchSupport::SdlPresent32)->Name("SdlPresent32")->Unit(benchmark::kMillisecond);
+BENCHMARK(SdlPresentGarden)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -182,10 +195,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    BenchSupport::PrintScreenRatio(reporter, "GardenFrame", "PixmanGardenLayers", "SdlPresentGarden");
     const double frame = reporter.times["GardenFrame"], pixman = reporter.times["PixmanGardenLayers"];
     if (frame > 0 && pixman > 0)
         std::printf("GardenFrame: %.2f pixman compositions of the same pictures\n", frame / pixman);
-    BenchSupport::PrintScreenRatio(reporter, "GardenFrame", "PixmanGardenLayers", "SdlPresent32");
     benchmark::Shutdown();
     return 0;
 }

@@ -8,8 +8,12 @@
 // - the peer, pixman: the same layer pictures of the model (body, head, hair, and the top and
 //   skirt a complete look wears; already decoded) composed OVER
 //   into a clear 240x390 picture, then a 640x480 background and that picture put onto a
-//   640x480 x1r5g5b5 screen: the floor of compositing and drawing alone.
-// At the end the figures are printed together, with our compose against pixman's.
+//   640x480 x8r8g8b8 screen: the floor of compositing and drawing alone;
+// - SdlPresentChoice, the peer of presenting: SDL uploading and showing, as the game's window
+//   does, the rectangles the game's window uploaded for clicks like the timed ones.
+// At the end the click as a whole is printed beside pixman's compose and draw and SDL's present
+// together (the headline), with its drawing and presenting phases (counters draw_ms,
+// present_ms), then the figures together, with our compose against pixman's.
 
 #include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxCApplication.h"
@@ -116,30 +120,50 @@ Game& TheGame()
     return *gGame;
 }
 
-void MirrorChoice(benchmark::State& state)
-{
-    Game& game = TheGame();
-    CMirrorSubDlg* body = game.mirror->GetDialog()->Panel(0);
-    const std::pair<int, int> shapes[2] = {Game::Centre(body->FindButton("CHWK_BSHAPEICON2")),
-                                           Game::Centre(body->FindButton("CHWK_BSHAPEICON1"))};
-    HWND hwnd = game.app->GetWindow()->GetHandle();
-    CTrn2DolSprite* model = game.mirror->GetDialog()->GetModel();
-    int turn = 0;
-    BenchSupport::FrameSplit::Start();
-    for (auto _ : state) {
-        state.PauseTiming();
-        BenchSupport::FrameSplit::Suspend();
+// The pointer pressed on a body shape (the two in turn) and released: the untimed part of a
+// choice; the pass after it is the click.
+class Choices {
+public:
+    Choices()
+    {
+        CMirrorSubDlg* body = TheGame().mirror->GetDialog()->Panel(0);
+        shapes[0] = Game::Centre(body->FindButton("CHWK_BSHAPEICON2"));
+        shapes[1] = Game::Centre(body->FindButton("CHWK_BSHAPEICON1"));
+    }
+    void PressAndRelease()
+    {
+        HWND hwnd = TheGame().app->GetWindow()->GetHandle();
         const auto [x, y] = shapes[turn];
         turn ^= 1;
         User32Test::MovePointer(hwnd, x, y);
         User32Test::PressButton(hwnd, x, y, 1, true);
         Game::Pass();
         User32Test::PressButton(hwnd, x, y, 1, false);
+    }
+
+private:
+    std::pair<int, int> shapes[2];
+    int turn = 0;
+};
+
+void MirrorChoice(benchmark::State& state)
+{
+    Game& game = TheGame();
+    HWND hwnd = game.app->GetWindow()->GetHandle();
+    CTrn2DolSprite* model = game.mirror->GetDialog()->GetModel();
+    Choices choices;
+    BenchSupport::FrameSplit::Start();
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchSupport::FrameSplit::Suspend();
+        choices.PressAndRelease();
         BenchSupport::FrameSplit::Resume();
         state.ResumeTiming();
         Game::Pass();  // the click: the choice, the new model, the frame drawn and shown
     }
     BenchSupport::FrameSplit::Report(state);
+    BenchSupport::KeptUploads("MirrorChoice") =
+        BenchSupport::RecordUploads(hwnd, [&choices] { choices.PressAndRelease(); }, Game::Pass, 12);
     if (model->Engine().Layer(kDolBody).Ref != "B1" && model->Engine().Layer(kDolBody).Ref != "B2")
         state.SkipWithError("the choice did not reach the model");
 }
@@ -229,12 +253,24 @@ void PixmanComposeAndDraw(benchmark::State& state)
     Pixman(state, true);
 }
 
+// The peer of the click's presenting: what the game's window uploaded for the clicks that
+// followed the timed ones, uploaded by SDL.
+void SdlPresentChoice(benchmark::State& state)
+{
+    Choices choices;
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads("MirrorChoice");
+    if (changes.empty())
+        changes = BenchSupport::RecordUploads(TheGame().app->GetWindow()->GetHandle(),
+                                              [&choices] { choices.PressAndRelease(); }, Game::Pass, 12);
+    BenchSupport::SdlPresentChanges(state, changes);
+}
+
 BENCHMARK(MirrorChoice)->Unit(benchmark::kMillisecond);
 BENCHMARK(MirrorIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(MirrorRedress)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanCompose)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanComposeAndDraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BenchSupport::SdlPresent32)->Name("SdlPresent32")->Unit(benchmark::kMillisecond);
+BENCHMARK(SdlPresentChoice)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -243,6 +279,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    BenchSupport::PrintScreenRatio(reporter, "MirrorChoice", "PixmanComposeAndDraw", "SdlPresentChoice");
     const auto& t = reporter.times;
     auto at = [&](const char* name) { return t.count(name) ? t.at(name) : 0.0; };
     if (at("MirrorChoice") > 0 && at("PixmanComposeAndDraw") > 0 && at("PixmanCompose") > 0)
@@ -250,7 +287,6 @@ int main(int argc, char** argv)
                     "pixman's %.3f ms (%.1fx); pixman composes and draws in %.3f ms\n",
                     at("MirrorChoice"), at("MirrorIdle"), at("MirrorRedress"), at("PixmanCompose"),
                     at("MirrorRedress") / at("PixmanCompose"), at("PixmanComposeAndDraw"));
-    BenchSupport::PrintScreenRatio(reporter, "MirrorChoice", "PixmanComposeAndDraw", "SdlPresent32");
     std::fflush(stdout);
     gGame.reset();  // before the program's own objects go
     benchmark::Shutdown();

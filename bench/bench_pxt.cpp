@@ -1,11 +1,14 @@
-// Reading every chunk of a resource database file of 1,000 compressed pictures, beside zlib's
-// own uncompress of the same stored data from memory: the ratio is our overhead over the
-// inflate floor (file reads, directory, chunk selection, the copy out of the chunk).
+// Reading every chunk of a resource database file of 1,000 compressed pictures, beside two
+// inflaters of the same stored data from memory: zlib's own uncompress, and libdeflate's zlib
+// decompressor (a faster inflate, the floor a reader of these files could reach). The ratios are
+// our whole read (file reads, directory, chunk selection, inflate, the copy out of the chunk)
+// over each.
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 #include "platform/win32/Kernel32Paths.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -140,13 +143,38 @@ void BM_ZlibUncompressAll(benchmark::State& state)
 }
 BENCHMARK(BM_ZlibUncompressAll)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Prints the ratio of the two after the usual table.
+void BM_LibdeflateUncompressAll(benchmark::State& state)
+{
+    Fixture& f = Data();
+    std::vector<uint8_t> buffer(f.largest);
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (!inflater) {
+        state.SkipWithError("no libdeflate decompressor");
+        return;
+    }
+    for (auto _ : state) {
+        for (const Stored& s : f.stored) {
+            size_t n = 0;
+            if (libdeflate_zlib_decompress(inflater, s.zlib.data(), s.zlib.size(), buffer.data(), s.raw, &n) !=
+                    LIBDEFLATE_SUCCESS ||
+                n != s.raw)
+                state.SkipWithError("libdeflate failed");
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    libdeflate_free_decompressor(inflater);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.rawTotal));
+}
+BENCHMARK(BM_LibdeflateUncompressAll)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Prints our read over each inflater after the usual table (with repetitions, of the medians).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+            if (!run.error_occurred &&
+                (run.run_type == Run::RT_Iteration || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")))
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
@@ -154,10 +182,13 @@ public:
     {
         ConsoleReporter::Finalize();
         auto ours = times.find("BM_PxtOpenAndReadAll");
-        auto peer = times.find("BM_ZlibUncompressAll");
-        if (ours != times.end() && peer != times.end() && peer->second > 0)
-            std::printf("pxt read-all / zlib uncompress: %.3f (1000 chunks, %.1f MB raw)\n",
-                        ours->second / peer->second, double(Data().rawTotal) / 1e6);
+        for (const auto& [peer, label] : {std::pair{"BM_LibdeflateUncompressAll", "libdeflate zlib decompress"},
+                                          std::pair{"BM_ZlibUncompressAll", "zlib uncompress"}}) {
+            auto it = times.find(peer);
+            if (ours != times.end() && it != times.end() && it->second > 0)
+                std::printf("pxt read-all / %s: %.3f (1000 chunks, %.1f MB raw)\n", label, ours->second / it->second,
+                            double(Data().rawTotal) / 1e6);
+        }
     }
 
 private:

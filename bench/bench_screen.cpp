@@ -8,8 +8,9 @@
 //   blended) over a 640x480 background, with 5 animations running: event pump, world step
 //   with the animations' frames, the pointer pick, the render into the 1-5-5-5 buffer and the
 //   flip.
-// - The peers: one 640x480 picture blitted onto a 640x480 RGB555 surface by SDL2
-//   (SDL_BlitSurface, XRGB8888 -> RGB555) and by pixman (x8r8g8b8 SRC onto x1r5g5b5).
+// - The peers: one 640x480 picture blitted onto a 640x480 16-bit surface by SDL2
+//   (SDL_BlitSurface, XRGB8888 -> RGB555) and by pixman (x8r8g8b8 SRC onto r5g6b5, its fast
+//   16-bit path).
 // At the end the cost of each screen operation is printed in full-frame blits.
 
 #include "LxToolsII/Sources/LxAnimation.h"

@@ -9,11 +9,14 @@
 //   uploaded and presented (wall time, teardown left out as well).
 // - ModuleSwitch: the credits leave with a transition and come back: the snapshot, the twelve
 //   passes of the fade, the next credits screen built and its first frame shown. Peer:
-//   SdlTwelveFadesAndUpload, twelve alpha-modulated 640x480 copies presented, then a new
-//   640x480 texture uploaded and presented.
-// - CreditsFrame: one main-loop pass of the credits (a full-screen page fading over the white
-//   screen, or resting). Peer: SdlBlendedFrame, a cleared frame with one alpha-modulated
-//   640x480 copy, presented.
+//   SdlTwelveCpuFadesAndUpload, fading on the CPU as the game does: twelve frames of a 640x480
+//   picture drawn by pixman over the transition's background at a falling alpha, each uploaded
+//   whole and presented, then a new 640x480 frame drawn, uploaded and presented.
+// - CreditsFrame: one main-loop pass of the credits that changes the frame (a full-screen page
+//   fading in or out over the white screen); the passes that change nothing (a page resting,
+//   its 3 s passed at once, and the turn from a faded page to the next) run untimed between.
+//   Peer: SdlCpuFadeFrame, a page drawn by pixman over white at an alpha, uploaded whole and
+//   presented.
 // - StillGarden: the garden of a signed-in child, past its greeting and with nothing moving, in
 //   its own module loop on the real clock for 3 s; what it costs is the process's CPU time
 //   (every thread) as a share of one core over those 3 s. Peer: SdlStillLoop, an SDL loop that
@@ -32,6 +35,7 @@
 #include "game/hub/garden/CGardenDlg.h"
 #include "game/hub/garden/CGreeting.h"
 #include "game/shell/CCredits.h"
+#include "game/shell/CCreditsDlg.h"
 #include "game/shell/CMainApplicationStarter.h"
 #include "game/shell/GameMain.h"
 #include "platform/directx/SoundMixer.h"
@@ -42,6 +46,7 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <chrono>
 #include <cstdio>
@@ -187,19 +192,104 @@ void ModuleSwitch(benchmark::State& state)
     }
 }
 
+// The credits as the window's supervisor, made again once their last page has gone.
+class CreditsDriver {
+public:
+    explicit CreditsDriver(Game& game) : fGame(game) { Start(); }
+    ~CreditsDriver() { Stop(); }
+    CreditsDriver(const CreditsDriver&) = delete;
+    CreditsDriver& operator=(const CreditsDriver&) = delete;
+
+    // Runs the passes that would not change the frame: a page at rest (its display time passed
+    // in one pass), the pass after a page has faded out (the next page comes in transparent),
+    // and the end of the pages (the credits start again). Returns the frames these passes
+    // uploaded to the window.
+    uint64_t SkipStillPasses()
+    {
+        uint64_t uploads = 0;
+        for (int guard = 0; guard < 16; ++guard) {
+            CCreditsDlg* dialog = fCredits->GetDialog();
+            LxSprite* page = dialog ? dialog->GetPage() : nullptr;
+            if (!page) {
+                if (dialog && !dialog->GetPageNames().empty()) {
+                    uploads += UntimedPass(kPassMs);  // the first page comes
+                    continue;
+                }
+                Stop();
+                Start();
+                continue;
+            }
+            const float alpha = page->GetColour().alpha;
+            const bool resting = alpha >= 1.0f;
+            const bool faded = alpha <= 0.0f && page == fPage && fAlpha > 0.0f;
+            fPage = page;
+            fAlpha = alpha;
+            if (!resting && !faded)
+                return uploads;
+            uploads += UntimedPass(resting ? CCreditsDlg::kDisplayMs : kPassMs);
+        }
+        return uploads;
+    }
+    // One main-loop pass on the virtual clock.
+    void Pass(uint32_t ms)
+    {
+        Trn2Test::AdvanceTickCount(ms);
+        PexaPeriodical::RunAll();
+    }
+    // A pass; what it leaves on show is kept for SkipStillPasses.
+    void TimedPass()
+    {
+        Pass(kPassMs);
+        CCreditsDlg* dialog = fCredits->GetDialog();
+        fPage = dialog ? dialog->GetPage() : nullptr;
+        fAlpha = fPage ? fPage->GetColour().alpha : 0.0f;
+    }
+
+private:
+    // A pass of SkipStillPasses; the frames it uploaded.
+    uint64_t UntimedPass(uint32_t ms)
+    {
+        const uint64_t before = User32Test::ShownFrame(fGame.Hwnd()).uploads;
+        Pass(ms);
+        return User32Test::ShownFrame(fGame.Hwnd()).uploads - before;
+    }
+    void Start()
+    {
+        fCredits = static_cast<CCredits*>(CCredits::Create());
+        fGame.app->GetWindow()->SetSupervisor(fCredits);
+        PexaSupervisor::SetTopSupervisor(fGame.app->GetLayer());
+        fPage = nullptr;
+        fAlpha = 0.0f;
+    }
+    void Stop()
+    {
+        fGame.app->GetWindow()->SetSupervisor(nullptr);
+        PexaSupervisor::SetTopSupervisor(nullptr);
+        delete fCredits;
+        fCredits = nullptr;
+    }
+
+    Game& fGame;
+    CCredits* fCredits = nullptr;
+    LxSprite* fPage = nullptr;
+    float fAlpha = 0.0f;
+};
+
 void CreditsFrame(benchmark::State& state)
 {
     Game game;
-    LxModule* credits = CCredits::Create();
-    game.app->GetWindow()->SetSupervisor(credits);
-    PexaSupervisor::SetTopSupervisor(game.app->GetLayer());
+    CreditsDriver credits(game);
+    const uint64_t first = User32Test::ShownFrame(game.Hwnd()).uploads;
+    uint64_t untimed = 0;
     for (auto _ : state) {
-        Trn2Test::AdvanceTickCount(kPassMs);
-        PexaPeriodical::RunAll();
+        state.PauseTiming();
+        untimed += credits.SkipStillPasses();
+        state.ResumeTiming();
+        credits.TimedPass();
     }
-    game.app->GetWindow()->SetSupervisor(nullptr);
-    PexaSupervisor::SetTopSupervisor(nullptr);
-    delete credits;
+    // The share of timed passes whose frame went up to the window (1: every one drew).
+    const uint64_t timed = User32Test::ShownFrame(game.Hwnd()).uploads - first - untimed;
+    state.counters["shown"] = state.iterations() > 0 ? double(timed) / double(state.iterations()) : 0.0;
 }
 
 // CPU time of the whole process (every thread) in seconds.
@@ -333,26 +423,101 @@ void SdlWindowToFirstFrame(benchmark::State& state)
     }
 }
 
-void SdlTwelveFadesAndUpload(benchmark::State& state)
+// The peers' fade, on the CPU as the game fades: a 640x480 picture drawn by pixman over another
+// at an alpha (the lower one SRC, the upper x8r8g8b8 OVER through a solid alpha mask) into a
+// 32-bit frame, which SDL uploads whole into an unblended streaming texture (as the game's window
+// keeps its frames), copies to the window through the logical size (over a clear only where the
+// window's aspect differs from the frame's) and presents.
+class CpuFade {
+public:
+    CpuFade(SdlScreen& screen, uint32_t lower, uint32_t upper)
+        : fScreen(screen), fLower(size_t(kW) * kH, lower), fUpper(size_t(kW) * kH), fFrame(size_t(kW) * kH)
+    {
+        for (size_t i = 0; i < fUpper.size(); ++i)
+            fUpper[i] = (i / kW) % 40 < 20 ? upper : upper ^ 0x00303030u;  // stripes, as a page has lines
+        fLowerImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, fLower.data(), kW * 4);
+        fUpperImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, fUpper.data(), kW * 4);
+        fFrameImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, fFrame.data(), kW * 4);
+        fTexture = SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
+        SDL_SetTextureBlendMode(fTexture, SDL_BLENDMODE_NONE);
+        int ow = 0, oh = 0;
+        fClear = SDL_GetRendererOutputSize(screen.renderer, &ow, &oh) != 0 || int64_t(ow) * kH != int64_t(oh) * kW;
+    }
+    ~CpuFade()
+    {
+        if (fTexture)
+            SDL_DestroyTexture(fTexture);
+        for (pixman_image_t* image : {fLowerImage, fUpperImage, fFrameImage})
+            pixman_image_unref(image);
+    }
+    CpuFade(const CpuFade&) = delete;
+    CpuFade& operator=(const CpuFade&) = delete;
+    bool Ok() const { return fTexture != nullptr; }
+
+    // The upper picture over the lower at this alpha (0 draws the lower alone), shown.
+    void Frame(uint8_t alpha)
+    {
+        pixman_image_composite32(PIXMAN_OP_SRC, fLowerImage, nullptr, fFrameImage, 0, 0, 0, 0, 0, 0, kW, kH);
+        if (alpha > 0) {
+            const pixman_color_t a = {0, 0, 0, uint16_t(alpha * 257)};
+            pixman_image_t* mask = pixman_image_create_solid_fill(&a);
+            pixman_image_composite32(PIXMAN_OP_OVER, fUpperImage, mask, fFrameImage, 0, 0, 0, 0, 0, 0, kW, kH);
+            pixman_image_unref(mask);
+        }
+        Show();
+    }
+    // The lower picture alone, drawn and shown: a new screen's first frame.
+    void NewScreen() { Frame(0); }
+
+private:
+    void Show()
+    {
+        SDL_UpdateTexture(fTexture, nullptr, fFrame.data(), kW * 4);
+        if (fClear) {
+            SDL_SetRenderDrawColor(fScreen.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(fScreen.renderer);
+        }
+        SDL_RenderCopy(fScreen.renderer, fTexture, nullptr, nullptr);
+        SDL_RenderPresent(fScreen.renderer);
+    }
+
+    SdlScreen& fScreen;
+    std::vector<uint32_t> fLower, fUpper, fFrame;
+    pixman_image_t* fLowerImage = nullptr;
+    pixman_image_t* fUpperImage = nullptr;
+    pixman_image_t* fFrameImage = nullptr;
+    SDL_Texture* fTexture = nullptr;
+    bool fClear = false;
+};
+
+void SdlTwelveCpuFadesAndUpload(benchmark::State& state)
 {
     SdlScreen screen;
+    // The snapshot of the leaving screen over the transition's night background.
+    CpuFade fade(screen, 0xFF2B1D4Fu, 0xFFFCE5CDu);
+    if (!fade.Ok()) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
     for (auto _ : state) {
         for (int i = 0; i < 12; ++i)
-            screen.Frame(static_cast<uint8_t>(255 - i * 23));
-        SDL_Texture* next = SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
-        SDL_UpdateTexture(next, nullptr, screen.pixels.data(), kW * 4);
-        SDL_RenderCopy(screen.renderer, next, nullptr, nullptr);
-        SDL_RenderPresent(screen.renderer);
-        SDL_DestroyTexture(next);
+            fade.Frame(static_cast<uint8_t>(255 - i * 23));
+        fade.NewScreen();
     }
 }
 
-void SdlBlendedFrame(benchmark::State& state)
+void SdlCpuFadeFrame(benchmark::State& state)
 {
     SdlScreen screen;
+    // A credits page over the white screen.
+    CpuFade fade(screen, 0xFFFFFFFFu, 0xFFFCE5CDu);
+    if (!fade.Ok()) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
     uint8_t alpha = 0;
     for (auto _ : state)
-        screen.Frame(alpha += 26);
+        fade.Frame(alpha += 26);
 }
 
 void SdlStillLoop(benchmark::State& state)
@@ -395,9 +560,9 @@ public:
 BENCHMARK(StartUpToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(SdlWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ModuleSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(SdlTwelveFadesAndUpload)->Unit(benchmark::kMillisecond);
+BENCHMARK(SdlTwelveCpuFadesAndUpload)->Unit(benchmark::kMillisecond);
 BENCHMARK(CreditsFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(SdlBlendedFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(SdlCpuFadeFrame)->Unit(benchmark::kMillisecond);
 // Last: it signs a child in on the shared game folder.
 BENCHMARK(StillGarden)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SdlStillLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -419,12 +584,12 @@ int main(int argc, char** argv)
     const auto ratio = [&](const char* ours, const char* peer, bool wall) {
         const auto& times = wall ? reporter.wallTimes : reporter.times;
         const double p = find(times, peer);
-        if (p > 0)
+        if (p > 0 && find(times, ours) > 0)
             std::printf("%-22s %8.2f x %s (%s)\n", ours, find(times, ours) / p, peer, wall ? "wall time" : "CPU time");
     };
     ratio("StartUpToFirstFrame", "SdlWindowToFirstFrame", true);
-    ratio("ModuleSwitch", "SdlTwelveFadesAndUpload", false);
-    ratio("CreditsFrame", "SdlBlendedFrame", false);
+    ratio("ModuleSwitch", "SdlTwelveCpuFadesAndUpload", false);
+    ratio("CreditsFrame", "SdlCpuFadeFrame", false);
     if (gGardenCoreShare >= 0 && gSdlStillCoreShare >= 0)
         std::printf("%-22s %7.1f %% of one core (SdlStillLoop %.1f %%)\n", "StillGarden", gGardenCoreShare * 100,
                     gSdlStillCoreShare * 100);

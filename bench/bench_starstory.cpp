@@ -7,8 +7,12 @@
 // - FillUndo: a fill of a sticker's region recorded in the undo list, and its undo (each a
 //   pass over the 120 x 120 picture).
 // - The peers: pixman compositing the same 30 pictures (alpha over) onto a 640x480 frame and
-//   converting it to 1-5-5-5, the drawing part of DragFrame; and one pixman full-frame blit.
-// At the end the cost of each operation is printed in pixman frames.
+//   copying it into a 32-bit frame, the drawing part of DragFrame; one pixman full-frame blit
+//   (into r5g6b5); and SdlPresentDrag, SDL uploading and showing, as the game's window does, the
+//   rectangles the game's window uploaded for drag passes like the timed ones.
+// At the end the drag's whole pass is printed beside pixman's frame and SDL's present together
+// (the headline), with its drawing and presenting phases (counters draw_ms, present_ms), then the
+// cost of each operation in pixman frames.
 
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxCursorManager.h"
@@ -104,7 +108,8 @@ Book& TheBook()
     return book;
 }
 
-void DragFrame(benchmark::State& state)
+// The last sticker of the page, lifted and following the pointer.
+CStarObject* LiftSticker()
 {
     Book& book = TheBook();
     CStarObject* dragged = book.board->GetObjects().back();
@@ -112,21 +117,55 @@ void DragFrame(benchmark::State& state)
     book.MoveTo(0, 0);
     Book::Pass();
     dragged->AttachToPointer();
-    int step = 0;
-    BenchSupport::FrameSplit::Start();
-    for (auto _ : state) {
-        step = (step + 1) % 200;
-        book.MoveTo(-100 + step, -50 + step / 2);
-        Book::Pass();
-    }
-    BenchSupport::FrameSplit::Report(state);
-    if (!dragged->IsDragging())
-        state.SkipWithError("the sticker was dropped");
-    // Drop it again, so the page stays as it was.
+    return dragged;
+}
+
+// Drops the sticker again, so that the page stays as it was.
+void Drop()
+{
+    Book& book = TheBook();
     User32Test::PressButton(book.app->GetWindow()->GetHandle(), kW / 2, kH / 2, 1, true);
     Book::Pass();
     User32Test::PressButton(book.app->GetWindow()->GetHandle(), kW / 2, kH / 2, 1, false);
     Book::Pass();
+}
+
+// One pass of the drag: the pointer a step further (back at its start every 200 steps).
+void DragPass(int& step)
+{
+    step = (step + 1) % 200;
+    TheBook().MoveTo(-100 + step, -50 + step / 2);
+    Book::Pass();
+}
+
+void DragFrame(benchmark::State& state)
+{
+    CStarObject* dragged = LiftSticker();
+    int step = 0;
+    BenchSupport::FrameSplit::Start();
+    for (auto _ : state)
+        DragPass(step);
+    BenchSupport::FrameSplit::Report(state);
+    BenchSupport::KeptUploads("DragFrame") =
+        BenchSupport::RecordUploads(TheBook().app->GetWindow()->GetHandle(), nullptr, [&step] { DragPass(step); }, 50);
+    if (!dragged->IsDragging())
+        state.SkipWithError("the sticker was dropped");
+    Drop();
+}
+
+// The peer of the drag's presenting: what the game's window uploaded for the drag passes that
+// followed the timed ones, uploaded by SDL.
+void SdlPresentDrag(benchmark::State& state)
+{
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads("DragFrame");
+    if (changes.empty()) {
+        LiftSticker();
+        int step = 0;
+        changes =
+            BenchSupport::RecordUploads(TheBook().app->GetWindow()->GetHandle(), nullptr, [&step] { DragPass(step); }, 50);
+        Drop();
+    }
+    BenchSupport::SdlPresentChanges(state, changes);
 }
 
 void FillUndo(benchmark::State& state)
@@ -183,7 +222,7 @@ BENCHMARK(DragFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FillUndo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PixmanThirtyPictures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PixmanFullFrameBlit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BenchSupport::SdlPresent32)->Name("SdlPresent32")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SdlPresentDrag)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -192,13 +231,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    BenchSupport::PrintScreenRatio(reporter, "DragFrame", "PixmanThirtyPictures", "SdlPresentDrag", 0.001);
     const double thirty = reporter.times["PixmanThirtyPictures"], blit = reporter.times["PixmanFullFrameBlit"];
     for (const char* name : {"DragFrame", "FillUndo"}) {
         const double t = reporter.times[name];
         if (t > 0 && thirty > 0 && blit > 0)
             std::printf("%s: %.1f pixman 30-picture frames, %.1f pixman full-frame blits\n", name, t / thirty, t / blit);
     }
-    BenchSupport::PrintScreenRatio(reporter, "DragFrame", "PixmanThirtyPictures", "SdlPresent32", 0.001);
     benchmark::Shutdown();
     TheBook();  // built already; its folder goes at exit
     return 0;

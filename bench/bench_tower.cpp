@@ -3,9 +3,13 @@
 // shows the redressed model) and one turn of the model (recomposed in the next view and shown).
 // Beside them, the peer: pixman compositing the 17 layers of a model OVER with a tint mask, the
 // floor of one full compose of the dressed model; PixmanTowerFrame, that compose and the screen
-// composed into x8r8g8b8 (the background and the model); SdlPresent32, SDL showing a 32-bit
-// frame as the game's window does. At the end each tower operation is printed in full composes,
-// and its drawing and presenting (counters draw_ms, present_ms) beside the peers.
+// composed into x8r8g8b8 (the background and the model); SdlPresentPutOnGarment and
+// SdlPresentTurnModel, SDL showing 32-bit frames as the game's window does, each frame uploading
+// the rectangle the game's window uploaded for the same operation (recorded right after the timed
+// ones). At the
+// end each tower operation is printed as a whole (the message with its compose, and the pass)
+// beside pixman's frame and SDL's present together (the headline), with its drawing and
+// presenting phases (counters draw_ms, present_ms), and in full composes.
 
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxLocations.h"
@@ -99,12 +103,28 @@ Tower& TheTower()
     return tower;
 }
 
+const TowerItemList& Tops()
+{
+    return TheTower().module->Wardrobe()->Model().fDrawers[1].fItems;
+}
+
+// What a drop of a lifted top on the model sends through the relay, then the frame.
+void TryOn(size_t n)
+{
+    TheTower().module->Model()->ListenToMessage(TowerMessage::kTryOn, Tops()[n % 2].Get());
+    BenchSupport::Pass();
+}
+
+void Turn()
+{
+    TheTower().module->Model()->ListenToMessage(TowerMessage::kTurnLeft, nullptr);
+    BenchSupport::Pass();
+}
+
 void PutOnGarment(benchmark::State& state)
 {
     Tower& tower = TheTower();
-    CTowerModEnchantedWardrobe& wardrobe = tower.module->Wardrobe()->Model();
-    const TowerItemList& tops = wardrobe.fDrawers[1].fItems;
-    if (tops.size() < 2) {
+    if (Tops().size() < 2) {
         state.SkipWithError("the sample data has fewer than two tops");
         return;
     }
@@ -112,12 +132,10 @@ void PutOnGarment(benchmark::State& state)
     uint32_t serial = User32Test::ShownFrame(window).serial;
     size_t n = 0;
     BenchSupport::FrameSplit::Start();
-    for (auto _ : state) {
-        // What a drop of a lifted top on the model sends through the relay, then the frame.
-        tower.module->Model()->ListenToMessage(TowerMessage::kTryOn, tops[n++ % 2].Get());
-        BenchSupport::Pass();
-    }
+    for (auto _ : state)
+        TryOn(n++);
     BenchSupport::FrameSplit::Report(state);
+    BenchSupport::KeptUploads("PutOnGarment") = BenchSupport::RecordUploads(window, nullptr, [&n] { TryOn(n++); }, 12);
     if (User32Test::ShownFrame(window).serial == serial)
         state.SkipWithError("no frame was shown");
     if (tower.module->Model()->Model().GetModelSprite()->Engine().GetValue(4, 0).empty())
@@ -128,11 +146,10 @@ void TurnModel(benchmark::State& state)
 {
     Tower& tower = TheTower();
     BenchSupport::FrameSplit::Start();
-    for (auto _ : state) {
-        tower.module->Model()->ListenToMessage(TowerMessage::kTurnLeft, nullptr);
-        BenchSupport::Pass();
-    }
+    for (auto _ : state)
+        Turn();
     BenchSupport::FrameSplit::Report(state);
+    BenchSupport::KeptUploads("TurnModel") = BenchSupport::RecordUploads(tower.app->GetWindow()->GetHandle(), nullptr, Turn, 12);
     benchmark::DoNotOptimize(tower.module->Model()->Model().GetView());
 }
 
@@ -219,27 +236,49 @@ void PixmanTowerFrame(benchmark::State& state)
         pixman_image_unref(image);
 }
 
+void SdlPresentPutOnGarment(benchmark::State& state)
+{
+    if (Tops().size() < 2) {
+        state.SkipWithError("the sample data has fewer than two tops");
+        return;
+    }
+    size_t n = 0;
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads("PutOnGarment");
+    if (changes.empty())
+        changes = BenchSupport::RecordUploads(TheTower().app->GetWindow()->GetHandle(), nullptr, [&n] { TryOn(n++); }, 12);
+    BenchSupport::SdlPresentChanges(state, changes);
+}
+
+void SdlPresentTurnModel(benchmark::State& state)
+{
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads("TurnModel");
+    if (changes.empty())
+        changes = BenchSupport::RecordUploads(TheTower().app->GetWindow()->GetHandle(), nullptr, Turn, 12);
+    BenchSupport::SdlPresentChanges(state, changes);
+}
+
 }  // namespace
 
 BENCHMARK(PutOnGarment)->Unit(benchmark::kMillisecond);
 BENCHMARK(TurnModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanFullCompose)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanTowerFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BenchSupport::SdlPresent32)->Name("SdlPresent32")->Unit(benchmark::kMillisecond);
+BENCHMARK(SdlPresentPutOnGarment)->Unit(benchmark::kMillisecond);
+BENCHMARK(SdlPresentTurnModel)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    BenchSupport::PrintScreenRatio(reporter, "PutOnGarment", "PixmanTowerFrame", "SdlPresentPutOnGarment");
+    BenchSupport::PrintScreenRatio(reporter, "TurnModel", "PixmanTowerFrame", "SdlPresentTurnModel");
     auto peer = reporter.times.find("PixmanFullCompose");
     for (const char* ours : {"PutOnGarment", "TurnModel"}) {
         auto it = reporter.times.find(ours);
         if (it != reporter.times.end() && peer != reporter.times.end() && peer->second > 0)
             std::printf("%s: %.1f full composes (pixman, 17 layers)\n", ours, it->second / peer->second);
     }
-    BenchSupport::PrintScreenRatio(reporter, "PutOnGarment", "PixmanTowerFrame", "SdlPresent32");
-    BenchSupport::PrintScreenRatio(reporter, "TurnModel", "PixmanTowerFrame", "SdlPresent32");
     benchmark::Shutdown();
     return 0;
 }

@@ -12,9 +12,12 @@
 //   alpha over it, two panel pictures, and the 160 x 120 movie frame copied on top: the same
 //   movie file, decoded by FFmpeg on the same clock (20 ms a pass; the frame that is due decoded
 //   and converted to 32 bits as the game's movie library does, the first again after the last).
-// - SdlPresent32: SDL showing a 32-bit 640 x 480 frame as the game's window does.
-// At the end the world's frame is printed in pixman frames, and its drawing and presenting
-// (counters draw_ms, present_ms) beside pixman's frame and SDL's present.
+// - SdlPresentWorldsFrame, SdlPresentWorldsFrameStill: SDL uploading and showing, as the game's
+//   window does, the rectangles the game's window uploaded for passes like those of WorldsFrame
+//   and WorldsFrameStill.
+// At the end each whole pass is printed beside pixman's frame and SDL's present together (the
+// headline), with its drawing and presenting phases (counters draw_ms, present_ms), and the
+// world's frame in pixman frames.
 
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxLocations.h"
@@ -129,38 +132,74 @@ Game& TheGame()
     return *gGame;
 }
 
-// Passes of the world with the pointer at the screen's edge (the scene scrolling from one limit
-// to the other and back), or at its centre (the scene standing still).
+// The world's passes with the pointer at the screen's edge (the scene scrolling from one limit to
+// the other and back), or at its centre (the scene standing still); Prepare, untimed, starts the
+// movie again when it is over and turns the pointer at a limit; Pass is one main-loop pass.
+class WorldsDriver {
+public:
+    explicit WorldsDriver(bool scroll) : fScroll(scroll)
+    {
+        Game& game = TheGame();
+        if (!game.worlds) {
+            game.worlds.reset(static_cast<CWorlds*>(CWorlds::Create()));
+            Game::Pass();
+        }
+        fScene = game.worlds->Scene();
+        User32Test::MovePointer(game.Hwnd(), scroll ? fEdge : kW / 2, kH / 2);
+    }
+    void Prepare()
+    {
+        if (!fScene->Guide().IsPlaying())
+            fScene->Guide().Play("EWNY_NYMAGITEM2_AQT");  // a 3-second movie, started again when over
+        const float x = fScene->GetPosition().x;
+        if (fScroll && ((fEdge > 0 && x <= -fScene->GetLimitX()) || (fEdge == 0 && x >= fScene->GetLimitX()))) {
+            fEdge = fEdge > 0 ? 0 : kW - 1;
+            User32Test::MovePointer(TheGame().Hwnd(), fEdge, kH / 2);
+        }
+    }
+    void Pass()
+    {
+        Game::Pass();
+        moviePasses += fScene->Guide().IsPlaying();
+    }
+    int64_t moviePasses = 0;
+
+private:
+    bool fScroll;
+    CWorldsMainDlg* fScene = nullptr;
+    int fEdge = kW - 1;
+};
+
 void WorldsPasses(benchmark::State& state, bool scroll)
 {
-    Game& game = TheGame();
-    if (!game.worlds) {
-        game.worlds.reset(static_cast<CWorlds*>(CWorlds::Create()));
-        Game::Pass();
-    }
-    CWorldsMainDlg* scene = game.worlds->Scene();
-    int edge = kW - 1;
-    User32Test::MovePointer(game.Hwnd(), scroll ? edge : kW / 2, kH / 2);
-    int64_t moviePasses = 0;
+    WorldsDriver driver(scroll);
     BenchSupport::FrameSplit::Start();
     for (auto _ : state) {
         state.PauseTiming();
-        if (!scene->Guide().IsPlaying())
-            scene->Guide().Play("EWNY_NYMAGITEM2_AQT");  // a 3-second movie, started again when over
-        const float x = scene->GetPosition().x;
-        if (scroll && ((edge > 0 && x <= -scene->GetLimitX()) || (edge == 0 && x >= scene->GetLimitX()))) {
-            edge = edge > 0 ? 0 : kW - 1;
-            User32Test::MovePointer(game.Hwnd(), edge, kH / 2);
-        }
+        driver.Prepare();
         state.ResumeTiming();
-        Game::Pass();
-        moviePasses += scene->Guide().IsPlaying();
+        driver.Pass();
     }
     BenchSupport::FrameSplit::Report(state);
-    if (moviePasses == 0)
+    BenchSupport::KeptUploads(scroll ? "WorldsFrame" : "WorldsFrameStill") = BenchSupport::RecordUploads(
+        TheGame().Hwnd(), [&driver] { driver.Prepare(); }, [&driver] { driver.Pass(); }, 50);
+    if (driver.moviePasses == 0)
         state.SkipWithError("no movie played");
-    if (User32Test::ShownFrame(game.Hwnd()).serial == 0)
+    if (User32Test::ShownFrame(TheGame().Hwnd()).serial == 0)
         state.SkipWithError("nothing was shown");
+}
+
+// The peer of presenting: what the game's window uploaded for the passes that followed the timed
+// ones, uploaded by SDL.
+void SdlPresentWorld(benchmark::State& state, bool scroll)
+{
+    std::vector<BenchSupport::PassUploads>& changes = BenchSupport::KeptUploads(scroll ? "WorldsFrame" : "WorldsFrameStill");
+    if (changes.empty()) {
+        WorldsDriver driver(scroll);
+        changes = BenchSupport::RecordUploads(TheGame().Hwnd(), [&driver] { driver.Prepare(); },
+                                              [&driver] { driver.Pass(); }, 50);
+    }
+    BenchSupport::SdlPresentChanges(state, changes);
 }
 
 // The peer's movie: the world's movie file decoded by FFmpeg alone, one thread, its video only;
@@ -273,6 +312,8 @@ private:
 
 void WorldsFrame(benchmark::State& state) { WorldsPasses(state, true); }
 void WorldsFrameStill(benchmark::State& state) { WorldsPasses(state, false); }
+void SdlPresentWorldsFrame(benchmark::State& state) { SdlPresentWorld(state, true); }
+void SdlPresentWorldsFrameStill(benchmark::State& state) { SdlPresentWorld(state, false); }
 
 pixman_image_t* Picture(int w, int h, uint32_t seed, bool alpha, std::vector<std::vector<uint32_t>>& store)
 {
@@ -346,7 +387,8 @@ void PixmanWorldsFrame(benchmark::State& state)
 BENCHMARK(WorldsFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(WorldsFrameStill)->Unit(benchmark::kMillisecond);
 BENCHMARK(PixmanWorldsFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BenchSupport::SdlPresent32)->Name("SdlPresent32")->Unit(benchmark::kMillisecond);
+BENCHMARK(SdlPresentWorldsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(SdlPresentWorldsFrameStill)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -355,11 +397,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    BenchSupport::PrintScreenRatio(reporter, "WorldsFrame", "PixmanWorldsFrame", "SdlPresentWorldsFrame");
+    BenchSupport::PrintScreenRatio(reporter, "WorldsFrameStill", "PixmanWorldsFrame", "SdlPresentWorldsFrameStill");
     const double ours = reporter.times["WorldsFrame"], pixman = reporter.times["PixmanWorldsFrame"];
     if (ours > 0 && pixman > 0)
         std::printf("WorldsFrame: %.1f pixman frames of the same pictures\n", ours / pixman);
-    BenchSupport::PrintScreenRatio(reporter, "WorldsFrame", "PixmanWorldsFrame", "SdlPresent32");
-    BenchSupport::PrintScreenRatio(reporter, "WorldsFrameStill", "PixmanWorldsFrame", "SdlPresent32");
     gGame.reset();  // its folder goes with it
     benchmark::Shutdown();
     return 0;
