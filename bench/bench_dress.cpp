@@ -1,7 +1,7 @@
 // The dressed model: one compose of 17 layers from their .pxt files as a screen showing the
-// model composes it again (the compositor keeps the decoded layers: Compose17), the same with
-// the kept layers let go of before each compose, so that every layer is loaded and inflated
-// again (Compose17Cold), one hit test that walks the layers from the top down to the body, and
+// model composes it again (Compose17: each layer is read from its file into the compositor's one
+// reused layer picture and blended), the same with that layer picture let go of before each
+// compose (Compose17Cold), one hit test that walks the layers from the top down to the body, and
 // one redress of a three-frame dress (three full compositions through the dressing engine),
 // beside pixman compositing the same 17 layers, already decoded, OVER with a solid tint mask:
 // the floor of the blending alone. At the end the ratios of our composes to pixman's are
@@ -255,10 +255,10 @@ int main(int argc, char** argv)
     auto peer = reporter.times.find("PixmanOver17");
     auto cold = reporter.times.find("Compose17Cold");
     if (ours != reporter.times.end() && peer != reporter.times.end() && peer->second > 0)
-        std::printf("compose of 17 layers: ours (layers kept decoded) / pixman (blending decoded layers) = %.2f\n",
+        std::printf("compose of 17 layers: ours (read from the files) / pixman (blending decoded layers) = %.2f\n",
                     ours->second / peer->second);
     if (cold != reporter.times.end() && peer != reporter.times.end() && peer->second > 0)
-        std::printf("compose of 17 layers: ours (every layer loaded again) / pixman = %.2f\n", cold->second / peer->second);
+        std::printf("compose of 17 layers: ours (layer picture made again) / pixman = %.2f\n", cold->second / peer->second);
     benchmark::Shutdown();
     return 0;
 }
