@@ -100,6 +100,19 @@ struct FakeScreen : PexaDXScreen {
 
 constexpr uint32_t kColour = 0x00FF8010u;
 
+// A screen of its own for one case of a table, its two pages drawing into memory.
+struct CaseScreen {
+    MemoryTarget primaryTarget, backTarget;
+    FakeScreen s;
+    explicit CaseScreen(bool flipping)
+    {
+        s.flipping = flipping;
+        s.primary.dc = primaryTarget.dc;
+        s.back.dc = backTarget.dc;
+    }
+};
+
+
 class DXBufferTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -148,18 +161,15 @@ TEST_F(DXBufferTest, SurfaceFailuresSkipTheFrame)
         {"other failure", true, 0, DDERR_GENERIC, 1, 0, 0, false},
     };
     for (const auto& c : cases) {
-        MemoryTarget primaryTarget2, backTarget2;
-        FakeScreen s;
-        s.flipping = c.flipping;
-        s.primary.dc = primaryTarget2.dc;
-        s.back.dc = backTarget2.dc;
+        CaseScreen screen2(c.flipping);
+        FakeScreen& s = screen2.s;
         FakeSurface& target = c.flipping ? s.back : s.primary;
         target.stillDrawing = c.stillDrawing;
         target.failure = c.failure;
         PexaDXOffscreenBuffer b(&engine, &s, 2, 2, 1);
         b.Fill(PexaRGBColor{0xFF00, 0x8000, 0x1000, 0}, nullptr);
         b.DrawTo(nullptr, 0, 0);
-        const MemoryTarget& drawnInto = c.flipping ? backTarget2 : primaryTarget2;
+        const MemoryTarget& drawnInto = c.flipping ? screen2.backTarget : screen2.primaryTarget;
         EXPECT_EQ(target.getDC, c.wantGetDC) << c.what;
         EXPECT_EQ(s.primary.restores, c.wantPrimaryRestores) << c.what;
         EXPECT_EQ(s.back.restores, c.wantBackRestores) << c.what;
@@ -190,11 +200,8 @@ TEST_F(DXBufferTest, PagesHoldTheLastCopyOnlyAfterAGoodCopyIntoEachPage)
         {"one page, a good copy then a failed one", false, "ox", false},
     };
     for (const auto& c : cases) {
-        MemoryTarget primaryTarget2, backTarget2;
-        FakeScreen s;
-        s.flipping = c.flipping;
-        s.primary.dc = primaryTarget2.dc;
-        s.back.dc = backTarget2.dc;
+        CaseScreen screen2(c.flipping);
+        FakeScreen& s = screen2.s;
         FakeSurface& target = c.flipping ? s.back : s.primary;
         PexaDXOffscreenBuffer b(&engine, &s, 2, 2, 1);
         for (const char* copy = c.copies; *copy; ++copy) {
