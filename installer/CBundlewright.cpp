@@ -187,7 +187,13 @@ void CBundlewright::Install(CTrn2Database& game)
     fList->KeepUndone(done);
 
     std::string text = fInstalled > 0 ? Text(game, "UpdateOK") : TextOr(game, "UpdateNoneAdded", "No new dresses were added.");
-    auto line = [&text](const std::string& more) { text += (text.empty() ? "" : "\n") + more; };
+    // Appended piece by piece: a separator joined to a temporary first makes a copy the
+    // optimiser cannot bound.
+    auto line = [&text](const std::string& more) {
+        if (!text.empty())
+            text += '\n';
+        text += more;
+    };
     line(Fill(TextOr(game, "UpdateCount", "Dresses added: %d"), std::to_string(fInstalled)));
     if (!fAlready.empty())
         line(Fill(TextOr(game, "UpdateAlready", "Already in the game: %s"), JoinNames(fAlready)));
