@@ -544,3 +544,31 @@ TEST_F(SewingRoom, ADownloadStoppedAfterItsPicturesWereKeptCompletesOnTheNextVis
     ASSERT_NE(FindDownload(downloads, "SH01_preview.png"), nullptr);
     EXPECT_TRUE(FindDownload(downloads, "SH01_preview.png")->Imported);
 }
+
+// A visit stopped after a preview's row was written and before its picture was stored: the next
+// visit fetches the preview again under the name its row gives it.
+TEST_F(SewingRoom, APreviewWhoseRowCameWithoutItsPictureIsFetchedAgain)
+{
+    Serve("dresses.txt", Section("Rose", "SH01"));
+    {
+        const DownloadRecord r = Record("SH01");
+        VdbDatabase game;
+        game.Open("G:\\Data\\General\\LxData.vdb");
+        AddRow(game, "T_Downloads", {{"Body1", VdbValue(r.Body1)}, {"Body2", VdbValue(r.Body2)}, {"Body3", VdbValue(r.Body3)},
+                                     {"Body4", VdbValue(r.Body4)}, {"Body5", VdbValue(r.Body5)}, {"Body6", VdbValue(r.Body6)},
+                                     {"ThumFile", VdbValue(r.ThumFile)}, {"PreviewFile", VdbValue(r.PreviewFile)},
+                                     {"Downloaded", VdbValue(false)}, {"Imported", VdbValue(false)}});
+    }
+    ScriptWaitForPreviews();
+    Script().Then([&] {
+        ASSERT_EQ(gRoom->PreviewCount(), 1);
+        EXPECT_TRUE(gRoom->Preview(0)->GetCanvas() != nullptr) << "the preview shows its picture";
+    });
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(HasPicture("SH01_preview.png"));
+    EXPECT_EQ(std::count(requested.begin(), requested.end(), "SH01_preview.png"), 1);
+    EXPECT_EQ(DownloadRows().size(), 1u);
+}
