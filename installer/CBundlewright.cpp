@@ -242,16 +242,23 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     };
 
     // A dress whose row and pictures are all in the game is there already: nothing of it is
-    // replaced (its pictures may be another's by now); its record says it is in.
+    // replaced (its pictures may be another's by now). Only its own record, when a stop left it
+    // unfinished, is finished; any other record stays, for it may be the claim of a dress that
+    // a stopped run left to complete.
     bool othersRow = false;
     if (pictures && CSewingAssetDownloader::HasOwnRow(game, ref.Ref, ref.RefThumb, othersRow) &&
         std::all_of(names.begin(), names.end(),
                     [&](const std::string& n) { return pictures->ChunkExistsByName(kPexaCanvasClassID, n); })) {
         claims.refs.insert(ref.Ref);
         claims.names.insert(names.begin(), names.end());
-        record.Downloaded = true;
-        record.Imported = true;
-        game.SaveDownload(record);
+        std::vector<DownloadRecord> rows;
+        game.GetDownloads(rows);
+        for (DownloadRecord& row : rows)
+            if (CSewingAssetDownloader::IsClaimRowOf(row, record.PreviewFile, names) && !row.Imported) {
+                row.Imported = true;
+                game.SaveDownload(row);
+                break;
+            }
         consume();
         return Trn2InstallOutcome::kAlreadyThere;
     }

@@ -446,26 +446,28 @@ void Execute(const std::string& sql)
 
 }  // namespace
 
-// An installation stopped after a dress's pictures were kept and before its dress row was
-// written leaves the pictures, the record that names them as the dress's and the list: the next
-// run completes the dress, and the one after it, and consumes the list.
+// An installation stopped after the second dress's pictures were kept and before its dress row
+// was written leaves the pictures, the record that names them as that dress's and the list: the
+// next run finds the first dress in the game (and leaves the record alone), completes the
+// second and consumes the list.
 TEST_F(BundlewrightProgram, AnInstallStoppedAfterThePicturesWereKeptCompletesOnTheNextRun)
 {
     DropPackage();
-    const std::string list = ReadAll(dresses / "assets.txt");
-    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list.substr(0, list.find("[Meadow]"));
-    ASSERT_NE(Run().find("Dresses added: 1"), std::string::npos);
+    ASSERT_NE(Run().find("Dresses added: 2"), std::string::npos);
     // What the stop leaves: no dress row, the record downloaded but not imported, and the
     // package as it was dropped.
-    Execute("DELETE FROM T_DolRef WHERE Ref = 'RS01'");
-    std::vector<std::string> record = Rows("SELECT * FROM T_Downloads", {"Body1", "Downloaded", "Imported"});
-    ASSERT_EQ(record, (std::vector<std::string>{"RS01_1_1111_B1_1_|1|1"}));
+    Execute("DELETE FROM T_DolRef WHERE Ref = 'MD02'");
+    ASSERT_EQ(Rows("SELECT * FROM T_Downloads", {"Body1", "Downloaded", "Imported"}),
+              (std::vector<std::string>{"MD02_1_1111_B1_1_|1|1"}));
     Execute("UPDATE T_Downloads SET Imported = 0");
     DropPackage();
 
     const std::string said = Run();
-    EXPECT_NE(said.find("Dresses added: 2"), std::string::npos) << said;
+    EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
+    EXPECT_NE(said.find("in the game already: RS01_1_1111_B1_1_"), std::string::npos) << said;
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
+    EXPECT_EQ(Rows("SELECT * FROM T_Downloads", {"Body1", "Downloaded", "Imported"}),
+              (std::vector<std::string>{"MD02_1_1111_B1_1_|1|1"}));
     const std::vector<std::string> canvases = Canvases();
     EXPECT_EQ(canvases.size(), 50u);
     EXPECT_FALSE(StagedLeft(canvases));
