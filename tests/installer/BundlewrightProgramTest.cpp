@@ -514,6 +514,15 @@ TEST_F(BundlewrightProgram, WhatIsNotInstalledStaysInTheListForTheNextRun)
     EXPECT_EQ(said.find("The new dresses are in the game now"), std::string::npos) << said;
     EXPECT_EQ(ReadAll(dresses / "assets.txt"), garbage);
     fs::remove(dresses / "assets.txt");
+
+    // A list that is there but does not open (a folder of that name here).
+    fs::create_directory(dresses / "assets.txt");
+    said = Run();
+    EXPECT_NE(said.find("The list of new dresses (assets.txt) could not be read. It is kept as it is."), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("There are no new dresses"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_directory(dresses / "assets.txt"));
+    fs::remove(dresses / "assets.txt");
 }
 
 TEST_F(BundlewrightProgram, ADressWhosePictureIsRepairedInstallsOnTheNextRun)
