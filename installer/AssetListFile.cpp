@@ -3,6 +3,11 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 
+#include "platform/win32/Kernel32Paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -48,10 +53,12 @@ PexaWinFilePath ListPath(const std::string& dressesFolder)
 bool CAssetListFile::ReadAssetList()
 {
     fText.clear();
+    fUnreadable = false;
     PexaWinFileStream file;
     file.SetPath(ListPath(fDressesFolder));
     if (!file.Exists())
         return false;
+    fUnreadable = true;
     std::string text;
     bool tooLong = false;
     try {
@@ -78,6 +85,7 @@ bool CAssetListFile::ReadAssetList()
                         fDressesFolder + kFileName + " is longer than " + std::to_string(kMaxListBytes) + " bytes");
     }
     fText = std::move(text);
+    fUnreadable = false;
     return true;
 }
 
@@ -88,14 +96,67 @@ void CAssetListFile::StripCarriageReturns()
 
 void CAssetListFile::ParseAssetRecords()
 {
-    CSewingDownload::ParseResult result = CSewingDownload::ParseRecords(fText, kListKeys);
+    // The record loop, one section at a time, so that each record keeps the text it came from.
+    const std::string text = std::move(fText);
     fText.clear();
-    if (result.truncated)
-        throw PexaError(kPexaErrOutOfRange, 0, __FILE__, __LINE__,
-                        fDressesFolder + kFileName + " lists more than " + std::to_string(kMaxRecords) + " dresses");
-    fRejected += result.rejected;
-    for (auto& record : result.records)
-        fRecords.push_back(std::move(record));
+    size_t at = 0;
+    auto next = [&](size_t& begin) {
+        begin = at;
+        const size_t lf = text.find('\n', at);
+        const size_t end = lf == std::string::npos ? text.size() : lf;
+        at = lf == std::string::npos ? text.size() : lf + 1;
+        return std::string_view(text).substr(begin, end - begin);
+    };
+    size_t lineBegin = 0;
+    std::string_view line = next(lineBegin);
+    std::string unread;
+    std::vector<std::unique_ptr<DownloadRecord>> records;
+    std::vector<std::string> sectionText, rejectedText;
+    int32_t rejected = 0;
+    if (at >= text.size()) {
+        unread = text;  // one line is no list
+    } else {
+        for (;;) {
+            if (!CSewingDownload::IsSectionLine(line)) {
+                // An empty line ends the list: what follows it is not read; a line that is no
+                // section leaves the rest unread from there.
+                unread = line.empty() ? text.substr(at) : text.substr(lineBegin);
+                break;
+            }
+            if (sectionText.size() + rejectedText.size() >= size_t(kMaxRecords))
+                throw PexaError(kPexaErrOutOfRange, 0, __FILE__, __LINE__,
+                                fDressesFolder + kFileName + " lists more than " + std::to_string(kMaxRecords) +
+                                    " dresses");
+            const size_t sectionBegin = lineBegin;
+            do
+                line = next(lineBegin);
+            while (!line.empty() && !CSewingDownload::IsSectionLine(line));
+            std::string section = text.substr(sectionBegin, lineBegin - sectionBegin);
+            if (section.empty() || section.back() != '\n')
+                section += '\n';
+            CSewingDownload::ParseResult one = CSewingDownload::ParseRecords(section, kListKeys);
+            if (one.rejected > 0) {
+                rejected += one.rejected;
+                rejectedText.push_back(section);
+            }
+            for (auto& record : one.records) {
+                records.push_back(std::move(record));
+                sectionText.push_back(section);
+            }
+            // A section line that is the last line opens no record.
+            if (at >= text.size())
+                break;
+        }
+    }
+    fRejected += rejected;
+    for (size_t i = 0; i < records.size(); ++i) {
+        fRecords.push_back(std::move(records[i]));
+        fSectionText.push_back(std::move(sectionText[i]));
+    }
+    for (std::string& section : rejectedText)
+        fRejectedText.push_back(std::move(section));
+    // Blank lines alone are nothing left unread.
+    fUnread = unread.find_first_not_of(" \t\n") == std::string::npos ? std::string() : unread;
 }
 
 void CAssetListFile::ParseKeyValueLine(DownloadRecord& record, const std::string& line)
@@ -124,4 +185,37 @@ void CAssetListFile::DeleteAssetList()
     PexaWinFileStream file;
     file.SetPath(ListPath(fDressesFolder));
     file.Delete();
+}
+
+void CAssetListFile::KeepUndone(const std::vector<bool>& done)
+{
+    std::string kept;
+    for (size_t i = 0; i < fSectionText.size(); ++i)
+        if (i >= done.size() || !done[i])
+            kept += fSectionText[i];
+    for (const std::string& section : fRejectedText)
+        kept += section;
+    kept += fUnread;
+    if (kept.empty()) {
+        DeleteAssetList();
+        return;
+    }
+    std::string list;
+    if (!Kernel32MapPath((fDressesFolder + kFileName).c_str(), list))
+        throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, fDressesFolder + kFileName + " cannot be reached");
+    const std::string fresh = list + ".new";
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool written = fd >= 0;
+    for (size_t off = 0; written && off < kept.size();) {
+        const ssize_t n = ::write(fd, kept.data() + off, kept.size() - off);
+        written = n > 0;
+        off += written ? size_t(n) : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!written || ::rename(fresh.c_str(), list.c_str()) != 0) {
+        ::unlink(fresh.c_str());
+        throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, fDressesFolder + kFileName + " cannot be written");
+    }
 }

@@ -1,7 +1,8 @@
 // The installer's list of dress packages, assets.txt in the dresses folder: read, parsed into one
 // record per dress with the list reader the sewing room uses, and turned into the names of the
 // pictures to import. The list stays where it is until its dresses are installed; the installer
-// then deletes it. A list over a limit is an error, never a list cut short.
+// then leaves in it only what was not installed (or deletes it when that is nothing). A list over
+// a limit is an error, never a list cut short.
 #pragma once
 
 #include "game/web/SewingDownload.h"
@@ -32,11 +33,16 @@ public:
     static std::string ThumbnailName(const std::string& thumFile);
 
     // Reads the list into the text and leaves the file; false (text empty) when there is no list
-    // or it cannot be read. A list longer than kMaxListBytes throws PexaError (text empty).
+    // or it cannot be read (then Unreadable() tells which). A list longer than kMaxListBytes
+    // throws PexaError (text empty).
     bool ReadAssetList();
+    // The list is there but could not be opened or read.
+    bool Unreadable() const { return fUnreadable; }
     void StripCarriageReturns();
-    // Turns the text into the records, in file order. A list of more than kMaxRecords dresses
-    // throws PexaError and leaves no record of it.
+    // Turns the text into the records, in file order, and keeps each section's own text and the
+    // text the reading did not reach (after the empty line that ends the list, or all of it when
+    // it does not begin with a section). A list of more than kMaxRecords dresses throws
+    // PexaError and leaves no record of it.
     void ParseAssetRecords();
     void ParseKeyValueLine(DownloadRecord& record, const std::string& line);
     // Appends the 25 picture names of every record, in file order.
@@ -44,6 +50,16 @@ public:
     void AddNumberedImageName(const std::string& name, int32_t n);
     // Deletes the list, once its dresses are installed; PexaError when it cannot.
     void DeleteAssetList();
+    // Leaves in the list only what is still to install: the sections of the records that are
+    // not done (done[i] for record i), the sections refused for their names, and the text that
+    // was not read. Deletes the list when nothing is left. The new list replaces the old one
+    // whole (written beside it, then renamed); PexaError when it cannot.
+    void KeepUndone(const std::vector<bool>& done);
+
+    // The text of record i's section, as it stood in the list (carriage returns removed).
+    const std::string& SectionText(size_t record) const { return fSectionText[record]; }
+    // What the reading did not reach; empty when it read the whole list.
+    const std::string& Unread() const { return fUnread; }
 
     const std::string& DressesFolder() const { return fDressesFolder; }
     std::string& Text() { return fText; }
@@ -58,4 +74,8 @@ private:
     std::vector<std::unique_ptr<DownloadRecord>> fRecords;
     std::vector<std::string> fImageNames;
     int32_t fRejected = 0;
+    bool fUnreadable = false;
+    std::vector<std::string> fSectionText;      // one a record
+    std::vector<std::string> fRejectedText;     // the sections refused for their names
+    std::string fUnread;
 };

@@ -49,6 +49,11 @@ bool CSewingAsset::FindStoredDownload()
     if (!FindRow(game, fRecord->PreviewFile, row))
         return false;
     *fRecord = row;
+    // A row whose preview picture is not there (a visit stopped between the two): the preview is
+    // fetched again, under the name its own row gives it.
+    PexaDataBase* pictures = fStore ? fStore->GetDatabase(0) : nullptr;
+    if (pictures && !fRecord->PreviewFile.empty() && !pictures->ChunkExistsByName(kPexaCanvasClassID, fRecord->PreviewFile))
+        fNeedsPreview = true;
     return true;
 }
 
@@ -60,9 +65,12 @@ bool CSewingAsset::DownloadPreview(CCmnInternet& client)
     const std::string& name = fRecord->PreviewFile;
     if (!pictures || name.empty())
         return false;
-    // The preview's name is not yet a downloads row: a stored picture of that name is
-    // something else's.
-    if (pictures->ChunkExistsByName(kPexaCanvasClassID, name)) {
+    CTrn2Database game(kGameDatabase, kLxSearchPath);
+    DownloadRecord row;
+    const bool ownRow = FindRow(game, name, row);
+    // Without a downloads row of its own, a stored picture of the preview's name is something
+    // else's.
+    if (!ownRow && pictures->ChunkExistsByName(kPexaCanvasClassID, name)) {
         std::fprintf(stderr, "sewing room: preview %s skipped: the game has a picture of that name\n", name.c_str());
         return false;
     }
@@ -72,12 +80,16 @@ bool CSewingAsset::DownloadPreview(CCmnInternet& client)
         std::fprintf(stderr, "sewing room: preview %s skipped: %s\n", name.c_str(), why.c_str());
         return false;
     }
-    CTrn2Database game(kGameDatabase, kLxSearchPath);
+    // The row comes before the picture: a visit stopped between the two leaves a row whose
+    // preview the next visit fetches again, never a picture that no row names.
+    if (!ownRow)
+        game.SaveDownload(*fRecord);
     if (!CTrn2Database::LoadPngCanvas(name, landed, pictures, true, false)) {
         std::fprintf(stderr, "sewing room: preview %s skipped: the picture does not read\n", name.c_str());
+        if (!ownRow)
+            game.DeleteDownloadRows(*fRecord);
         return false;
     }
-    game.SaveDownload(*fRecord);
     fAvailable = true;
     return true;
 }

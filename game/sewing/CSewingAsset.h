@@ -24,11 +24,12 @@ public:
     CSewingAsset(std::unique_ptr<DownloadRecord> record, LxPXTDatabase* store, bool buildVirtualBase = true);
     ~CSewingAsset() override;
 
-    // A downloads row with the record's preview name takes the record's place.
+    // A downloads row with the record's preview name takes the record's place; when its preview
+    // picture is not stored, the preview is fetched again.
     bool FindStoredDownload();
-    // Fetches the preview and stores it; false (and the preview is not available) when it
-    // does not arrive, is too large, does not read, or its name belongs to a stored picture that
-    // is not this dress's preview.
+    // Fetches the preview and stores it, after the downloads row that names it; false (and the
+    // preview is not available) when it does not arrive, is too large, does not read, or its
+    // name belongs to a stored picture that no row of this dress names.
     bool DownloadPreview(CCmnInternet& client);
     // The first time: the record is refreshed from its downloads row and the stored preview
     // picture is shown.

@@ -32,19 +32,6 @@ bool AllDigits(std::string_view text)
     return true;
 }
 
-// The form the dressing engine looks a plain whole dress's picture up by: name_view_1111_rest.
-bool HasDressPictureForm(std::string_view name)
-{
-    const size_t first = name.find('_');
-    if (first == 0 || first == std::string_view::npos)
-        return false;
-    const size_t second = name.find('_', first + 1);
-    if (second == std::string_view::npos || second == first + 1)
-        return false;
-    const std::string_view rest = name.substr(second + 1);
-    return rest.size() > 5 && rest.substr(0, 5) == "1111_";
-}
-
 }  // namespace
 
 void Trn2DebugLine(const std::string& text)
@@ -98,7 +85,8 @@ std::vector<std::string> CSewingAssetDownloader::DressFileNames(const DownloadRe
     for (const char* view : {"1", "2", "3", "4"})
         for (const std::string* body : {&r.Body1, &r.Body2, &r.Body3, &r.Body4, &r.Body5, &r.Body6})
             names.push_back(*body + view);
-    names.push_back(r.ThumFile.size() >= 4 ? r.ThumFile.substr(0, r.ThumFile.size() - 4) : std::string());
+    // A thumbnail value shorter than its extension is taken whole.
+    names.push_back(r.ThumFile.size() >= 4 ? r.ThumFile.substr(0, r.ThumFile.size() - 4) : r.ThumFile);
     return names;
 }
 
@@ -159,41 +147,61 @@ bool CSewingAssetDownloader::IsChildPictureName(const std::string& name)
 bool CSewingAssetDownloader::MayTake(const DownloadRecord& record, CTrn2VdkDbase& game, PexaDataBase* pictures,
                                      DressClaims* claims, std::string& why)
 {
-    return MayTake(DressFileNames(record), DressRef(record), game, pictures, claims, why);
+    return MayTake(DressFileNames(record), DressRef(record), record.PreviewFile, game, pictures, claims, why);
+}
+
+bool CSewingAssetDownloader::IsClaimRowOf(const DownloadRecord& row, const std::string& previewFile,
+                                          const std::vector<std::string>& names)
+{
+    if (!row.Downloaded)
+        return false;
+    if (!previewFile.empty())
+        return row.PreviewFile == previewFile;
+    return row.PreviewFile.empty() && DressFileNames(row) == names;
+}
+
+std::set<std::string> CSewingAssetDownloader::OwnNames(CTrn2VdkDbase& game, const std::string& previewFile,
+                                                       const std::vector<std::string>& names)
+{
+    std::vector<DownloadRecord> rows;
+    game.GetDownloads(rows);
+    std::set<std::string> own, others;
+    for (const DownloadRecord& row : rows) {
+        if (!row.Downloaded)
+            continue;
+        const std::vector<std::string> listed = DressFileNames(row);
+        (IsClaimRowOf(row, previewFile, names) ? own : others).insert(listed.begin(), listed.end());
+    }
+    // A name that another dress's record lists too is not this dress's alone.
+    for (const std::string& name : others)
+        own.erase(name);
+    return own;
 }
 
 bool CSewingAssetDownloader::MayTake(const std::vector<std::string>& names, const std::string& ref,
-                                     CTrn2VdkDbase& game, PexaDataBase* pictures, DressClaims* claims,
-                                     std::string& why)
+                                     const std::string& previewFile, CTrn2VdkDbase& game, PexaDataBase* pictures,
+                                     DressClaims* claims, std::string& why)
 {
     if (names.size() != size_t(kFilesPerDress)) {
         why = "a dress has 25 pictures";
         return false;
     }
-    for (size_t i = 0; i < names.size(); ++i) {
-        // An empty body or thumbnail name gives a name of one digit or none.
-        if (names[i].size() <= (i + 1 < names.size() ? 1u : 0u)) {
-            why = "a picture name is missing";
+    // An unnamed picture cannot be stored under its name.
+    for (const std::string& name : names)
+        if (name.empty()) {
+            why = "a picture name is empty";
             return false;
         }
-    }
+    for (const std::string& name : names)
+        if (name.front() == CStagedPictures::StagingName("").front()) {
+            why = "the name " + name + " is a staging name";
+            return false;
+        }
     for (const std::string& name : names)
         if (IsChildPictureName(name)) {
             why = "the name " + name + " belongs to a child's pictures";
             return false;
         }
-    const std::string prefix = ref + "_";
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        if (ref.size() != 4 || name.rfind(prefix, 0) != 0) {
-            why = "the picture " + name + " is not named after the dress " + ref;
-            return false;
-        }
-        if (i + 1 < names.size() && !HasDressPictureForm(name)) {
-            why = "the picture " + name + " is not named as a dress picture (" + ref + "_..._1111_...)";
-            return false;
-        }
-    }
     if (claims) {
         if (claims->refs.count(ref)) {
             why = "another dress of this download is called " + ref;
@@ -206,19 +214,21 @@ bool CSewingAssetDownloader::MayTake(const std::vector<std::string>& names, cons
             }
     }
     bool othersRow = false;
-    const bool own = HasOwnRow(game, ref, names.back(), othersRow);
+    HasOwnRow(game, ref, names.back(), othersRow);
     if (othersRow) {
         why = "another dress is called " + ref;
         return false;
     }
-    // A new dress takes no stored picture; a registered one replaces only the pictures in its
-    // own names, which no other dress, garment or child can have.
-    if (!own && pictures)
+    // A stored picture may be replaced only when the dress's own record lists it (and no other
+    // dress's does): the pictures it stored itself. Every other name must be free.
+    if (pictures) {
+        const std::set<std::string> own = OwnNames(game, previewFile, names);
         for (const std::string& name : names)
-            if (pictures->ChunkExistsByName(kPexaCanvasClassID, name)) {
+            if (!own.count(name) && pictures->ChunkExistsByName(kPexaCanvasClassID, name)) {
                 why = "the game has a picture called " + name;
                 return false;
             }
+    }
     if (claims) {
         claims->refs.insert(ref);
         claims->names.insert(names.begin(), names.end());

@@ -1,18 +1,19 @@
-// The download of the dresses the player asked for, as many files a main-loop pass as fit in
-// the pass's time (DownloadFor): each dress is a queue entry with the names of its 25 pictures
-// (six bodies in four numbered views, then the thumbnail). A picture lands in the dresses folder
-// under a name of our own, is checked and staged in the shared picture store at once, and its
-// file goes. A dress finishes only when all 25 pictures arrived and were staged; a picture that
-// fails twice, is too large or does not read ends its dress there, and its staged pictures are
-// taken out again. The staged pictures take their names, and reach the disk in one commit, only
-// when the dress is registered, so a failed update leaves the dress that was there before whole.
+// The download of the dresses the player asked for, one file a main-loop pass (DownloadStep;
+// DownloadFor takes as many as fit in a time): each dress is a queue entry with the names of its
+// 25 pictures (six bodies in four numbered views, then the thumbnail). A picture lands in the
+// dresses folder under a name of our own, is checked and staged in the shared picture store at
+// once, and its file goes. A dress finishes only when all 25 pictures arrived and were staged; a
+// picture that fails twice, is too large or does not read ends its dress there, and its staged
+// pictures are taken out again. The staged pictures take their names, and reach the disk in one
+// commit, only when the dress is registered, so a failed update leaves the dress that was there
+// before whole.
 //
-// The names a dress may take (the same for the installer): every picture name begins with the
-// dress's name (its first four characters) and "_", and its 24 layer pictures have the form the
-// dressing engine looks up for a plain whole dress (name_view_1111_...); no name has the form the
-// game gives a child's pictures. A new dress takes no name that a stored picture holds and no
-// dress name of another garment; a dress that is registered already (its own row) replaces the
-// pictures in its own names. No two dresses of one download share a name.
+// The names a dress may take (the same for the installer): none of the form the game gives a
+// child's pictures, none that two dresses of one download share, and no stored picture unless
+// the dress's own download record lists it: a dress whose record says it was downloaded (the
+// record is written before its pictures are kept) owns the pictures that record names, and a
+// later download or installation of it, also one that completes an interrupted one, may
+// replace exactly those. Every other name must be free.
 #pragma once
 
 #include "game/database/Trn2Records.h"
@@ -67,20 +68,29 @@ public:
     CSewingAssetDownloader& operator=(const CSewingAssetDownloader&) = delete;
 
     // The 25 names of a dress in download order: Body1 to Body6 with "1", then with "2", "3"
-    // and "4", then the thumbnail's name without its 4-character extension.
+    // and "4", then the thumbnail's name without its 4-character extension (a shorter value
+    // whole).
     static std::vector<std::string> DressFileNames(const DownloadRecord& record);
     // The name of the dress row the dress gets: the first four characters of its first picture.
     static std::string DressRef(const DownloadRecord& record);
     // Whether the dress may be downloaded or installed under these 25 names (the rules above);
-    // claims (may be null) holds what dresses queued before took, and takes this dress's names
-    // when it may.
-    static bool MayTake(const std::vector<std::string>& names, const std::string& ref, CTrn2VdkDbase& game,
-                        PexaDataBase* pictures, DressClaims* claims, std::string& why);
+    // previewFile identifies its download record (empty for the installer's dresses, whose
+    // record is then the one that lists the same names); claims (may be null) holds what
+    // dresses queued before took, and takes this dress's names when it may.
+    static bool MayTake(const std::vector<std::string>& names, const std::string& ref, const std::string& previewFile,
+                        CTrn2VdkDbase& game, PexaDataBase* pictures, DressClaims* claims, std::string& why);
     static bool MayTake(const DownloadRecord& record, CTrn2VdkDbase& game, PexaDataBase* pictures, DressClaims* claims,
                         std::string& why);
     // Whether the dress row of that name is this dress's own; othersRow tells whether a garment
     // row of something else, of any layer, has the name.
     static bool HasOwnRow(CTrn2VdkDbase& game, const std::string& ref, const std::string& thumb, bool& othersRow);
+    // Whether a download record is the claim of that dress: it says the dress was downloaded and
+    // is the dress's (the same preview, or for a dress without one the same 25 names).
+    static bool IsClaimRowOf(const DownloadRecord& row, const std::string& previewFile,
+                             const std::vector<std::string>& names);
+    // The stored names the dress owns: those its claim records list and no other claim lists.
+    static std::set<std::string> OwnNames(CTrn2VdkDbase& game, const std::string& previewFile,
+                                          const std::vector<std::string>& names);
     // Whether a name has the form the game gives a child's pictures (models, outfits, portraits).
     static bool IsChildPictureName(const std::string& name);
 

@@ -3,6 +3,7 @@
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
+#include "engine/Stream/Database/PexaDBObject.h"
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 #include "game/database/CTrn2Database.h"
@@ -147,10 +148,19 @@ bool CStagedPictures::Keep(std::string& why)
             why = "the picture " + name + " was not staged";
             return false;
         }
-    // The earlier pictures of these names go first; one that a holder keeps locked stops the
-    // set before anything is renamed.
-    // Nothing is committed between the deletions and the renaming: the one commit at the end
-    // writes both.
+    // An earlier picture of one of these names that a holder keeps locked (shown on the screen)
+    // cannot go: the set stops before any earlier picture is deleted.
+    PexaFormattedStream::ChunkClass* canvases = fStore->GetStream().FindClass(kPexaCanvasClassID);
+    for (const std::string& name : names) {
+        const PexaFormattedStream::Chunk* earlier =
+            canvases ? fStore->GetStream().FindChunkByName(canvases, name) : nullptr;
+        if (earlier && earlier->object && earlier->object->GetLockCount() > 0) {
+            why = "the picture " + name + " is in use";
+            return false;
+        }
+    }
+    // Then the earlier pictures go. Nothing is committed between the deletions and the
+    // renaming: the one commit at the end writes both.
     for (const std::string& name : names) {
         if (fStore->ChunkExistsByName(kPexaCanvasClassID, name))
             if (PexaDBObject* earlier = fStore->GetOrCreateByName(kPexaCanvasClassID, name)) {

@@ -40,7 +40,6 @@ CTrn2Sewing::CTrn2Sewing() : fDownloader(this, &fStore)
     LoadData();
     CreateDialog();
     fList = std::make_unique<CSewingDownload>(this);
-    DropOldPreviews();
     InitPaging();
     fVoice = std::make_unique<CSewingVO>(&fBuilder);
     fNothingOffered = fPreviews.empty();
@@ -92,43 +91,13 @@ void CTrn2Sewing::CreateDialog()
 
 void CTrn2Sewing::AddAsset(std::unique_ptr<DownloadRecord> record)
 {
-    if (!record->PreviewFile.empty())
-        fListedPreviews.insert(record->PreviewFile);
+    // Only a preview that is not available is dropped: an imported dress is offered again.
     auto asset = std::make_unique<CSewingAsset>(std::move(record), &fStore, true);
-    if (!asset->IsAvailable() || asset->Record().Imported)
+    if (!asset->IsAvailable())
         return;
     asset->Hide(true);
     fDialog->AddChild(asset.get());  // linked under the dialog; deleted by the module first
     fPreviews.push_back(std::move(asset));
-}
-
-void CTrn2Sewing::DropOldPreviews()
-{
-    PexaDataBase* pictures = fStore.GetDatabase(0);
-    if (!pictures)
-        return;
-    CTrn2Database game(kGameDatabase, kLxSearchPath);
-    std::vector<DownloadRecord> rows;
-    game.GetDownloads(rows);
-    const bool listRead = fList && fList->PageRead();
-    bool dropped = false;
-    for (DownloadRecord& row : rows) {
-        if (row.PreviewFile.empty() || CSewingAssetDownloader::IsChildPictureName(row.PreviewFile))
-            continue;
-        const bool unlisted = listRead && !fListedPreviews.count(row.PreviewFile);
-        if (!row.Imported && !unlisted)
-            continue;
-        // An installed dress keeps its row: it says the dress is had. An unlisted one that was
-        // never installed leaves nothing; its row goes before its picture.
-        if (!row.Imported)
-            game.DeleteDownloadRows(row);
-        if (pictures->ChunkExistsByName(kPexaCanvasClassID, row.PreviewFile)) {
-            CTrn2Database::DeleteCanvas(pictures, row.PreviewFile);
-            dropped = true;
-        }
-    }
-    if (dropped)
-        pictures->Commit();
 }
 
 void CTrn2Sewing::InitPaging()
@@ -313,11 +282,11 @@ void CTrn2Sewing::DoPeriodical()
             HideProgressBar();
             fDownloading = false;
         } else {
+            // One file a pass; the bar shows the file this pass takes as done.
             const int32_t done = total - fDownloader.PendingFileCount();
+            SetProgress(100 * (done + 1) / total);
             Trn2DebugLine(std::to_string(done) + "/" + std::to_string(total) + "\n");
-            fDownloader.DownloadFor(CSewingAssetDownloader::kPassBudgetMs);
-            // The frame of this pass shows the files dealt with so far.
-            SetProgress(100 * (total - fDownloader.PendingFileCount()) / total);
+            fDownloader.DownloadStep();
         }
         if (fDownloading && fDownloader.IsQueueEmpty()) {
             Trn2DebugLine("FINISHED\n");

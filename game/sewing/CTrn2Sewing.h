@@ -1,8 +1,8 @@
 // The sewing room: the dresses of the web list page as previews, three to a page; the player
 // pages left and right, downloads the dresses of the shown page and leaves to the garden by the
 // dragonfly. First come the previews the picture store does not hold yet, one a main-loop pass;
-// then, after the player agreed, the 25 pictures of each dress behind a progress bar, as many a
-// pass as fit in the pass's time. A dress whose pictures all arrived is registered as a
+// then, after the player agreed, the 25 pictures of each dress behind a progress bar, one file a
+// pass. A dress whose pictures all arrived is registered as a
 // whole-dress garment, so that the dressing engine offers it from then on.
 #pragma once
 
@@ -76,9 +76,6 @@ public:
 
 private:
     void LoadData();
-    // Takes out the previews no longer needed: those of dresses installed, and (once the list
-    // was read) those of dresses the list no longer offers, with their rows.
-    void DropOldPreviews();
     void CreateDialog();
     void InitPaging();
     void LayoutPage();
@@ -120,5 +117,4 @@ private:
     bool fDownloading = false;
     bool fProgressShown = false;
     bool fNothingOffered = false;
-    std::set<std::string> fListedPreviews;  // the preview names the list offers
 };

@@ -59,6 +59,10 @@ std::string CMainApplicationStarter::DescribeError(int32_t code, const std::stri
 
 CMainApplicationStarter::CMainApplicationStarter()
 {
+    if (!fRunLock.TryTake()) {
+        std::fprintf(stderr, "TRN2: the dress installer is running; the game starts when it is done.\n");
+        fRunLock.Take();
+    }
     LxVDKDatabase::StartKit();
     fKitStarted = true;
 
@@ -87,8 +91,7 @@ void CMainApplicationStarter::ReadSessionAndTexts()
     try {
         database = std::make_unique<CTrn2Database>("Data\\General\\LxData.vdb", kLxSearchPath);
         SessionRecord session;
-        const bool stored = database->GetSession(session);
-        const bool internetBefore = session.Internet;
+        database->GetSession(session);
         session.Internet = false;
         std::string iniPath;
         FILE* f = nullptr;
@@ -100,9 +103,8 @@ void CMainApplicationStarter::ReadSessionAndTexts()
                 session.Internet = std::atoi(line) == 1;
             std::fclose(f);
         }
-        // Written back only when there was no session yet or the setting changed.
-        if (!stored || session.Internet != internetBefore)
-            database->SaveSession(session);
+        // Written back on every start: the session says what this start found.
+        database->SaveSession(session);
         std::string* const texts[] = {&fDiscFolder, &fQuickTimeError, &fDisplayError,
                                       &fSoundError, &fWindowTitle,    &fDiscLabel};
         static_assert(std::size(texts) == std::size(kStartUpTexts));

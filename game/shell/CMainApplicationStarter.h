@@ -1,7 +1,13 @@
 // Brings the game up in its constructor and takes it down in its destructor. The program main
 // creates it right after the application object and runs the module loop only when the quit
 // flag stayed clear; any failure shows an alert and sets the flag.
+//
+// The starter holds the run lock (CTrn2RunLock) from its first step to its last: the dress
+// installer meets it and changes nothing while the game runs; a game started while the
+// installer writes waits for it.
 #pragma once
+
+#include "game/database/CTrn2RunLock.h"
 
 #include <string>
 
@@ -22,6 +28,7 @@ public:
     bool IsSoundStarted() const { return fSoundStarted; }
     bool IsQuickTimeStarted() const { return fQuickTimeStarted; }
     bool IsKitStarted() const { return fKitStarted; }
+    bool HoldsRunLock() const { return fRunLock.IsHeld(); }
 
     void StartQuickTime(bool& quit, bool& quickTimeStarted);
     void SetUpDisplay(const std::string& title, bool fullScreen, bool& quit);
@@ -53,4 +60,5 @@ private:
     std::string fQuickTimeError;
     std::string fDisplayError;
     std::string fSoundError;
+    CTrn2RunLock fRunLock;  // let go of last, after the shutdown
 };

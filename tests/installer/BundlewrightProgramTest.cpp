@@ -6,6 +6,8 @@
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 #include "platform/vdb/Vdb.h"
+#include "LxToolsII/Sources/LxLocations.h"
+#include "game/database/CTrn2RunLock.h"
 #include "platform/win32/Kernel32.h"
 #include "tests/installer/InstallerGame.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
@@ -234,13 +236,17 @@ TEST_F(BundlewrightProgram, ADressTakesOnlyItsOwnNamesAndNoneTwice)
         std::string thumb;
         std::string why;
     };
+    std::vector<std::string> fresh;
+    for (int i = 1; i <= 6; ++i)
+        fresh.push_back("NW05_A_1111_B" + std::to_string(i) + "_1");
     const Case cases[] = {
-        // Reinstalls of the installed dress (its own row) naming another dress's, a child's
-        // outfit's or a hair picture's names.
-        {"another dress's", with(rose, 5, "MD02_A_1111_B6_1"), "RS01_thumb",
-         "the picture MD02_A_1111_B6_11 is not named after the dress RS01"},
-        {"a child's", with(rose, 5, "7OF"), "RS01_thumb", "the name 7OF1 belongs to a child's pictures"},
-        {"not a dress's form", with(rose, 5, "RS01_2D_H2_S_2020_1_"), "RS01_thumb", "is not named as a dress picture"},
+        // A new dress naming a picture of an installed one, a child's outfit's name or a
+        // staging name.
+        {"another dress's", with(fresh, 5, "MD02_1_1111_B6_1_"), "NW05_thumb",
+         "the game has a picture called MD02_1_1111_B6_1_1"},
+        {"another dress's thumbnail", fresh, "RS01_thumb", "the game has a picture called RS01_thumb"},
+        {"a child's", with(fresh, 5, "7OF"), "NW05_thumb", "the name 7OF1 belongs to a child's pictures"},
+        {"a staging name", with(fresh, 2, "~NW05_"), "NW05_thumb", "not plain file names"},
         // A new dress in the names the game gives a child's pictures.
         {"child", std::vector<std::string>(6, "9P"), "9P1_thumb", "belongs to a child's pictures"},
         {"outfit", with(std::vector<std::string>(6, "9OF1_A_1111_B1_"), 0, "9OF1_A_1111_B1_"), "9OF1",
@@ -254,6 +260,23 @@ TEST_F(BundlewrightProgram, ADressTakesOnlyItsOwnNamesAndNoneTwice)
         EXPECT_EQ(ReadAll(game / "Data" / "General" / "LxData.pxt"), before) << c.title;
         for (const auto& entry : fs::directory_iterator(dresses))
             fs::remove(entry.path());
+    }
+
+    // A dress whose first body has fewer than four characters and whose thumbnail is shorter
+    // than an extension installs, named by the whole values, whatever its pictures are called.
+    {
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc)
+            << dress("short", {"ab", "c_1", "d", "e2", "f_", "g"}, "tb");
+        std::string list = ReadAll(dresses / "assets.txt");
+        list.replace(list.find("thumbn = tb.png"), 15, "thumbn = tb");
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list;
+        const std::string said = Run();
+        EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
+        const std::vector<std::string> rows = DressRows();
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "ab|tb|1111|1"), rows.end()) << said;
+        const std::vector<std::string> canvases = Canvases();
+        for (const char* name : {"ab1", "c_14", "g3", "tb"})
+            EXPECT_TRUE(std::binary_search(canvases.begin(), canvases.end(), name)) << name;
     }
 
     // Two new dresses of one list sharing picture names (one name and thumbnail, so that the
@@ -388,6 +411,15 @@ TEST_F(BundlewrightProgram, OnADisplayTheInstallerAnswersInAWindow)
         if (!shown)
             usleep(100 * 1000);
     }
+    // While the box waits, the installer holds none of the game's files.
+    std::vector<std::string> held;
+    for (const char* file : {"LxData.pxt", "LxData.lck"}) {
+        const int fd = open((game / "Data" / "General" / file).c_str(), O_RDWR | O_CREAT, 0644);
+        if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+            held.push_back(file);
+        if (fd >= 0)
+            close(fd);
+    }
     int status = 0;
     const bool waiting = waitpid(installer, &status, WNOHANG) == 0;
     kill(installer, SIGKILL);
@@ -397,7 +429,138 @@ TEST_F(BundlewrightProgram, OnADisplayTheInstallerAnswersInAWindow)
 
     EXPECT_TRUE(shown) << "a window called Alert on the display\n" << ReadAll(log);
     EXPECT_TRUE(waiting) << "the installer waits for the parent's answer";
+    EXPECT_TRUE(held.empty()) << "held while the box waits: " << held.front();
     EXPECT_EQ(ReadAll(log).find("[Alert]"), std::string::npos) << "the message is in the window only";
     // The message comes last: the dresses are in.
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
+}
+
+namespace {
+
+void Execute(const std::string& sql)
+{
+    VdbDatabase db;
+    db.Open("G:\\Data\\General\\LxData.vdb");
+    db.Execute(sql);
+}
+
+}  // namespace
+
+// An installation stopped after the second dress's pictures were kept and before its dress row
+// was written leaves the pictures, the record that names them as that dress's and the list: the
+// next run finds the first dress in the game (and leaves the record alone), completes the
+// second and consumes the list.
+TEST_F(BundlewrightProgram, AnInstallStoppedAfterThePicturesWereKeptCompletesOnTheNextRun)
+{
+    DropPackage();
+    ASSERT_NE(Run().find("Dresses added: 2"), std::string::npos);
+    // What the stop leaves: no dress row, the record downloaded but not imported, and the
+    // package as it was dropped.
+    Execute("DELETE FROM T_DolRef WHERE Ref = 'MD02'");
+    ASSERT_EQ(Rows("SELECT * FROM T_Downloads", {"Body1", "Downloaded", "Imported"}),
+              (std::vector<std::string>{"MD02_1_1111_B1_1_|1|1"}));
+    Execute("UPDATE T_Downloads SET Imported = 0");
+    DropPackage();
+
+    const std::string said = Run();
+    EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
+    EXPECT_NE(said.find("in the game already: RS01_1_1111_B1_1_"), std::string::npos) << said;
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
+    EXPECT_EQ(Rows("SELECT * FROM T_Downloads", {"Body1", "Downloaded", "Imported"}),
+              (std::vector<std::string>{"MD02_1_1111_B1_1_|1|1"}));
+    const std::vector<std::string> canvases = Canvases();
+    EXPECT_EQ(canvases.size(), 50u);
+    EXPECT_FALSE(StagedLeft(canvases));
+    EXPECT_TRUE(fs::is_empty(dresses));
+}
+
+// What a run does not install stays in the list, so that the next run installs it: the dresses
+// after an empty line, a dress whose picture is repaired; a list that does not read at all is
+// kept as it is; and a message says each plainly.
+TEST_F(BundlewrightProgram, WhatIsNotInstalledStaysInTheListForTheNextRun)
+{
+    DropPackage();
+    const std::string list = ReadAll(dresses / "assets.txt");
+    const std::string meadow = list.substr(list.find("[Meadow]"));
+    const std::string rose = list.substr(0, list.find("[Meadow]"));
+
+    // An empty line ends the list after the first dress.
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose + "\n" + meadow;
+    std::string said = Run();
+    EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
+    EXPECT_NE(said.find("Only part of the list of new dresses (assets.txt) was read"), std::string::npos) << said;
+    EXPECT_EQ(ReadAll(dresses / "assets.txt"), meadow);
+    said = Run();
+    EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Only part"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(dresses / "assets.txt"));
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
+
+    // Installed already: said so, not counted as added, and nothing changes.
+    DropPackage();
+    const std::string pictures = ReadAll(game / "Data" / "General" / "LxData.pxt");
+    said = Run();
+    EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
+    EXPECT_NE(said.find("in the game already: RS01_1_1111_B1_1_, MD02_1_1111_B1_1_"), std::string::npos) << said;
+    EXPECT_EQ(said.find("The new dresses are in the game now"), std::string::npos) << said;
+    EXPECT_EQ(ReadAll(game / "Data" / "General" / "LxData.pxt"), pictures);
+    EXPECT_TRUE(fs::is_empty(dresses));
+
+    // A list that does not begin with a dress.
+    const std::string garbage = "hello\nthis is no list\n" + rose;
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << garbage;
+    said = Run();
+    EXPECT_NE(said.find("could not be read"), std::string::npos) << said;
+    EXPECT_EQ(said.find("The new dresses are in the game now"), std::string::npos) << said;
+    EXPECT_EQ(ReadAll(dresses / "assets.txt"), garbage);
+    fs::remove(dresses / "assets.txt");
+
+    // A list that is there but does not open (a folder of that name here).
+    fs::create_directory(dresses / "assets.txt");
+    said = Run();
+    EXPECT_NE(said.find("The list of new dresses (assets.txt) could not be read. It is kept as it is."), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("There are no new dresses"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_directory(dresses / "assets.txt"));
+    fs::remove(dresses / "assets.txt");
+}
+
+TEST_F(BundlewrightProgram, ADressWhosePictureIsRepairedInstallsOnTheNextRun)
+{
+    DropPackage();
+    const std::string list = ReadAll(dresses / "assets.txt");
+    const std::string thumb = ReadAll(dresses / "RS01_thumb.png");
+    fs::remove(dresses / "RS01_thumb.png");
+    std::string said = Run();
+    EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
+    EXPECT_NE(said.find("stays in the dresses folder"), std::string::npos) << said;
+    EXPECT_EQ(ReadAll(dresses / "assets.txt"), list.substr(0, list.find("[Meadow]"))) << "the failed dress's section";
+    std::ofstream(dresses / "RS01_thumb.png", std::ios::binary) << thumb;
+    said = Run();
+    EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"MD02|MD02_thumb|1111|1", "RS01|RS01_thumb|1111|1"}));
+    EXPECT_TRUE(fs::is_empty(dresses));
+}
+
+// While the game runs (it holds the run lock) the installer opens nothing and changes nothing;
+// it lets go of its files before its message waits for an answer.
+TEST_F(BundlewrightProgram, WhileTheGameRunsTheInstallerChangesNothing)
+{
+    DropPackage();
+    const fs::path pictures = game / "Data" / "General" / "LxData.pxt";
+    const std::string before = ReadAll(pictures);
+    LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxFileLocation>("G:\\"));
+    {
+        CTrn2RunLock gameRuns;
+        ASSERT_TRUE(gameRuns.TryTake());
+        const std::string said = Run();
+        EXPECT_NE(said.find("The game is open."), std::string::npos) << said;
+    }
+    LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxAppFolder>());
+    EXPECT_EQ(ReadAll(pictures), before);
+    EXPECT_TRUE(DressRows().empty());
+    EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
+    EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
+    // Once the game has ended, the package installs.
+    EXPECT_NE(Run().find("Dresses added: 2"), std::string::npos);
 }

@@ -1,16 +1,22 @@
 // The installer run on a game that already has a picture named like one of a package dress's
-// pictures: that dress is skipped whole and the game's picture stays as it was.
+// pictures: that dress is skipped whole and the game's picture stays as it was; and a dress whose
+// pictures cannot take their names writes no row.
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "game/database/CTrn2Database.h"
+#include "game/sewing/CSewingAssetDownloader.h"
+#include "installer/AssetListFile.h"
+#include "installer/CBundlewright.h"
+#include "platform/vdb/Vdb.h"
 #include "tests/installer/InstallerGame.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,4 +100,55 @@ TEST_F(InstallerClash, AGamePictureOfTheSameNameKeepsTheDressOutAndStaysAsItWas)
     EXPECT_TRUE(fs::exists(dresses / (clash + ".png"))) << "the skipped dress's pictures stay for a later try";
     for (const std::string& body : Rows("SELECT * FROM T_Downloads", {"Body1"}))
         EXPECT_NE(body.rfind("MD02", 0), 0u) << "no download row says the skipped dress is in";
+}
+
+// A dress whose pictures cannot all take their names (one of its earlier pictures is held, as a
+// shown picture is) is skipped: no dress row is written, its record is what it was before, and
+// its pictures are as they were.
+TEST_F(InstallerClash, ADressWhosePicturesCannotBeKeptIsSkippedWithNoRowOfIt)
+{
+    // An installation of the first dress that stopped before its dress row: its pictures and its
+    // record are in, so the dress may replace them.
+    std::string list = InstallerGame::ReadAll(dresses / "assets.txt");
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list.substr(0, list.find("[Meadow]"));
+    ASSERT_NE(Run().find("Dresses added: 1"), std::string::npos);
+    {
+        VdbDatabase db;
+        db.Open(kGameDatabase);
+        db.Execute("DELETE FROM T_DolRef WHERE Ref = 'RS01'");
+        db.Execute("UPDATE T_Downloads SET Imported = 0");
+    }
+    const std::vector<std::string> recordBefore =
+        Rows("SELECT * FROM T_Downloads", {"Body1", "ThumFile", "Downloaded", "Imported"});
+    DropPackage();
+    const Picture before = Stored("RS01_1_1111_B1_1_1");
+    ASSERT_GT(before.width, 0);
+
+    CAssetListFile assets("G:\\Data\\General\\Dresses\\");
+    ASSERT_TRUE(assets.ReadAssetList());
+    assets.StripCarriageReturns();
+    assets.ParseAssetRecords();
+    assets.BuildImageList();
+    ASSERT_FALSE(assets.Records().empty());
+    const std::vector<std::string> names(assets.ImageNames().begin(),
+                                         assets.ImageNames().begin() + CAssetListFile::kNamesPerRecord);
+    std::string why;
+    Trn2InstallOutcome outcome;
+    {
+        LxPXTDatabase store;
+        ASSERT_GE(store.Open(kPictures, kLxFullPath, true, false, 2, kLxPXTBudget), 0);
+        auto* shown = static_cast<PexaCanvas*>(store.FindByName(kPexaCanvasClassID, "RS01_thumb", 0));
+        ASSERT_NE(shown, nullptr);
+        CTrn2Database gameDb(kGameDatabase, kLxFullPath);
+        DressClaims claims;
+        outcome = Trn2InstallDress("G:\\Data\\General\\Dresses\\", *assets.Records()[0], names, gameDb,
+                                   store.GetDatabase(0), claims, why);
+        shown->PexaDBObject::Unlock();
+    }
+    EXPECT_EQ(outcome, Trn2InstallOutcome::kSkipped);
+    EXPECT_EQ(why, "the picture RS01_thumb is in use");
+    EXPECT_TRUE(Rows("SELECT * FROM T_DolRef WHERE Ref = 'RS01'", {"Ref"}).empty()) << "no dress row";
+    EXPECT_EQ(Rows("SELECT * FROM T_Downloads", {"Body1", "ThumFile", "Downloaded", "Imported"}), recordBefore);
+    EXPECT_EQ(Stored("RS01_1_1111_B1_1_1"), before);
+    EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png")) << "the package stays";
 }

@@ -5,7 +5,9 @@
 // headless, as in every play test, and the installer a process of its own in the same group);
 // the test kills the whole group with SIGKILL after a random time, then looks at what is on the
 // disk: the picture file opens, every row written in the session finds the pictures it names,
-// and every row that the last completed save had written is there.
+// and every row that the last completed save had written is there. Then what the kill stopped
+// runs again (the room with the same download, the installer with the same package), and every
+// dress is in whole with its row, nothing left staged.
 //
 // A first run goes to the end unkilled: it times the session and gives the pictures each dress
 // stores. TRN2_CRASH_ROUNDS sets how many kills follow (4 unless set; `make crash-test` runs
@@ -34,6 +36,7 @@
 #include <SDL2/SDL_keycode.h>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <random>
@@ -289,7 +292,13 @@ protected:
         Play();
         Journal("stickers");
 
-        // The sewing room: the shop's first dress.
+        SewingPart();
+        InstallPart();
+    }
+
+    // The sewing room: the shop's first dress.
+    void SewingPart()
+    {
         LoopbackServer server(kSampleShopPort);
         OpenShop(server);
         StartAt("Sewing");
@@ -305,8 +314,11 @@ protected:
         if (IsBuilt("Garden"))
             script.WaitForModule("Garden", 3000).CloseWindow();
         Play();
+    }
 
-        // The dress package, installed by the installer program.
+    // The dress package, installed by the installer program.
+    void InstallPart()
+    {
         const fs::path dresses = folder / "Data" / "General" / "Dresses";
         fs::create_directories(dresses);
         for (const auto& entry : fs::directory_iterator(folder / "DressPackage"))
@@ -334,11 +346,15 @@ protected:
     };
 
     // A fresh copy of the game folder; the session in a child process, killed after delay
-    // (never, when negative).
-    Round RunSession(std::chrono::microseconds delay)
+    // (never, when negative). With a work of its own, that work runs on the folder as the last
+    // round left it, unkilled.
+    Round RunSession(std::chrono::microseconds delay, std::function<void()> work = {})
     {
-        fs::remove_all(folder);
-        fs::copy(pristine, folder, fs::copy_options::recursive);
+        if (!work) {
+            fs::remove_all(folder);
+            fs::copy(pristine, folder, fs::copy_options::recursive);
+            work = [this] { Session(); };
+        }
         journal = folder.string() + "_journal.txt";
         fs::remove(journal);
         const fs::path log = folder.string() + "_child.log";
@@ -353,7 +369,7 @@ protected:
                 ::close(fd);
             }
             try {
-                Session();
+                work();
             } catch (const PexaError& e) {
                 ADD_FAILURE() << "the session stopped: error " << e.code << " " << e.message;
             } catch (const VdbError& e) {
@@ -444,6 +460,45 @@ protected:
         }
     }
 
+    // After a kill: what the session had not finished runs again, the room with the same
+    // download, the installer with the same package; then every dress is in whole, with its
+    // row, and no picture is left staged.
+    void Resume(const Round& killed)
+    {
+        bool downloaded = false, installed = false;
+        for (const auto& [step, facts] : killed.journal) {
+            downloaded = downloaded || step == "download";
+            installed = installed || step == "install";
+        }
+        if (downloaded && installed)
+            return;
+        const Round again = RunSession(std::chrono::microseconds(-1), [&] {
+            if (!downloaded)
+                SewingPart();
+            if (!installed)
+                InstallPart();
+        });
+        if (!(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0)) {
+            std::ifstream childLog(folder.string() + "_child.log");
+            ADD_FAILURE() << "the work run again failed:\n" << std::string((std::istreambuf_iterator<char>(childLog)), {});
+        }
+        LxVDKDatabase::StartKit();
+        const Facts now = ReadFacts();
+        LxVDKDatabase::StopKit();
+        Pictures pictures("G:\\Data\\General\\LxData.pxt");
+        for (const auto& [ref, names] : dressPictures) {
+            bool row = false;
+            for (const std::string& fact : now)
+                row = row || fact.rfind("dress " + ref + " ", 0) == 0;
+            EXPECT_TRUE(row) << "the dress " << ref << " is registered once its work ran again";
+            for (const std::string& name : names)
+                EXPECT_TRUE(pictures.Holds(name)) << "the dress " << ref << " misses " << name;
+        }
+        for (const std::string& name : pictures.Names())
+            EXPECT_NE(name.front(), '~') << name << " is left staged";
+        EXPECT_FALSE(fs::exists(folder / "Data" / "General" / "Dresses" / "assets.txt")) << "the package is consumed";
+    }
+
     void Rounds();
 
     fs::path pristine;
@@ -514,6 +569,7 @@ void CrashPlay::Rounds()
         const Round round = RunSession(delay);
         journalled += int(round.journal.size());
         Check(round);
+        Resume(round);
     }
     std::printf("[ crash ] %d kills (seed %u), %d saves completed before them\n", rounds, seed, journalled);
 }

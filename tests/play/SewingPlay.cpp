@@ -1,6 +1,7 @@
 // The sewing room as a child plays it: the shop on a web server of this computer offers one
 // dress; the child skips the welcome, asks for the dress, watches the bar fill, flies back with
-// the dragonfly, and the dress is then one the dressing engine puts on.
+// the dragonfly, and the dress is then one the dressing engine puts on. And the dress installer,
+// started while the game runs, changes nothing.
 #include "tests/play/PlayHarness.h"
 
 #include "LxToolsII/Sources/LxPXTDatabase.h"
@@ -13,6 +14,16 @@
 #include "tests/game/web/LoopbackServer.h"
 
 #include <SDL2/SDL_keycode.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+#ifndef TRN2_INSTALLER_PATH
+#error "TRN2_INSTALLER_PATH names the installer program"
+#endif
 
 namespace {
 
@@ -107,6 +118,55 @@ TEST_F(SewingPlay, TheChildDownloadsADressAndTheDressingEngineWearsIt)
         };
         EXPECT_GT(dressPoints(pictures), 50) << "the dress shows over the model";
         EXPECT_EQ(dressPoints(nullptr), 0) << "its pictures are the downloaded ones";
+    });
+}
+
+// The installer started by a parent while the game shows a screen that holds none of the
+// dress files (the opening): it meets the running game, says so and changes nothing.
+class InstallerPlay : public PlayTest {
+protected:
+    InstallerPlay() { StartAt("Opening"); }
+
+    // Runs the installer from the game folder, as a parent would; what its message said.
+    std::string RunInstaller()
+    {
+        const std::filesystem::path program = folder / "BundlewrightDebug";
+        std::filesystem::copy_file(TRN2_INSTALLER_PATH, program, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        const std::filesystem::path log = folder / "installer.log";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string path = program.string();
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(InstallerPlay, TheInstallerMeetsTheRunningGameAndChangesNothing)
+{
+    const std::filesystem::path dresses = folder / "Data" / "General" / "Dresses";
+    std::filesystem::create_directories(dresses);
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "DressPackage"))
+        std::filesystem::copy_file(entry.path(), dresses / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::string said;
+    script.WaitForModule("Opening", 2000).Do([&] { said = RunInstaller(); }).CloseWindow();
+    Play();
+    EXPECT_NE(said.find("The game is open."), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::exists(dresses / "assets.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dresses / "RS01_thumb.png"));
+    WithDatabase([](CTrn2Database& db) {
+        std::vector<DolRefRecord> refs;
+        db.GetDolRefs(refs, kDolDresse, 0);
+        for (const DolRefRecord& r : refs)
+            EXPECT_NE(r.Ref, "RS01") << "nothing of the package is registered";
     });
 }
 

@@ -4,7 +4,11 @@
 #include "tests/game/sewing/SewingFixture.h"
 
 #include "game/sewing/CSewingAssetDownloader.h"
+#include "game/sewing/CStagedPictures.h"
 #include "game/web/SewingDownload.h"
+
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 
@@ -89,6 +93,69 @@ TEST_F(SewingDownloader, ADressReachesTheDiskInTheOneCommitThatKeepsIt)
             EXPECT_TRUE(db->ChunkExistsByName(kPexaCanvasClassID, name)) << name;
     for (const auto& chunk : db->GetStream().FindClass(kPexaCanvasClassID)->chunks)
         EXPECT_NE(chunk->name.front(), '~') << chunk->name << " left staged";
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG of that size at a Windows path, drawn by the engine's own writer.
+void WritePng(const std::string& path, int32_t width, int32_t height)
+{
+    PexaCanvas canvas;
+    canvas.SetSize(width, height, nullptr);
+    PexaWinFileStream file;
+    file.SetPath(PexaWinFilePath(path, 0, 0));
+    file.Open(kPexaFileWrite, true, false);
+    canvas.ExportPNG(file);
+    file.Close();
+}
+
+int32_t StoredWidth(const std::string& name)
+{
+    LxPXTDatabase store;
+    store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 1, kLxPXTBudget);
+    auto* canvas = static_cast<PexaCanvas*>(store.FindByName(kPexaCanvasClassID, name, 0));
+    if (!canvas)
+        return 0;
+    const int32_t width = canvas->GetWidth();
+    canvas->PexaDBObject::Unlock();
+    return width;
+}
+
+// A set whose last name is held by someone else (a picture on the screen) is refused before any
+// earlier picture of its names goes: the pictures it would have replaced are all still there.
+TEST_F(SewingDownloader, ASetRefusedForAHeldPictureDeletesNoneOfItsEarlierPictures)
+{
+    const std::vector<std::string> names = {"KP_a", "KP_b", "KP_c"};
+    {
+        LxPXTDatabase store;
+        store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, kLxPXTBudget);
+        PexaDataBase* db = store.GetDatabase(0);
+        ASSERT_NE(db, nullptr);
+        for (const std::string& name : names) {
+            PexaCanvas* earlier = CTrn2Database::GetCanvas(name, db);
+            earlier->SetSize(4, 4, nullptr);
+            CTrn2Database::StoreCanvas(earlier, db, true);
+        }
+        db->Commit();
+
+        CStagedPictures set(db, names);
+        for (size_t i = 0; i < names.size(); ++i) {
+            WritePng("G:\\" + names[i] + ".png", 8, 8);
+            std::string why;
+            ASSERT_TRUE(set.Stage(i, "G:\\" + names[i] + ".png", {16, 16}, true, false, why)) << why;
+        }
+        auto* held = static_cast<PexaCanvas*>(store.FindByName(kPexaCanvasClassID, names.back(), 0));
+        ASSERT_NE(held, nullptr);
+        std::string why;
+        EXPECT_FALSE(set.Keep(why));
+        EXPECT_EQ(why, "the picture KP_c is in use");
+        held->PexaDBObject::Unlock();
+        set.Drop();
+    }
+    for (const std::string& name : names)
+        EXPECT_EQ(StoredWidth(name), 4) << name;
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ TEST(SewingRoomParts, FillWidthsAndTheDressFilesInDownloadOrder)
     EXPECT_EQ(CSewingVO::PrincessCode(2), "KS");
 }
 
-// Each picture takes 5 ms: a pass (12 ms) takes three, so the bar moves by three files a pass.
-TEST_F(SewingRoom, DownloadsTheShownDressesAPassesTimeAtATimeAndRegistersThem)
+// One file a pass: the bar shows the file the pass takes as done, so the first pass shows 1 %.
+TEST_F(SewingRoom, DownloadsTheShownDressesAFileAPassAndRegistersThem)
 {
     std::vector<int32_t> percents;
     testing::internal::CaptureStderr();
@@ -94,8 +94,8 @@ TEST_F(SewingRoom, DownloadsTheShownDressesAPassesTimeAtATimeAndRegistersThem)
     Script().Then([&] {
         EXPECT_TRUE(gRoom->IsDownloading());
         EXPECT_NE(gRoom->ProgressDialog(), nullptr);
-        EXPECT_EQ(gRoom->LastPercent(), 4) << "100 x 3 / 75";
-        EXPECT_EQ(gRoom->LastFillWidth(), 6);
+        EXPECT_EQ(gRoom->LastPercent(), 1) << "100 x 1 / 75";
+        EXPECT_EQ(gRoom->LastFillWidth(), 1);
         EXPECT_EQ(gRoom->Downloader().Total(), 75);
         for (const char* button : {"DOWN_DOWNLOAD", "DOWN_NEXTRIGHT", "DOWN_NEXTLEFT"})
             EXPECT_TRUE(gRoom->Dialog()->FindButton(button)->IsDisabled()) << button;
@@ -126,10 +126,10 @@ TEST_F(SewingRoom, DownloadsTheShownDressesAPassesTimeAtATimeAndRegistersThem)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(app->GetNextModule(), &MakeGarden);
 
-    // 25 passes of three files: the bar shows 8%, 12%, ... 96% in the passes between the
+    // 75 passes of one file: the bar shows 100 x (done + 1) / 75 in the passes between the
     // first and the last, and the log gives the files done when each pass began.
     std::vector<int32_t> expected;
-    for (int32_t files = 6; files < 75; files += 3)
+    for (int32_t files = 2; files < 75; ++files)
         expected.push_back(100 * files / 75);
     EXPECT_EQ(percents, expected);
     std::vector<std::string> passLines, expectedLines;
@@ -137,7 +137,7 @@ TEST_F(SewingRoom, DownloadsTheShownDressesAPassesTimeAtATimeAndRegistersThem)
     for (std::string line; std::getline(lines, line);)
         if (line.ends_with("/75") || line == "FINISHED")
             passLines.push_back(line);
-    for (int32_t files = 0; files < 75; files += 3)
+    for (int32_t files = 0; files < 75; ++files)
         expectedLines.push_back(std::to_string(files) + "/75");
     expectedLines.push_back("FINISHED");
     EXPECT_EQ(passLines, expectedLines) << log;
@@ -300,55 +300,77 @@ DownloadRecord Record(const std::string& ref, const std::string& thumb = "")
     for (int i = 0; i < 6; ++i)
         *bodies[i] = ref + "_1_1111_" + kBodies[i] + "_1_";
     r.ThumFile = (thumb.empty() ? ref + "_thumb" : thumb) + ".png";
+    r.PreviewFile = (thumb.empty() ? ref : thumb) + "_preview.png";
     return r;
 }
 
 }  // namespace
 
-TEST_F(SewingRoom, ADressTakesOnlyItsOwnNamesNoChildsAndNoneOfAnotherQueuedDress)
+// A dress may take free names of any form, and stored pictures only where its own download
+// record (one that says it was downloaded) names them: never a child's names, another dress's
+// pictures or a garment's name.
+TEST_F(SewingRoom, ADressTakesFreeNamesAndOnlyThePicturesItsOwnRecordNames)
 {
     {
         VdbDatabase game;
         game.Open("G:\\Data\\General\\LxData.vdb");
-        // An installed dress, and a garment of another layer.
+        // An installed dress with its record, and a garment of another layer.
         AddRow(game, "T_DolRef", {{"IDDolRef", VdbValue(901)}, {"IDDolLayer", VdbValue(3)}, {"IDDolParam", VdbValue(0)},
                                   {"Ref", VdbValue("IN01")}, {"RefThumb", VdbValue("IN01_thumb")}, {"Texture", VdbValue("1111")}});
         AddRow(game, "T_DolRef", {{"IDDolRef", VdbValue(902)}, {"IDDolLayer", VdbValue(5)}, {"IDDolParam", VdbValue(0)},
                                   {"Ref", VdbValue("TP01")}, {"RefThumb", VdbValue("TP01_thumb")}, {"Texture", VdbValue("1111")}});
+        // Records: the installed dress's, one whose download stopped after its pictures were
+        // kept (downloaded, no dress row yet), one of a dress only previewed.
+        for (auto [ref, downloaded] : {std::pair{"IN01", true}, {"HF02", true}, {"HF01", false}}) {
+            DownloadRecord r = Record(ref);
+            AddRow(game, "T_Downloads", {{"Body1", VdbValue(r.Body1)}, {"Body2", VdbValue(r.Body2)}, {"Body3", VdbValue(r.Body3)},
+                                         {"Body4", VdbValue(r.Body4)}, {"Body5", VdbValue(r.Body5)}, {"Body6", VdbValue(r.Body6)},
+                                         {"ThumFile", VdbValue(r.ThumFile)}, {"PreviewFile", VdbValue(r.PreviewFile)},
+                                         {"Downloaded", VdbValue(downloaded)}, {"Imported", VdbValue(std::string(ref) == "IN01")}});
+        }
     }
     LxPXTDatabase store;
     store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, kLxPXTBudget);
     PexaDataBase* pictures = store.GetDatabase(0);
     ASSERT_NE(pictures, nullptr);
-    for (const std::string& name : std::vector<std::string>{"IN01_1_1111_B1_1_1", "IN01_thumb", "7P1", "7OF1", "OT01_1_1111_B1_1_1"}) {
+    for (const std::string& name : std::vector<std::string>{"IN01_1_1111_B1_1_1", "IN01_thumb", "7P1", "7OF1", "OT01_1_1111_B1_1_1",
+                                                            "HF01_1_1111_B1_1_1", "HF02_1_1111_B1_1_1", "HF02_thumb"}) {
         PexaCanvas* c = CTrn2Database::GetCanvas(name, pictures);
         c->SetSize(2, 2, nullptr);
         CTrn2Database::StoreCanvas(c, pictures, true);
     }
     CTrn2Database game("Data\\General\\LxData.vdb", kLxSearchPath);
 
-    auto named = [](DownloadRecord r, std::string DownloadRecord::*body, const std::string& value) {
-        r.*body = value;
+    auto named = [](DownloadRecord r, std::string DownloadRecord::*field, const std::string& value) {
+        r.*field = value;
         return r;
     };
+    DownloadRecord plain;
+    for (std::string* body : {&plain.Body1, &plain.Body2, &plain.Body3, &plain.Body4, &plain.Body5, &plain.Body6})
+        *body = "b" + std::to_string(body - &plain.Body1) + "_";
+    plain.Body1 = "ab";
+    plain.ThumFile = "tb";
+    plain.PreviewFile = "plain.png";
     struct Case {
         const char* what;
         DownloadRecord record;
         const char* why;  // empty: taken
     };
     const Case cases[] = {
-        {"an update of the installed dress over its own pictures", Record("IN01"), ""},
+        {"an update of the installed dress over the pictures its record names", Record("IN01"), ""},
         {"a new dress", Record("NW01"), ""},
+        {"a dress of a short name, a short thumbnail and pictures of any names", plain, ""},
+        {"a dress whose download stopped after its pictures were kept", Record("HF02"), ""},
+        {"a dress only previewed, over pictures of its names", Record("HF01"), "the game has a picture called HF01_1_1111_B1_1_1"},
+        {"another record of the installed dress's name over its pictures", named(Record("IN01"), &DownloadRecord::PreviewFile, "x.png"),
+         "the game has a picture called IN01_1_1111_B1_1_1"},
         {"an update naming a child's portrait", named(Record("IN01"), &DownloadRecord::Body6, "7P"),
          "the name 7P1 belongs to a child's pictures"},
         {"an update naming a child's outfit", named(Record("IN01"), &DownloadRecord::Body2, "7OF"),
          "the name 7OF1 belongs to a child's pictures"},
-        {"an update naming another dress's picture", named(Record("IN01"), &DownloadRecord::Body1, "OT01_1_1111_B1_1_"),
-         "is not named after the dress OT01"},
-        {"an update naming another dress's picture later", named(Record("IN01"), &DownloadRecord::Body3, "OT01_1_1111_B1_1_"),
-         "the picture OT01_1_1111_B1_1_1 is not named after the dress IN01"},
-        {"an update naming a picture not of a dress's form", named(Record("IN01"), &DownloadRecord::Body4, "IN01_2D_H2_"),
-         "is not named as a dress picture"},
+        {"an update naming another dress's picture", named(Record("IN01"), &DownloadRecord::Body3, "OT01_1_1111_B1_1_"),
+         "the game has a picture called OT01_1_1111_B1_1_1"},
+        {"a name of the staging form", named(Record("NW02"), &DownloadRecord::Body4, "~NW02_"), "is a staging name"},
         {"a new dress in a child's names", named(Record("NW02"), &DownloadRecord::ThumFile, "9OF1.png"),
          "the name 9OF1 belongs to a child's pictures"},
         {"a new dress named after a garment", Record("TP01"), "another dress is called TP01"},
@@ -369,10 +391,42 @@ TEST_F(SewingRoom, ADressTakesOnlyItsOwnNamesNoChildsAndNoneOfAnotherQueuedDress
     EXPECT_FALSE(CSewingAssetDownloader::MayTake(named(Record("NW01"), &DownloadRecord::Body1, "NW01_1_1111_X_1_"), game,
                                                  pictures, &claims, why));
     EXPECT_EQ(why, "another dress of this download is called NW01");
+    EXPECT_FALSE(CSewingAssetDownloader::MayTake(named(Record("NW04"), &DownloadRecord::Body5, "NW01_1_1111_B5_1_"), game,
+                                                 pictures, &claims, why));
+    EXPECT_EQ(why, "another dress of this download has a picture called NW01_1_1111_B5_1_1");
     EXPECT_TRUE(CSewingAssetDownloader::MayTake(Record("NW03"), game, pictures, &claims, why)) << why;
 }
 
-TEST_F(SewingRoom, AFailedUpdateKeepsTheInstalledDressAndOldPreviewsGo)
+namespace {
+
+std::map<std::string, int32_t> StoredWidths(const std::vector<std::string>& names)
+{
+    std::map<std::string, int32_t> widths;
+    LxPXTDatabase store;
+    store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 1, kLxPXTBudget);
+    for (const std::string& name : names)
+        if (auto* canvas = static_cast<PexaCanvas*>(store.FindByName(kPexaCanvasClassID, name, 0))) {
+            widths[name] = canvas->GetWidth();
+            canvas->PexaDBObject::Unlock();
+        }
+    return widths;
+}
+
+bool StagedLeft()
+{
+    LxPXTDatabase store;
+    store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 1, kLxPXTBudget);
+    for (const auto& chunk : store.GetDatabase(0)->GetStream().FindClass(kPexaCanvasClassID)->chunks)
+        if (chunk->name.front() == '~')
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// Installed dresses are offered again (their download is not asked for again); a dress of
+// another record naming their pictures is refused and a failed one keeps nothing.
+TEST_F(SewingRoom, InstalledDressesAreOfferedAgainAndNoOtherRecordTakesTheirPictures)
 {
     // First visit: the shop's three dresses are installed.
     ScriptWaitForPreviews();
@@ -384,72 +438,137 @@ TEST_F(SewingRoom, AFailedUpdateKeepsTheInstalledDressAndOldPreviewsGo)
     RunRoom();
     testing::internal::GetCapturedStderr();
     ASSERT_NE(FindRow(DressRows(), "SH01"), nullptr);
-    std::map<std::string, std::string> before;
-    {
-        LxPXTDatabase store;
-        store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 1, kLxPXTBudget);
-        for (const std::string& name : DressNames("SH01")) {
-            auto* canvas = static_cast<PexaCanvas*>(store.FindByName(kPexaCanvasClassID, name, 0));
-            ASSERT_NE(canvas, nullptr) << name;
-            before[name] = std::to_string(canvas->GetWidth());
-            canvas->PexaDBObject::Unlock();
-        }
-    }
+    const std::map<std::string, int32_t> before = StoredWidths(DressNames("SH01"));
+    ASSERT_EQ(before.size(), 25u);
 
-    // Second visit: the shop offers an update of the first dress (a new preview, the same
-    // names), one of whose pictures does not arrive, and a new dress that fails.
-    std::string update = Section("Update", "SH01");
-    update.replace(update.find("SH01_preview.png"), 16, "SH01_update.png");
+    // Second visit: the installed first dress, a dress of another preview in its names, and a
+    // new dress one of whose pictures does not arrive.
+    std::string other = Section("Other", "SH01");
+    other.replace(other.find("SH01_preview.png"), 16, "SH01_update.png");
     Serve("SH01_update.png", ReadBytes(shop / "SH01_preview.png"));
     Serve("PG00_preview.png", ReadBytes(shop / "SH02_preview.png"));
-    Serve("dresses.txt", update + Section("New", "PG00"));
-    Serve("SH01_1_1111_B4_1_3.png", "");  // answered 404
+    Serve("dresses.txt", Section("Installed", "SH01") + other + Section("New", "PG00"));
+    aliases = {{"PG00", "SH02"}};
+    Serve("PG00_1_1111_B4_1_3.png", "");  // answered 404
     ScriptWaitForPreviews();
-    Script().Then([&] { EXPECT_EQ(gRoom->PreviewCount(), 2) << "the installed dresses are not offered again"; });
+    Script().Then([&] { EXPECT_EQ(gRoom->PreviewCount(), 3) << "the installed dress is offered again"; });
     ScriptSkipVoice();
     ScriptClick("DOWN_DOWNLOAD");
-    Script().Then([&] { EXPECT_EQ(gRoom->Downloader().Total(), 50); });
+    Script().Then([&] { EXPECT_EQ(gRoom->Downloader().Total(), 25) << "the new dress only"; });
     ScriptWaitForDownload();
     ScriptLeave();
     testing::internal::CaptureStderr();
     RunRoom();
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("Cannot download file : SH01_1_1111_B4_1_3.png"), std::string::npos) << log;
-
-    // The installed dress is whole, as it was.
-    {
-        LxPXTDatabase store;
-        store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 1, kLxPXTBudget);
-        for (const std::string& name : DressNames("SH01")) {
-            auto* canvas = static_cast<PexaCanvas*>(store.FindByName(kPexaCanvasClassID, name, 0));
-            ASSERT_NE(canvas, nullptr) << name;
-            EXPECT_EQ(std::to_string(canvas->GetWidth()), before[name]) << name;
-            canvas->PexaDBObject::Unlock();
-        }
-        PexaDataBase* db = store.GetDatabase(0);
-        for (const auto& chunk : db->GetStream().FindClass(kPexaCanvasClassID)->chunks)
-            EXPECT_NE(chunk->name.front(), '~') << chunk->name << " left staged";
-    }
-    ASSERT_NE(FindRow(DressRows(), "SH01"), nullptr);
-    // The previews of the installed dresses went; their rows stay and say they are installed.
+    EXPECT_NE(log.find("the game has a picture called SH01_1_1111_B1_1_1"), std::string::npos) << log;
+    EXPECT_NE(log.find("Cannot download file : PG00_1_1111_B4_1_3.png"), std::string::npos) << log;
+    EXPECT_EQ(StoredWidths(DressNames("SH01")), before);
+    EXPECT_FALSE(StagedLeft());
+    EXPECT_EQ(FindRow(DressRows(), "PG00"), nullptr);
+    for (const std::string& name : DressNames("PG00"))
+        EXPECT_FALSE(HasPicture(name)) << name;
     const std::vector<DownloadRecord> downloads = DownloadRows();
     for (const char* ref : {"SH01", "SH02", "SH03"}) {
-        EXPECT_FALSE(HasPicture(std::string(ref) + "_preview.png")) << ref;
+        EXPECT_TRUE(HasPicture(std::string(ref) + "_preview.png")) << "an installed dress keeps its preview: " << ref;
         const DownloadRecord* row = FindDownload(downloads, std::string(ref) + "_preview.png");
         ASSERT_NE(row, nullptr) << ref;
         EXPECT_TRUE(row->Imported) << ref;
     }
-    EXPECT_TRUE(HasPicture("PG00_preview.png"));
 
-    // Third visit: the new dress is no longer listed; its preview and row go.
-    Serve("dresses.txt", Section("Another", "SH02"));
+    // Third visit: a page whose three dresses are all imported: the confirmation is shown,
+    // nothing is queued, no progress bar is shown.
+    Unserve("dresses.txt");
     ScriptWaitForPreviews();
+    Script().Then([&] { EXPECT_EQ(gRoom->PreviewCount(), 3); });
+    ScriptSkipVoice();
+    ScriptClick("DOWN_DOWNLOAD");
+    Script().Then([&] {
+        EXPECT_FALSE(gRoom->IsDownloading());
+        EXPECT_EQ(gRoom->ProgressDialog(), nullptr);
+        EXPECT_EQ(gRoom->Downloader().Total(), 0);
+    });
+    ScriptLeave();
+    User32Test::ClearMessageBoxCalls();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    testing::internal::GetCapturedStderr();
+    const auto boxes = User32Test::MessageBoxCalls();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, CTrn2Sewing::kAlertFlags);
+}
+
+// A download stopped after a dress's pictures were kept and before its dress row was written
+// (the record says downloaded, not imported): the next visit offers the dress and completes it.
+TEST_F(SewingRoom, ADownloadStoppedAfterItsPicturesWereKeptCompletesOnTheNextVisit)
+{
+    Serve("dresses.txt", Section("Rose", "SH01"));
+    ScriptWaitForPreviews();
+    ScriptSkipVoice();
+    ScriptClick("DOWN_DOWNLOAD");
+    ScriptWaitForDownload();
     ScriptLeave();
     testing::internal::CaptureStderr();
     RunRoom();
     testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(HasPicture("PG00_preview.png"));
-    const std::vector<DownloadRecord> later = DownloadRows();
-    EXPECT_EQ(FindDownload(later, "PG00_preview.png"), nullptr);
-    EXPECT_FALSE(HasPicture("SH01_update.png")) << "the failed update's preview, unlisted now";
+    ASSERT_NE(FindRow(DressRows(), "SH01"), nullptr);
+    // What the stop leaves: the pictures and the record that says the dress was downloaded.
+    {
+        DownloadRecord row = *FindDownload(DownloadRows(), "SH01_preview.png");
+        VdbDatabase game;
+        game.Open("G:\\Data\\General\\LxData.vdb");
+        game.Execute("DELETE FROM T_DolRef WHERE Ref = ?", {VdbValue("SH01")});
+        game.Execute("DELETE FROM T_Downloads WHERE PreviewFile = ?", {VdbValue("SH01_preview.png")});
+        AddRow(game, "T_Downloads", {{"Body1", VdbValue(row.Body1)}, {"Body2", VdbValue(row.Body2)}, {"Body3", VdbValue(row.Body3)},
+                                     {"Body4", VdbValue(row.Body4)}, {"Body5", VdbValue(row.Body5)}, {"Body6", VdbValue(row.Body6)},
+                                     {"ThumFile", VdbValue(row.ThumFile)}, {"PreviewFile", VdbValue(row.PreviewFile)},
+                                     {"Downloaded", VdbValue(true)}, {"Imported", VdbValue(false)}});
+    }
+    ASSERT_EQ(FindRow(DressRows(), "SH01"), nullptr);
+
+    ScriptWaitForPreviews();
+    ScriptSkipVoice();
+    ScriptClick("DOWN_DOWNLOAD");
+    Script().Then([&] { EXPECT_EQ(gRoom->Downloader().Total(), 25); });
+    ScriptWaitForDownload();
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::vector<DolRefRecord> rows = DressRows();
+    const DolRefRecord* row = FindRow(rows, "SH01");
+    ASSERT_NE(row, nullptr) << log;
+    EXPECT_EQ(row->RefThumb, "SH01_thumb");
+    EXPECT_EQ(StoredWidths(DressNames("SH01")).size(), 25u);
+    EXPECT_FALSE(StagedLeft());
+    const std::vector<DownloadRecord> downloads = DownloadRows();
+    ASSERT_NE(FindDownload(downloads, "SH01_preview.png"), nullptr);
+    EXPECT_TRUE(FindDownload(downloads, "SH01_preview.png")->Imported);
+}
+
+// A visit stopped after a preview's row was written and before its picture was stored: the next
+// visit fetches the preview again under the name its row gives it.
+TEST_F(SewingRoom, APreviewWhoseRowCameWithoutItsPictureIsFetchedAgain)
+{
+    Serve("dresses.txt", Section("Rose", "SH01"));
+    {
+        const DownloadRecord r = Record("SH01");
+        VdbDatabase game;
+        game.Open("G:\\Data\\General\\LxData.vdb");
+        AddRow(game, "T_Downloads", {{"Body1", VdbValue(r.Body1)}, {"Body2", VdbValue(r.Body2)}, {"Body3", VdbValue(r.Body3)},
+                                     {"Body4", VdbValue(r.Body4)}, {"Body5", VdbValue(r.Body5)}, {"Body6", VdbValue(r.Body6)},
+                                     {"ThumFile", VdbValue(r.ThumFile)}, {"PreviewFile", VdbValue(r.PreviewFile)},
+                                     {"Downloaded", VdbValue(false)}, {"Imported", VdbValue(false)}});
+    }
+    ScriptWaitForPreviews();
+    Script().Then([&] {
+        ASSERT_EQ(gRoom->PreviewCount(), 1);
+        EXPECT_TRUE(gRoom->Preview(0)->GetCanvas() != nullptr) << "the preview shows its picture";
+    });
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(HasPicture("SH01_preview.png"));
+    EXPECT_EQ(std::count(requested.begin(), requested.end(), "SH01_preview.png"), 1);
+    EXPECT_EQ(DownloadRows().size(), 1u);
 }

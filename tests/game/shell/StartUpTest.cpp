@@ -10,6 +10,7 @@
 #include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "engine/Core/PexaRenderClock.h"
 #include "game/database/CTrn2Database.h"
+#include "game/database/CTrn2RunLock.h"
 #include "game/shell/CMainApplicationStarter.h"
 #include "game/shell/GameMain.h"
 #include "game/shell/ProgramFolder.h"
@@ -59,12 +60,6 @@ fs::path GameFolder()
 void WriteText(const fs::path& file, const std::string& text)
 {
     std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class StartUpTest : public ::testing::Test {
@@ -201,8 +196,8 @@ TEST_F(StartUpTest, InternetIniSwitchesTheInternetFeatures)
     }
 }
 
-// A start-up that finds the session as it would write it leaves the game database alone.
-TEST_F(StartUpTest, AnUnchangedSessionIsNotWrittenBack)
+// Every start writes the session back, also when it finds it as it would write it.
+TEST_F(StartUpTest, TheSessionIsWrittenOnEveryStart)
 {
     const fs::path db = folder / "Data" / "General" / "LxData.vdb";
     const auto startUp = [] {
@@ -217,16 +212,31 @@ TEST_F(StartUpTest, AnUnchangedSessionIsNotWrittenBack)
     };
     fs::remove(folder / "Internet.ini");
     WriteText(folder / "Internet.ini", "1\r\n");
-    startUp();  // the flag changes (or the session is new): written
+    startUp();
     ASSERT_TRUE(StoredInternetFlag());
     const auto written = fs::last_write_time(db);
-    const std::string bytes = ReadBytes(db);
     // Long enough for the file system to tell a new write apart.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     startUp();
-    EXPECT_EQ(fs::last_write_time(db), written);
-    EXPECT_EQ(ReadBytes(db), bytes);
+    EXPECT_NE(fs::last_write_time(db), written);
     EXPECT_TRUE(StoredInternetFlag());
+}
+
+// The dress installer meets the game's run lock for the whole run: from the start-up to the end
+// of the shutdown.
+TEST_F(StartUpTest, TheGameHoldsTheRunLockFromStartUpToShutdown)
+{
+    auto app = std::make_unique<LxCApplication>();
+    {
+        CMainApplicationStarter starter;
+        EXPECT_FALSE(starter.IsQuit());
+        EXPECT_TRUE(starter.HoldsRunLock());
+        CTrn2RunLock installer;
+        EXPECT_FALSE(installer.TryTake()) << "the installer finds the game running";
+    }
+    app.reset();
+    CTrn2RunLock installer;
+    EXPECT_TRUE(installer.TryTake()) << "the game has ended";
 }
 
 TEST_F(StartUpTest, AMissingGameDatabaseShowsTheAlertAndStartsNothing)
