@@ -78,7 +78,7 @@ public:
         SetRef(kDolHead, "E1");
         SetColour(kDolHead, "skin");
         for (int32_t g : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15})
-            SetRef(g, "G" + std::to_string(g) + ",1000");
+            SetRef(g, std::string("G").append(std::to_string(g)).append(",1000"));
         SetFrameCount(kDolDresse, "3");
     }
     void SetLayerList(std::unique_ptr<LxPXTDatabase> list) { fLayerList = std::move(list); }
@@ -100,7 +100,7 @@ struct Fixture {
         // Pictures by layer file: the 17 compose layers and every key of the engine's three frames.
         std::map<int32_t, std::map<std::string, int32_t>> byFile;  // file -> key -> picture
         for (int32_t i = 0; i < kLayers; ++i) {
-            byFile[i == kDolFace ? kDolHead : i]["L" + std::to_string(i)] = i;
+            byFile[i == kDolFace ? kDolHead : i][std::string("L").append(std::to_string(i))] = i;
             decoded.push_back(LayerPixels(i));
         }
         engine.Setup();
@@ -134,7 +134,7 @@ struct Fixture {
         for (int32_t i = 0; i < kLayers; ++i) {
             DolDrawEntry e;
             e.layer = i;
-            e.key = "L" + std::to_string(i);
+            e.key = std::string("L").append(std::to_string(i));
             e.layerList = files;
             e.entryIndex = int16_t(i == kDolFace ? kDolHead : i);
             e.tint = i % 2 ? DolRGB{230, 80, 140} : DolRGB{};

@@ -106,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CTrn2Database::DeleteCanvas(w.db, "fz");
         FaceRecord face;
         face.IDFace = 1;
-        face.Export9Left = face.Export9Front = face.Export9Right = "fz";
-        face.Export6Left = face.Export6Front = face.Export6Right = face.ExportThumbail = "fz";
+        for (std::string* name : {&face.Export9Left, &face.Export9Front, &face.Export9Right, &face.Export6Left,
+                                  &face.Export6Front, &face.Export6Right, &face.ExportThumbail})
+            *name = "fz";
         const bool stored = StoredSize(w.db, "fz") >= 0;
         w.game.ImportFace(face, w.pictures);
         if (face.Imported != (StoredSize(w.db, "fz") >= 0) || stored)

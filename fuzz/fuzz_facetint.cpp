@@ -7,6 +7,7 @@
 #include "plugin/TonwellGlue.h"
 #include "tests/plugin/TestHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,11 +34,14 @@ struct Input {
     template <class T>
     T Raw()
     {
+        // The next bytes of the input, zeros past its end.
         T v{};
-        uint8_t b[sizeof(T)] = {};
-        for (auto& x : b)
-            x = Byte();
-        std::memcpy(&v, b, sizeof v);
+        const size_t take = std::min(n, sizeof v);
+        if (take) {
+            std::memcpy(&v, p, take);
+            p += take;
+            n -= take;
+        }
         return v;
     }
 };

@@ -104,7 +104,7 @@ template <class F> bool CTrn2VdkDbase::ForEachCachedRow(const std::string& table
     return true;
 }
 
-VdbTable* CTrn2VdkDbase::Table(const std::string& name)
+VdbTable* CTrn2VdkDbase::TableNamed(const std::string& name)
 {
     VdbTable* t = FindTable(name);
     if (!t)
@@ -709,7 +709,7 @@ void CTrn2VdkDbase::UpdateSession(SessionRecord& session)
 {
     DropTableCursor("T_Sessions");
     RunInTransaction([&] {
-        VdbTable* t = Table("T_Sessions");
+        VdbTable* t = TableNamed("T_Sessions");
         // The table holds one row: every earlier row goes, so that the new row is the session.
         DeleteRecords("SELECT * FROM T_Sessions");
         t->Blank();
@@ -727,7 +727,7 @@ void CTrn2VdkDbase::UpdateUser(UserRecord& user)
     DropTableCursor("T_Users");
     RunInTransaction([&] {
         LxDBCursor c(this, "SELECT RecID,* FROM T_Users WHERE IDUser = ?", 1, {VdbValue(user.IDUser)});
-        VdbTable* t = Table("T_Users");
+        VdbTable* t = TableNamed("T_Users");
         if (user.IDUser != 0 && c.RecordCount() > 0) {
             GoToRow(t, FirstRecordId(c));
             t->Blank();
@@ -756,7 +756,7 @@ void CTrn2VdkDbase::UpdateOutfit(OutfitRecord& outfit)
     DropTableCursor("T_Outfits");
     OutfitRecord written = outfit;
     RunInTransaction([&] {
-        VdbTable* t = Table("T_Outfits");
+        VdbTable* t = TableNamed("T_Outfits");
         if (written.IDOutfit == 0) {
             t->Blank();
             t->Add();
@@ -784,7 +784,7 @@ void CTrn2VdkDbase::UpdatePortrait(PortraitRecord& portrait)
     DropTableCursor("T_Portraits");
     PortraitRecord written = portrait;
     RunInTransaction([&] {
-        VdbTable* t = Table("T_Portraits");
+        VdbTable* t = TableNamed("T_Portraits");
         t->Blank();
         t->Add();
         written.IDPortrait = KeyOfRecordId(t, t->RecordId());
@@ -805,7 +805,7 @@ void CTrn2VdkDbase::UpdateCollections(std::vector<ItemRecord>& items)
         return;
     DropTableCursor("T_Collections");
     RunInTransaction([&] {
-        VdbTable* t = Table("T_Collections");
+        VdbTable* t = TableNamed("T_Collections");
         for (const ItemRecord& item : items) {
             if (!item.Collected)
                 continue;
@@ -832,7 +832,7 @@ void CTrn2VdkDbase::UpdateStarCollages(std::vector<StarCollageRecord>& collages)
         return;
     RunInTransaction([&] {
         DeleteUserRows("T_StarCollages", fSession.IDUser);
-        VdbTable* t = Table("T_StarCollages");
+        VdbTable* t = TableNamed("T_StarCollages");
         for (const StarCollageRecord& r : collages) {
             t->Blank();
             PutStarCollageFields(t, r);
@@ -849,7 +849,7 @@ void CTrn2VdkDbase::UpdateDolRef(DolRefRecord& ref)
     RunInTransaction([&] {
         LxDBCursor c(this, "SELECT RecID, IDDolRef FROM T_DolRef WHERE Ref = ? AND IDDolLayer = ?", 1,
                      {VdbValue(written.Ref), VdbValue(written.IDDolLayer)});
-        VdbTable* t = Table("T_DolRef");
+        VdbTable* t = TableNamed("T_DolRef");
         if (c.RecordCount() > 0) {
             int64_t recId = FirstRecordId(c);
             // The row keeps its number: items name references by it.
@@ -885,7 +885,7 @@ void CTrn2VdkDbase::UpdateDownload(DownloadRecord& download)
 {
     RunInTransaction([&] {
         DeleteDownloadRows(download);
-        VdbTable* t = Table("T_Downloads");
+        VdbTable* t = TableNamed("T_Downloads");
         t->Blank();
         PutDownloadFields(t, download);
         t->Add();

@@ -112,7 +112,7 @@ private:
     static constexpr int32_t kGlobalLayer = 17;
     // Reads every row of a table's cached cursor; false when the table has none.
     template <class F> bool ForEachCachedRow(const std::string& table, F&& read);
-    VdbTable* Table(const std::string& name);
+    VdbTable* TableNamed(const std::string& name);
 };
 
 template <class Rules> void CTrn2VdkDbase::LoadLookIntoRules(Rules& rules, bool withLook, bool withOutfit)

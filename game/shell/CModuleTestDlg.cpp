@@ -26,7 +26,7 @@ void CModuleTestDlg::Clicked(LxSprite* sprite)
         return;
     switch (sprite->GetMessageNumber()) {
     case kSaveMessage:
-        Save();
+        SaveModel();
         break;
     case kQuitMessage:
         BroadcastMessage(PexaMsgQuit, nullptr);
@@ -36,7 +36,7 @@ void CModuleTestDlg::Clicked(LxSprite* sprite)
     }
 }
 
-void CModuleTestDlg::Save()
+void CModuleTestDlg::SaveModel()
 {
     auto* model = dynamic_cast<CTrn2DolSprite*>(FindChild("Model"));
     if (!model || !fBuilder || !fBuilder->GetResourceList())

@@ -24,7 +24,8 @@ public:
     static constexpr int32_t kModelMessage = 1008;
 
 private:
-    void Save();
+    // Saves the model and its outfit to the game database for the screen's own user.
+    void SaveModel();
 
     LxDBInterface* fBuilder = nullptr;
 };

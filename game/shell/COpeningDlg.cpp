@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr const char* kLogoFilm = COpeningDlg::kLogoFilm;
-constexpr const char* kTitlePicture = COpeningDlg::kTitlePicture;
-constexpr const char* kTitleMusic = COpeningDlg::kTitleMusic;
-
 // Shown whatever hide count the element had.
 void ShowElement(PexaElement* element)
 {

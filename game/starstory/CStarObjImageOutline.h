@@ -16,7 +16,7 @@ public:
     CStarObjImageOutline();
     ~CStarObjImageOutline() override;
 
-    void SetName(const std::string& baseName, CStarWindow* board);
+    void SetBaseName(const std::string& baseName, CStarWindow* board);
     // False when the picture is missing.
     bool LoadPlain();
     bool LoadSized(int32_t size);

@@ -14,7 +14,7 @@ public:
     CStarObjMaster();
     ~CStarObjMaster() override;
 
-    void SetName(CStarWindow* board, const std::string& baseName);
+    void SetBaseName(CStarWindow* board, const std::string& baseName);
     // The picture of the base name unchanged (backgrounds).
     bool LoadPlain();
     // name + "C" + size + "_IMG", or for a princess picture name + size.

@@ -4,6 +4,7 @@
 
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxSprite.h"
+#include "engine/Stream/Database/PexaDBObject.h"
 #include "game/shell/CModuleTest.h"
 #include "game/shell/CModuleTestDlg.h"
 
@@ -115,6 +116,26 @@ TEST_F(ModuleTestPlay, EachSaveAddsAPortraitOfItsOwnUserAndQuitEndsTheModule)
     EXPECT_EQ(afterTwo, before + 2);
     EXPECT_EQ(ModulesRun(), (std::vector<std::string>{"ModuleTest"}));
     EXPECT_EQ(SessionUser(), 1);
+    EXPECT_TRUE(EndedCleanly());
+}
+
+// The dialog is an element like any other: a save of it as a database object (as its database
+// does on a commit or when it lets the object go) writes no model; only the save button does.
+TEST_F(ModuleTestPlay, SavingTheDialogAsAnObjectWritesNoModel)
+{
+    APlayerSignedIn();
+    size_t before = 0, after = 0;
+    script.WaitForModule("ModuleTest", 200)
+        .Do([&] { before = Portraits(); })
+        .Do([&] {
+            ASSERT_NE(Dialog(), nullptr);
+            PexaDBObject* object = Dialog();
+            object->Save();
+        })
+        .Do([&] { after = Portraits(); })
+        .CloseWindow();
+    Play();
+    EXPECT_EQ(after, before) << "an object save added a portrait of the model";
     EXPECT_TRUE(EndedCleanly());
 }
 

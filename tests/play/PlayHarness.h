@@ -306,7 +306,15 @@ public:
     bool Abandoned() const { return fAbandoned; }
 
 private:
-    static std::string At(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+    static std::string At(int x, int y)
+    {
+        std::string s = "(";
+        s += std::to_string(x);
+        s += ", ";
+        s += std::to_string(y);
+        s += ')';
+        return s;
+    }
     void Add(std::string what, Step step) { fSteps.push_back({std::move(what), std::move(step)}); }
     PlayScript& Frame(const std::string& checkpoint, bool showsPictures)
     {

@@ -53,7 +53,9 @@ inline std::vector<std::string> Dump(const char* file, const std::string& sql, s
         bool first = true;
         for (const char* column : columns) {
             const VdbField* f = c.FieldByName(column);
-            line += (first ? "" : "|") + (f ? f->GetString() : std::string("?"));
+            if (!first)
+                line += '|';
+            line += f ? f->GetString() : std::string("?");
             first = false;
         }
         out.push_back(line);

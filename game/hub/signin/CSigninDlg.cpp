@@ -175,10 +175,10 @@ void CSigninDlg::ListenToMessage(PexaMessageID id, void* data)
     VoiceEnded(id);
     auto* sprite = static_cast<LxSprite*>(data);
     switch (id) {
-    case LxMsgMouseEnter: MouseEnter(sprite); break;
-    case LxMsgMouseLeave: MouseLeave(sprite); break;
-    case LxMsgMouseDown: MouseDown(sprite); break;
-    case LxMsgClick: Click(sprite); break;
+    case LxMsgMouseEnter: SpriteEntered(sprite); break;
+    case LxMsgMouseLeave: SpriteLeft(sprite); break;
+    case LxMsgMouseDown: SpritePressed(sprite); break;
+    case LxMsgClick: SpriteClicked(sprite); break;
     case LxMsgDragStart: StartDrag(sprite); break;
     default: LxDlgUnknown::ListenToMessage(id, data); break;
     }
@@ -201,7 +201,7 @@ void CSigninDlg::VoiceEnded(int32_t id)
     fVoiceEnded = true;
 }
 
-void CSigninDlg::MouseEnter(LxSprite* sprite)
+void CSigninDlg::SpriteEntered(LxSprite* sprite)
 {
     if (!sprite)
         return;
@@ -216,13 +216,13 @@ void CSigninDlg::MouseEnter(LxSprite* sprite)
     }
 }
 
-void CSigninDlg::MouseLeave(LxSprite*)
+void CSigninDlg::SpriteLeft(LxSprite*)
 {
     fRollOverWatch.Stop();
     RestartIdle();
 }
 
-void CSigninDlg::MouseDown(LxSprite* sprite)
+void CSigninDlg::SpritePressed(LxSprite* sprite)
 {
     if (!sprite)
         return;
@@ -234,7 +234,7 @@ void CSigninDlg::MouseDown(LxSprite* sprite)
     fRollOverWatch.Stop();
 }
 
-void CSigninDlg::Click(LxSprite* sprite)
+void CSigninDlg::SpriteClicked(LxSprite* sprite)
 {
     RestartIdle();
     if (!sprite)

@@ -90,10 +90,10 @@ private:
     template <typename T> T* Required(const std::string& name) const;
     void InitControls();
     void VoiceEnded(int32_t id);
-    void MouseEnter(LxSprite* sprite);
-    void MouseLeave(LxSprite* sprite);
-    void MouseDown(LxSprite* sprite);
-    void Click(LxSprite* sprite);
+    void SpriteEntered(LxSprite* sprite);
+    void SpriteLeft(LxSprite* sprite);
+    void SpritePressed(LxSprite* sprite);
+    void SpriteClicked(LxSprite* sprite);
     void StartDrag(LxSprite* sprite);
     void CancelDrag();
     void DropOnSlot(LxImage* image);

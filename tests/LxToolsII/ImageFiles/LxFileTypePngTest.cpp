@@ -278,6 +278,7 @@ TEST_F(PngFiles, NamesItsExtensions)
 Bytes Chunk(const char* type, const Bytes& data)
 {
     Bytes out;
+    out.reserve(4 + 4 + data.size() + 4);  // length, type, data, check
     auto be32 = [&](uint32_t v) {
         for (int i = 3; i >= 0; --i)
             out.push_back(uint8_t(v >> (i * 8)));

@@ -31,7 +31,7 @@ protected:
         for (size_t i = 0; i < durations.size(); ++i) {
             auto* frame = static_cast<LxAnimationFrame*>(description->NewFrame(0));
             frame->SetDuration(durations[i]);
-            frame->SetLabel("f" + std::to_string(i));
+            frame->SetLabel(std::string("f").append(std::to_string(i)));
             pictures.push_back(std::make_unique<PexaCanvas>());
             pictures.back()->SetSize(4, 4, nullptr);
             frame->SetCanvas(pictures.back().get());

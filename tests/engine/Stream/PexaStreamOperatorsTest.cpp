@@ -20,8 +20,8 @@ std::vector<uint8_t> Contents(PexaMemoryStream& stream)
 
 std::vector<uint8_t> Prefixed(uint8_t length, char fill)
 {
-    std::vector<uint8_t> bytes{length};
-    bytes.insert(bytes.end(), length, static_cast<uint8_t>(fill));
+    std::vector<uint8_t> bytes(size_t(length) + 1, static_cast<uint8_t>(fill));
+    bytes[0] = length;
     return bytes;
 }
 

@@ -66,7 +66,10 @@ public:
 inline std::string Ids(const std::vector<DrawRecord>& log)
 {
     std::string s;
-    for (const DrawRecord& r : log)
-        s += (s.empty() ? "" : " ") + std::to_string(r.id);
+    for (const DrawRecord& r : log) {
+        if (!s.empty())
+            s += ' ';
+        s += std::to_string(r.id);
+    }
     return s;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace {
 
 // An element with collision data in its own coordinates: a bounding sphere, a set of spheres
@@ -99,14 +101,17 @@ TEST(ElementCollision, RaysAndTheCacheOfAPass)
         EXPECT_FALSE(other.Collide(&sphere, nullptr));
         EXPECT_EQ(sphere.sphereCalls, 1) << "the data of a pass is asked for once";
         EXPECT_EQ(pass.CountRecords(), 2);
-        auto* gone = new SolidElement(kPexaCollisionBoundingSphere);
+        // An element destroyed in the pass, then a new one built at the very same address.
+        alignas(SolidElement) unsigned char storage[sizeof(SolidElement)];
+        auto* gone = new (storage) SolidElement(kPexaCollisionBoundingSphere);
         EXPECT_TRUE(gone->Collide(&other, nullptr));
-        const void* key = gone;
-        delete gone;
+        gone->~SolidElement();
         EXPECT_EQ(pass.CountRecords(), 3);
-        // The record of the deleted element no longer answers for its address.
-        pass.Get(static_cast<PexaElement*>(const_cast<void*>(key)));
+        // The record of the destroyed element no longer answers for its address.
+        auto* next = new (storage) SolidElement(kPexaCollisionBoundingSphere);
+        pass.Get(next);
         EXPECT_EQ(pass.CountRecords(), 4);
+        next->~SolidElement();
     }
     EXPECT_EQ(PexaCollisionContext::Current(), nullptr);
 }

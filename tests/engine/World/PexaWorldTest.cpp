@@ -18,8 +18,11 @@ struct StepLog {
     std::string Ids() const
     {
         std::string s;
-        for (auto& [id, ms] : steps)
-            s += (s.empty() ? "" : " ") + std::to_string(id);
+        for (auto& [id, ms] : steps) {
+            if (!s.empty())
+                s += ' ';
+            s += std::to_string(id);
+        }
         return s;
     }
 };

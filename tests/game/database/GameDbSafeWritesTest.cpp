@@ -49,8 +49,10 @@ protected:
             for (uint32_t i = 1; i <= c.RecordCount(); ++i) {
                 c.GoTo(i);
                 std::string line = table;
-                for (const std::string& n : names)
-                    line += "|" + c.FieldByName(n)->GetString();
+                for (const std::string& n : names) {
+                    line += '|';
+                    line += c.FieldByName(n)->GetString();
+                }
                 out.push_back(line);
             }
         }

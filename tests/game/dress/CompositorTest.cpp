@@ -219,7 +219,7 @@ TEST_F(Compositor, HoldsNoMoreThanTheTargetAndOneLayerPicture)
     constexpr int32_t kCount = 20, kSide = 8;
     std::vector<TestPicture> pictures;
     for (int32_t i = 0; i < kCount; ++i)
-        pictures.push_back({"p" + std::to_string(i), kSide, kSide, Box(0, 0, kSide, kCount - i, {uint8_t(10 + i), 0, 0, 255})});
+        pictures.push_back({std::string("p").append(std::to_string(i)), kSide, kSide, Box(0, 0, kSide, kCount - i, {uint8_t(10 + i), 0, 0, 255})});
     WritePictures("Q:\\Dol\\Many.pxt", pictures);
     LxPXTDatabase files;
     files.Open("Q:\\Dol\\Many.pxt", kLxFullPath, true, false, 1, kLxPXTBudget);
@@ -229,7 +229,7 @@ TEST_F(Compositor, HoldsNoMoreThanTheTargetAndOneLayerPicture)
     target.SetSize(kSide, kSide, nullptr);
     DolDrawList all;
     for (int32_t i = 0; i < kCount; ++i)
-        all.push_back(Entry(0, "p" + std::to_string(i), &files));
+        all.push_back(Entry(0, std::string("p").append(std::to_string(i)), &files));
     // Picture i covers the rows above kCount - i: the last one to cover a row shows there.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);

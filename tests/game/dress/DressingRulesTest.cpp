@@ -306,10 +306,11 @@ TEST_F(Rules, ValueKindsAndCounts)
     EXPECT_EQ(LxDolDressingRules::SplitList("a"), std::vector<std::string>{"a"});
     EXPECT_EQ(LxDolDressingRules::SplitList("a,,b,"), (std::vector<std::string>{"a", "", "b", ""}));
 
+    const std::string worn = "r";
     for (int32_t layer : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15})
-        rules.Layer(layer).Ref = "r";
+        rules.Layer(layer).Ref = worn;
     for (int32_t layer : {0, 1, 14, 16})
-        rules.Layer(layer).Ref = "r";
+        rules.Layer(layer).Ref = worn;
     EXPECT_EQ(rules.CountGarments(), 13);
     EXPECT_FALSE(rules.IsLookComplete());
     for (int32_t layer : {0, 1, 14})

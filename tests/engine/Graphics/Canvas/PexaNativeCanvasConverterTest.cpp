@@ -3,6 +3,7 @@
 #include "engine/Graphics/Canvas/PexaColorConversion.h"
 #include "tests/engine/Graphics/Canvas/CanvasTestUtil.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -89,8 +90,9 @@ Bytes Build(const Native& n)
 // A literal run of the given bytes.
 Bytes Literal(const Bytes& bytes)
 {
-    Bytes run = {uint8_t(bytes.size() - 1)};
-    run.insert(run.end(), bytes.begin(), bytes.end());
+    Bytes run(bytes.size() + 1);
+    run[0] = uint8_t(bytes.size() - 1);
+    std::copy(bytes.begin(), bytes.end(), run.begin() + 1);
     return run;
 }
 

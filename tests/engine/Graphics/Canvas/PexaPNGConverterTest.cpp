@@ -78,7 +78,10 @@ Bytes Header(uint32_t w, uint32_t h, uint8_t depth, uint8_t type, uint8_t interl
 // A PNG file by hand: signature, IHDR, then the given chunks, then IEND.
 Bytes File(const Bytes& header, const std::vector<Bytes>& chunks)
 {
-    Bytes out = {137, 80, 78, 71, 13, 10, 26, 10};
+    Bytes out;
+    out.reserve(8 + header.size());
+    for (uint8_t b : {137, 80, 78, 71, 13, 10, 26, 10})
+        out.push_back(b);
     out.insert(out.end(), header.begin(), header.end());
     for (const Bytes& c : chunks)
         out.insert(out.end(), c.begin(), c.end());

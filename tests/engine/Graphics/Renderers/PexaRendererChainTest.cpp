@@ -29,8 +29,11 @@ public:
     std::string Ids() const
     {
         std::string s;
-        for (const Message& m : log)
-            s += (s.empty() ? "" : " ") + std::to_string(m.id);
+        for (const Message& m : log) {
+            if (!s.empty())
+                s += ' ';
+            s += std::to_string(m.id);
+        }
         return s;
     }
 };

@@ -185,7 +185,7 @@ void RunModel(uint32_t seed, int steps)
         } else if (op < 75) {
             if (!model.count(key))
                 continue;
-            std::string name = "n" + std::to_string(pick(5));
+            std::string name = std::string("n").append(std::to_string(pick(5)));
             fs->RenameChunk(fs->FindChunk(cls, id), name);
             model[key].name = name;
         } else if (op < 85) {

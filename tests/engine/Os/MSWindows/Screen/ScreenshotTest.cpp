@@ -90,7 +90,7 @@ public:
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             if (access(socket.c_str(), F_OK) == 0)
                 continue;  // taken
-            display_ = ":" + std::to_string(n);
+            display_ = std::string(":").append(std::to_string(n));
             std::vector<std::string> args = {"/usr/bin/Xvfb", display_, "-screen", "0", "800x600x24", "-nolisten", "tcp"};
             std::vector<char*> argv;
             for (auto& a : args)
