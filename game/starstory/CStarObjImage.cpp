@@ -26,17 +26,17 @@ void CStarObjImage::SetImageNames(const std::string& colour, const std::string& 
 {
     if (!fMaster)
         fMaster = new CStarObjMaster;
-    fMaster->SetBaseName(fCreator ? fCreator : fBoard, colour);
+    fMaster->SetName(fCreator ? fCreator : fBoard, colour);
     if (!fOutline)
         fOutline = new CStarObjImageOutline;
-    fOutline->SetBaseName(line, fCreator ? fCreator : fBoard);
+    fOutline->SetName(line, fCreator ? fCreator : fBoard);
 }
 
 void CStarObjImage::SetPictureName(const std::string& name)
 {
     if (!fMaster)
         fMaster = new CStarObjMaster;
-    fMaster->SetBaseName(fCreator ? fCreator : fBoard, name);
+    fMaster->SetName(fCreator ? fCreator : fBoard, name);
 }
 
 bool CStarObjImage::LoadMaster()

@@ -17,7 +17,7 @@ CStarObjImageOutline::~CStarObjImageOutline()
     Release();
 }
 
-void CStarObjImageOutline::SetBaseName(const std::string& baseName, CStarWindow* board)
+void CStarObjImageOutline::SetName(const std::string& baseName, CStarWindow* board)
 {
     fBaseName = baseName;
     fBoard = board;

@@ -16,7 +16,8 @@ public:
     CStarObjImageOutline();
     ~CStarObjImageOutline() override;
 
-    void SetBaseName(const std::string& baseName, CStarWindow* board);
+    using LxImage::SetName;
+    void SetName(const std::string& baseName, CStarWindow* board);
     // False when the picture is missing.
     bool LoadPlain();
     bool LoadSized(int32_t size);

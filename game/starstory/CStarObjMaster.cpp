@@ -16,7 +16,7 @@ CStarObjMaster::~CStarObjMaster()
     Release();
 }
 
-void CStarObjMaster::SetBaseName(CStarWindow* board, const std::string& baseName)
+void CStarObjMaster::SetName(CStarWindow* board, const std::string& baseName)
 {
     fBoard = board;
     fBaseName = baseName;

@@ -14,7 +14,8 @@ public:
     CStarObjMaster();
     ~CStarObjMaster() override;
 
-    void SetBaseName(CStarWindow* board, const std::string& baseName);
+    using LxImage::SetName;
+    void SetName(CStarWindow* board, const std::string& baseName);
     // The picture of the base name unchanged (backgrounds).
     bool LoadPlain();
     // name + "C" + size + "_IMG", or for a princess picture name + size.

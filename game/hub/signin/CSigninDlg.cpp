@@ -175,10 +175,10 @@ void CSigninDlg::ListenToMessage(PexaMessageID id, void* data)
     VoiceEnded(id);
     auto* sprite = static_cast<LxSprite*>(data);
     switch (id) {
-    case LxMsgMouseEnter: SpriteEntered(sprite); break;
-    case LxMsgMouseLeave: SpriteLeft(sprite); break;
-    case LxMsgMouseDown: SpritePressed(sprite); break;
-    case LxMsgClick: SpriteClicked(sprite); break;
+    case LxMsgMouseEnter: MouseEnter(sprite); break;
+    case LxMsgMouseLeave: MouseLeave(sprite); break;
+    case LxMsgMouseDown: MouseDown(sprite); break;
+    case LxMsgClick: Click(sprite); break;
     case LxMsgDragStart: StartDrag(sprite); break;
     default: LxDlgUnknown::ListenToMessage(id, data); break;
     }
@@ -201,7 +201,7 @@ void CSigninDlg::VoiceEnded(int32_t id)
     fVoiceEnded = true;
 }
 
-void CSigninDlg::SpriteEntered(LxSprite* sprite)
+void CSigninDlg::MouseEnter(LxSprite* sprite)
 {
     if (!sprite)
         return;
@@ -216,13 +216,13 @@ void CSigninDlg::SpriteEntered(LxSprite* sprite)
     }
 }
 
-void CSigninDlg::SpriteLeft(LxSprite*)
+void CSigninDlg::MouseLeave(LxSprite*)
 {
     fRollOverWatch.Stop();
     RestartIdle();
 }
 
-void CSigninDlg::SpritePressed(LxSprite* sprite)
+void CSigninDlg::MouseDown(LxSprite* sprite)
 {
     if (!sprite)
         return;
@@ -234,7 +234,7 @@ void CSigninDlg::SpritePressed(LxSprite* sprite)
     fRollOverWatch.Stop();
 }
 
-void CSigninDlg::SpriteClicked(LxSprite* sprite)
+void CSigninDlg::Click(LxSprite* sprite)
 {
     RestartIdle();
     if (!sprite)

@@ -90,10 +90,16 @@ private:
     template <typename T> T* Required(const std::string& name) const;
     void InitControls();
     void VoiceEnded(int32_t id);
-    void SpriteEntered(LxSprite* sprite);
-    void SpriteLeft(LxSprite* sprite);
-    void SpritePressed(LxSprite* sprite);
-    void SpriteClicked(LxSprite* sprite);
+    // The screen's own handlers of its sprites' messages; the sprite's own reactions of the same
+    // names stay visible beside them.
+    using LxDlgUnknown::MouseEnter;
+    using LxDlgUnknown::MouseLeave;
+    using LxDlgUnknown::MouseDown;
+    using LxDlgUnknown::Click;
+    void MouseEnter(LxSprite* sprite);
+    void MouseLeave(LxSprite* sprite);
+    void MouseDown(LxSprite* sprite);
+    void Click(LxSprite* sprite);
     void StartDrag(LxSprite* sprite);
     void CancelDrag();
     void DropOnSlot(LxImage* image);
