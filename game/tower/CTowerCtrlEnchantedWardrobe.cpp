@@ -110,6 +110,9 @@ void CTowerCtrlEnchantedWardrobe::DeleteCurrent()
 void CTowerCtrlEnchantedWardrobe::OnOutfitSaved()
 {
     fView->SetCategoryEnabled(7, true);
+    // With the saved drawer already open no drawer change came to count its choices again:
+    // the new outfit is one more, and the arrows may now have somewhere to go.
+    UpdateArrows(fModel->fCurrent);
     TowerListenToVoicePlayer(this);
     CCmnCtrlDelayVO::Instance()->Queue("STOW_??OUTFSAVED_VOF", -1, TowerMessage::kOutfitVoiceDone, true, 0);
     fView->PlayPixieAnimation();

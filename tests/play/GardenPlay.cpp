@@ -9,6 +9,7 @@
 #include "game/hub/garden/CGarden.h"
 #include "game/hub/garden/CGardenDlg.h"
 #include "game/hub/garden/CGardenPrincessGuide.h"
+#include "game/hub/garden/CGreeting.h"
 #include "game/hub/garden/CQuitting.h"
 #include "platform/win32/Advapi32_test.h"
 
@@ -23,6 +24,8 @@ constexpr int kEmail[] = {435, 450};
 constexpr int kNextPrincess[] = {118, 444};
 constexpr int kPrincessButton[] = {36, 442};
 constexpr int kAlertOk[] = {320, 230};
+// The middle of the mirror's glass, well above its label.
+constexpr int kMirrorGlass[] = {345, 215};
 
 // Keeps the paused test sound device mixing with game time, so that spoken lines end.
 class SoundPump : public PexaPeriodical {
@@ -121,6 +124,35 @@ TEST_F(GardenPlay, TheChildChangesToAnotherPrincess)
     EXPECT_EQ(modules.front(), "Garden");
     EXPECT_EQ(modules.back(), "Credits");
     EXPECT_TRUE(EndedCleanly());
+}
+
+// The garden takes no click while its greeting is spoken: a click on the mirror's glass then
+// changes nothing. Once the greeting is over the same click, in the middle of the glass,
+// opens the mirror.
+TEST_F(GardenPlay, TheMirrorGlassOpensTheMirrorOnceTheGreetingIsOver)
+{
+    SignedIn(6, 0, false);
+    script.WaitForModule("Garden", 2000)
+        .Do([this] { pump = std::make_unique<SoundPump>(); })
+        .Wait(500)
+        .Do([] { ASSERT_TRUE(Dialog() && Dialog()->GetGreeting()->IsRunning()); })
+        .Click(kMirrorGlass[0], kMirrorGlass[1])
+        .Wait(200)
+        .Do([] {
+            auto* garden = dynamic_cast<CGarden*>(LxCApplication::GetInstance()->GetWindow()->GetSupervisor());
+            ASSERT_NE(garden, nullptr);
+            EXPECT_EQ(garden->GetTarget(), "") << "a click during the greeting is not taken";
+        })
+        .WaitUntil("the greeting is over", [] { return Dialog() && Dialog()->IsStarted(); }, 60000)
+        .Click(kMirrorGlass[0], kMirrorGlass[1])
+        .WaitForModule("Mirror", 5000)
+        .CloseWindow();
+    Play();
+    pump.reset();
+    const std::vector<std::string> modules = ModulesRun();
+    ASSERT_GE(modules.size(), 2u);
+    EXPECT_EQ(modules.front(), "Garden");
+    EXPECT_EQ(modules.back(), "Mirror");
 }
 
 TEST_F(GardenPlay, TheQuitQuestionAndTheGoodbyeEndTheGame)

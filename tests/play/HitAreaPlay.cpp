@@ -1,7 +1,8 @@
 // Clicks land on what is drawn there: on each screen whose buttons are placed from the data or
 // from the child's own things (the sticker drawer and its swatches, the worlds' panel, the
 // mirror's choices, the wardrobe's drawers, the sewing room's previews), the pointer goes to
-// the middle of every button drawn and the game must find that button under it.
+// the middle of every button drawn and the game must find that button under it. The garden's
+// places, animations and images rather than buttons, are pointed at by name the same way.
 #include "tests/play/PlayHarness.h"
 
 #include "LxToolsII/Sources/LxPointerState.h"
@@ -18,6 +19,7 @@
 
 #include <SDL2/SDL_keycode.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,15 +37,16 @@ bool IsButton(const LxSprite& s)
 }
 
 // Every button of the running world that is drawn (visible, picked, inside the screen) and
-// whose name the filter takes, with the middle of its picture.
+// whose name the filter takes, with the middle of its picture; with `anyKind`, every element of
+// those names, whatever its kind (the garden's places are animations and images).
 void CollectButtons(const PexaElementContainer& container, const std::function<bool(const std::string&)>& take,
-                    std::vector<Target>& out)
+                    std::vector<Target>& out, bool anyKind = false)
 {
     for (PexaElement* e : container.GetChildren()) {
         if (!e->IsVisible())
             continue;
         auto* sprite = dynamic_cast<LxSprite*>(e);
-        if (sprite && IsButton(*sprite) && !(sprite->GetFlags() & kPexaCanvasElementNoPick) &&
+        if (sprite && (anyKind || IsButton(*sprite)) && !(sprite->GetFlags() & kPexaCanvasElementNoPick) &&
             take(sprite->GetElementName())) {
             float w = 0, h = 0;
             sprite->GetSize(w, h);
@@ -55,7 +58,7 @@ void CollectButtons(const PexaElementContainer& container, const std::function<b
             if (w >= 4 && h >= 4 && px >= 0 && px < 640 && py >= 0 && py < 480)
                 out.push_back({sprite, sprite->GetElementName(), px, py});
         }
-        CollectButtons(*e, take, out);
+        CollectButtons(*e, take, out, anyKind);
     }
 }
 
@@ -63,16 +66,18 @@ class HitAreaPlay : public PlayTest {
 protected:
     // Script steps that point at the middle of each button the filter takes, one after the
     // other, each with a pass for the pick; the sprite found under the pointer must be the
-    // button (or a part of it). At most `slots` buttons; at least `least` must be found.
+    // button (or a part of it, or an element that `same` says answers the click alike). At
+    // most `slots` buttons; at least `least` must be found.
+    using Alike = std::function<bool(const LxSprite& under, const LxSprite& target)>;
     void PointAtEveryButton(const std::string& screen, std::function<bool(const std::string&)> take, size_t least,
-                            size_t slots = 40)
+                            size_t slots = 40, bool anyKind = false, Alike same = nullptr)
     {
         auto targets = std::make_shared<std::vector<Target>>();
-        script.Do([targets, take, screen, least] {
+        script.Do([targets, take, screen, least, anyKind] {
             targets->clear();
             const LxCApplication* app = LxCApplication::GetInstance();
             ASSERT_TRUE(app && app->GetWorld());
-            CollectButtons(*app->GetWorld(), take, *targets);
+            CollectButtons(*app->GetWorld(), take, *targets, anyKind);
             EXPECT_GE(targets->size(), least) << screen << ": buttons drawn";
         });
         for (size_t i = 0; i < slots; ++i) {
@@ -80,12 +85,12 @@ protected:
                 if (i < targets->size())
                     User32Test::MovePointer(PlayScript::Hwnd(), (*targets)[i].x, (*targets)[i].y);
             });
-            script.Wait(40).Do([targets, i, screen] {
+            script.Wait(40).Do([targets, i, screen, same] {
                 if (i >= targets->size())
                     return;
                 const Target& t = (*targets)[i];
                 const LxSprite* under = LxPointerState::Get().hovered;
-                bool hit = false;
+                bool hit = under && same && same(*under, *t.sprite);
                 for (const PexaElement* e = under; e && !hit; e = e->GetParent())
                     hit = e == t.sprite;
                 EXPECT_TRUE(hit) << screen << ": " << t.name << " drawn with its middle at (" << t.x << ", " << t.y
@@ -108,6 +113,26 @@ protected:
         return [](const std::string&) { return true; };
     }
 };
+
+// The garden: the places of the activities and the toolbar's buttons, once the greeting is
+// over. The tower's glow lies over the tower in front and takes its click.
+TEST_F(HitAreaPlay, TheGardenPlaces)
+{
+    ChildSignedIn(Child(7, 0, "SIGN_SNOWGLOBE07", true), "SignIn");
+    StartAt("Garden");
+    const std::vector<std::string> places = {"MAIN_STOWERZONE_IMG", "MAIN_EWORLDZONE_IMG", "MAIN_SSTORY_ANI",
+                                             "MAIN_PMIRROR_ANI", "MAIN_CREDITS_ANI", "MAIN_QUIT_ANI",
+                                             "MAIN_PREVPRINC", "MAIN_NEXTPRINC", "MAIN_NYPRINCESS"};
+    auto named = [places](const std::string& name) { return std::ranges::find(places, name) != places.end(); };
+    auto towerGlow = [](const LxSprite& under, const LxSprite& target) {
+        return target.GetMessageNumber() == 1001 && under.GetMessageNumber() == 1029;
+    };
+    script.WaitForModule("Garden", 2000).Wait(500).Key(SDLK_SPACE).Wait(500);
+    PointAtEveryButton("the garden", named, places.size(), 40, true, towerGlow);
+    script.CloseWindow();
+    Play();
+    EXPECT_TRUE(EndedCleanly());
+}
 
 // The sticker book: the drawer on each of its pages (backgrounds, stickers, colours).
 TEST_F(HitAreaPlay, TheStickerDrawerAndItsSwatches)

@@ -459,3 +459,45 @@ TEST_F(TowerPlay, TheDrawerChosenDuringTheSavedFlashIsTheOneLitAfterIt)
     Play();
     EXPECT_EQ(seen, wanted);
 }
+
+// The saved-outfit drawer chosen before anything is saved shows its take-off picture with
+// nothing to leaf through. A save with that drawer open shows the new outfit there at once and
+// gives the arrows back, the way to the take-off picture; and while the drawer's button
+// flashes for the save, each drawer clicked, the saved one among them, opens.
+TEST_F(TowerPlay, AnOutfitSavedWithItsDrawerOpenIsShownAndBrowsedThere)
+{
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    auto arrows = [] {
+        const CTowerViewEnchantedWardrobe& view = Tower().Wardrobe()->View();
+        return !view.GetLeftButton()->IsDisabled() && !view.GetRightButton()->IsDisabled();
+    };
+    ClickAt(kDrawer[7]).MoveTo(300, 400);
+    script.Do([&] {
+        EXPECT_EQ(Tower().Wardrobe()->Model().fCurrent, 7);
+        EXPECT_FALSE(Tower().Wardrobe()->Model().GetCurrentItem()) << "the take-off picture";
+        EXPECT_FALSE(arrows()) << "nothing to leaf through";
+    });
+    ClickAt(kSaveOutfit).MoveTo(300, 400);
+    script.Do([&] {
+        EXPECT_EQ(Tower().Wardrobe()->Model().fCurrent, 7);
+        LxAutoPtr<const CTowerItem> item = Tower().Wardrobe()->Model().GetCurrentItem();
+        EXPECT_TRUE(item && item->fOutfit != 0) << "the new outfit is shown";
+        EXPECT_TRUE(arrows()) << "the arrows lead to the take-off picture";
+    });
+    ClickAt(kWardrobeLeft).MoveTo(300, 400);
+    script.Do([] { EXPECT_FALSE(Tower().Wardrobe()->Model().GetCurrentItem()) << "left of the outfit"; });
+    // The flash lasts ten seconds: a click on a drawer at any time of it is taken.
+    std::vector<int32_t> opened, clicked;
+    for (int32_t i = 0; i < 8; ++i) {
+        const int32_t drawer = i % 2 == 0 ? 0 : 7;
+        script.Wait(330);
+        ClickAt(kDrawer[drawer]).MoveTo(300, 400);
+        script.Do([&opened] { opened.push_back(Tower().Wardrobe()->Model().fCurrent); });
+        clicked.push_back(drawer);
+    }
+    LeaveByTheMirror();
+    Play();
+    EXPECT_EQ(opened, clicked);
+}
