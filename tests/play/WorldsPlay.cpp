@@ -198,6 +198,15 @@ TEST_F(WorldsPlay, ScrolledToTheFarRightThePrincessAnswersAFindInView)
     StartAt("Worlds");
     script.WaitForModule("Worlds").MoveTo(639, 240).Wait(1500).MoveTo(320, 240).Wait(100);
     script.Do([] { EXPECT_EQ(Scene()->GetPosition().x, -Scene()->GetLimitX()) << "at the right end"; });
+    // The scene's right edge meets the screen's: the last columns show the sea as it is a little
+    // further in, no frame of another colour.
+    script.Do([] {
+        const User32Test::Frame frame = User32Test::ShownFrame(PlayScript::Hwnd());
+        ASSERT_EQ(frame.width, 640);
+        for (int32_t y = 220; y <= 260; y += 10)
+            for (int32_t x = 630; x < 640; ++x)
+                EXPECT_EQ(frame.Pixel(x, y), frame.Pixel(620, y)) << "column " << x << ", row " << y;
+    });
     const int32_t fins = 2014;  // near the scene's right edge
     script.Do([fins] {
         auto [x, y] = OnScreen(fins);

@@ -80,6 +80,14 @@ TEST(SampleLabel, ALabelStandsClearOfTheShapeItNames)
         "shape = \"crown\"\nsize = [56, 40]\nlabel = \"Virra\"\nlabel_size = 10\nlabel_at = \"below\"\n",
         "shape = \"rounded\"\nsize = [110, 110]\nlabel = \"SKIRT 1\"\n",
         "shape = \"ellipse\"\nsize = [150, 110]\nlabel = \"ENCHANTED WORLD\"\n",
+        // Things under 60 pixels tall: a treasure, a creature, a rock, star and diamond buttons.
+        "shape = \"star\"\nsize = [56, 50]\nlabel = \"Clear\"\nlabel_size = 8\n",
+        "shape = \"diamond\"\nsize = [60, 40]\nlabel = \"Garden\"\n",
+        "shape = \"ellipse\"\nsize = [90, 46]\nlabel = \"rocks\"\nlabel_size = 11\n",
+        "shape = \"ellipse\"\nsize = [90, 46]\nlabel = \"rocks\"\nlabel_size = 11\nlabel_at = \"above\"\n",
+        "shape = \"ellipse\"\nsize = [64, 48]\nlabel = \"tropicfish\"\n",
+        "shape = \"crown\"\nsize = [56, 56]\nlabel = \"bubblebead\"\n",
+        "shape = \"rounded\"\nsize = [110, 230]\nlabel = \"TOWER\"\nlabel_at = \"below\"\n",
     };
     for (const char* keys : cases) {
         const Painted p = PaintDescribed(std::string(keys) +
@@ -104,6 +112,49 @@ TEST(SampleLabel, ALabelStandsClearOfTheShapeItNames)
     ASSERT_FALSE(ink.empty());
     EXPECT_GT(ink.front(), 440);
     EXPECT_EQ(page.At(320, 470)[3], 255);
+}
+
+// The things of the screens that a play-through found with their names written across them
+// carry them on a plate, and each keeps an opaque pixel at its middle, where a click lands.
+// Buttons whose label is their face, signs on controls and backgrounds keep them on the picture.
+TEST(SampleLabel, ShippedThingsCarryTheirNamesBelowThem)
+{
+    std::map<std::string, std::map<std::string, SamplePicture>> modules;
+    auto picture = [&](const std::string& module, const std::string& name) -> const SamplePicture* {
+        if (!modules.count(module)) {
+            SampleDataSet set;
+            SampleDescriptionReader::ReadFile(SampleDataBuilder::ModuleFile(module), set);
+            modules[module] = PicturesOf(set);
+        }
+        auto it = modules[module].find(name);
+        return it == modules[module].end() ? nullptr : &it->second;
+    };
+    const std::pair<const char*, const char*> onPlate[] = {
+        {"garden", "MAIN_STOWERZONE_IMG"},      {"garden", "MAIN_NYROCHES_IMG"},
+        {"garden", "MAIN_VRROCKS_IMG"},         {"tower", "GLOB_DRAGONFLY1_IMG"},
+        {"starstory", "GLOB_DRAGONFLY_UP_IMG"}, {"starstory", "STAR_CLEARPAGE1_IMG"},
+        {"mirror", "GLOB_DRAGONFLY_UP_IMG"},    {"worlds", "EWNY_SANDDOLLAR_IMG"},
+        {"worlds", "EWNY_BUBBLEBEAD_IMG"},      {"worlds", "EWNY_BUBBLEBEAD_FIND1_IMG"},
+        {"worlds", "EWNY_CORALCOMB_IMG"},       {"worlds", "EWKS_BANGLE_FIND2_IMG"},
+        {"worlds", "EWNY_SANDDOLLAR_GET1_IMG"}, {"worlds", "EWNY_TROPICFISH1_IMG"},
+        {"worlds", "EW_EXIT_UP_IMG"},
+    };
+    for (const auto& [module, name] : onPlate) {
+        const SamplePicture* thing = picture(module, name);
+        ASSERT_NE(thing, nullptr) << module << " " << name;
+        EXPECT_GT(SamplePainter::PlateHeight(*thing), 0) << module << " " << name << ": its label is written across it";
+        const Painted p = Paint(*thing);
+        if (thing->shape != "arrow") {
+            EXPECT_EQ(p.At(p.width / 2, p.height / 2)[3], 255) << module << " " << name << ": a click on its middle finds nothing";
+        }
+    }
+    const std::pair<const char*, const char*> onPicture[] = {
+        {"garden", "MAIN_NYGARDEN_BKG"}, {"starstory", "STAR_UNDO_UP_IMG"}, {"signin", "SIGN_OBJECT01_UP_IMG"}};
+    for (const auto& [module, name] : onPicture) {
+        const SamplePicture* thing = picture(module, name);
+        ASSERT_NE(thing, nullptr) << module << " " << name;
+        EXPECT_EQ(SamplePainter::PlateHeight(*thing), 0) << module << " " << name;
+    }
 }
 
 // The crown stands in the middle of a picture wider than it is tall (the credits' last page, a

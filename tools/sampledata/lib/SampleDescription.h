@@ -31,7 +31,7 @@ struct SamplePicture {
     bool hasLabelColour = false; // else black or white, whichever stands out on the fill
     SampleColour labelColour;
     double labelSize = 9;        // pixels
-    std::string labelAt;         // "top": the lines start near the top edge; "below": on a plate under the shape
+    std::string labelAt;         // "top": the lines start near the top edge; "below"/"above": on a plate under/over the shape
     std::string where;
 };
 

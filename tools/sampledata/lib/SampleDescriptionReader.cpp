@@ -311,8 +311,8 @@ void ReadPictureLook(Fields& f, SamplePicture& p)
     p.labelSize = f.Number("label_size", p.labelSize, 4, 64);
     if (f.Has("label_at")) {
         p.labelAt = f.String("label_at");
-        if (p.labelAt != "top" && p.labelAt != "below")
-            f.Fail("label_at", "'label_at' is \"top\", \"below\", or left out");
+        if (p.labelAt != "top" && p.labelAt != "below" && p.labelAt != "above")
+            f.Fail("label_at", "'label_at' is \"top\", \"below\", \"above\", or left out");
     }
 }
 

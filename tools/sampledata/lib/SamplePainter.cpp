@@ -4,6 +4,7 @@
 #include "tools/sampledata/lib/SampleShapes.h"
 #include "tools/sampledata/lib/SampleTypeface.h"
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -151,17 +152,35 @@ bool FullScreen(const SamplePicture& picture)
     return picture.width >= 640 && picture.height >= 480;
 }
 
-// A one-line label of a picture from 60 to 200 pixels tall (a thing on the screen: a treasure,
-// a dress, a princess's crown), or one asked to stand below, goes on a plate under the shape,
-// so that it covers nothing of what it names. Larger pictures (a globe, a background, a page)
-// keep it near their bottom edge, clear of their outline.
+bool HasLetter(const std::string& text)
+{
+    for (char c : text)
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            return true;
+    return false;
+}
+
+// A one-line label goes on a plate under the shape, so that it covers nothing of what it names:
+// on a picture from 60 to 200 pixels tall (a dress, a princess's crown, a thumbnail), on a
+// smaller one drawn as a thing (a treasure, a creature, a rock, a star or diamond button), and
+// on any picture asked to carry it below (or above, for a thing that stands on the edge of a
+// panel). A plain rectangle or rounded panel under 60 pixels
+// tall is a button whose label is its face; a sign without letters ("<", "+", "7") is the mark
+// on a control; a picture under 32 pixels tall has no room for a plate. These keep the label on
+// the picture, as do labels of several lines and larger pictures (a globe, a background, a
+// page), which keep it near their bottom edge, clear of their outline.
 bool OnPlate(const SamplePicture& picture, const std::string& text)
 {
-    if (picture.labelAt == "below")
+    if (picture.labelAt == "below" || picture.labelAt == "above")
         return true;
     if (!picture.labelAt.empty() || text.find('\n') != std::string::npos)
         return false;
-    return picture.height >= 60 && picture.height <= 200;
+    if (picture.height < 32 || picture.height > 200)
+        return false;
+    if (picture.height >= 60)
+        return true;
+    const bool panel = picture.shape == "rect" || picture.shape == "rounded" || picture.shape == "none";
+    return !panel && HasLetter(text);
 }
 
 constexpr double kPlatePadding = 3;  // type to the plate's edge, above and below
@@ -199,7 +218,9 @@ void SamplePainter::DrawLabel(cairo_t* cr, const SamplePicture& picture, double 
         // picture's fill (white when the fill lets the screen through) with its outline.
         const double width = std::min(double(picture.width), std::ceil(layout.widest) + 4 * kPlatePadding + 2);
         const double x0 = std::floor((picture.width - width) / 2) + 0.5;
-        const double y0 = picture.height - plate + 0.5;
+        const bool above = picture.labelAt == "above";
+        const double top = above ? 0 : picture.height - plate;
+        const double y0 = top + 0.5;
         const double w = width - 1, h = plate - 1;
         const double r = std::min(h / 2, 6.0);
         cairo_new_sub_path(cr);
@@ -213,7 +234,7 @@ void SamplePainter::DrawLabel(cairo_t* cr, const SamplePicture& picture, double 
         SetColour(cr, picture.outline);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
-        y = std::round(picture.height - plate + (plate + layout.ascent - layout.descent) / 2);
+        y = std::round(top + (plate + layout.ascent - layout.descent) / 2);
     } else if (picture.labelAt == "top") {
         y = std::round(10 + layout.ascent);
     } else if (lines.size() > 1) {
@@ -284,11 +305,14 @@ std::vector<uint8_t> SamplePainter::Paint(const SamplePicture& picture)
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-    // The shape takes the picture above the label's plate, when there is one.
+    // The shape takes the picture beside the label's plate (above it, or below it when the
+    // plate stands on top), when there is one.
     const double plate = PlateHeight(picture);
     SamplePicture shape = picture;
     shape.height = int32_t(picture.height - plate);
     cairo_save(cr);
+    if (picture.labelAt == "above")
+        cairo_translate(cr, 0, plate);
     if (picture.turn != 0) {
         cairo_translate(cr, shape.width / 2.0, shape.height / 2.0);
         cairo_rotate(cr, picture.turn * M_PI / 180.0);

@@ -192,10 +192,59 @@ void Crown(cairo_t* cr, const SamplePicture& p)
     cairo_fill(cr);
 }
 
+// A snow globe holding a treasure: a glass ball in the picture's fill on a wooden foot, with the
+// treasure inside drawn by the given routine in the picture's outline colour (the treasure's
+// own colour), so that globes made from different treasures look as different as they do.
+void Globe(cairo_t* cr, const SamplePicture& p, void (*treasure)(cairo_t*, const SamplePicture&))
+{
+    const double footHeight = std::max(4.0, std::round(p.height * 0.14));
+    const double ball = std::min(double(p.width), p.height - footHeight * 0.6) - 4;
+    const double cx = p.width / 2.0, cy = 2 + ball / 2;
+    // The foot, partly behind the ball.
+    const double footWidth = std::round(ball * 0.7);
+    cairo_rectangle(cr, std::round(cx - footWidth / 2), p.height - footHeight - 1, footWidth, footHeight);
+    SamplePainter::SetColour(cr, SampleColour{0.50, 0.36, 0.20, 1});
+    cairo_fill_preserve(cr);
+    SamplePainter::SetColour(cr, SampleColour{0.23, 0.16, 0.10, 1});
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    // The glass.
+    cairo_arc(cr, cx, cy, ball / 2, 0, 2 * M_PI);
+    SamplePainter::SetColour(cr, SampleColour{p.fill.r, p.fill.g, p.fill.b, 1});
+    cairo_fill_preserve(cr);
+    SamplePainter::SetColour(cr, SampleColour{0.36, 0.50, 0.69, 1});
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    // The treasure in the middle of the glass.
+    SamplePicture inside = p;
+    inside.width = inside.height = int32_t(std::round(ball * 0.56));
+    inside.fill = p.outline;
+    inside.hasFill2 = false;
+    inside.outline = SampleColour{0.23, 0.16, 0.10, 1};
+    inside.outlineWidth = 2;
+    inside.turn = 0;
+    cairo_save(cr);
+    cairo_translate(cr, std::round(cx - inside.width / 2.0), std::round(cy - inside.height / 2.0));
+    treasure(cr, inside);
+    cairo_restore(cr);
+    cairo_new_path(cr);
+}
+
+void GlobeStar(cairo_t* cr, const SamplePicture& p) { Globe(cr, p, &Star); }
+void GlobeDiamond(cairo_t* cr, const SamplePicture& p) { Globe(cr, p, &Diamond); }
+void GlobeEllipse(cairo_t* cr, const SamplePicture& p) { Globe(cr, p, &Ellipse); }
+void GlobeRounded(cairo_t* cr, const SamplePicture& p) { Globe(cr, p, &Rounded); }
+void GlobeCrown(cairo_t* cr, const SamplePicture& p) { Globe(cr, p, &Crown); }
+
 }  // namespace
 
 void SampleShapes::RegisterAll()
 {
+    SamplePainter::Register("globe_star", &GlobeStar);
+    SamplePainter::Register("globe_diamond", &GlobeDiamond);
+    SamplePainter::Register("globe_ellipse", &GlobeEllipse);
+    SamplePainter::Register("globe_rounded", &GlobeRounded);
+    SamplePainter::Register("globe_crown", &GlobeCrown);
     SamplePainter::Register("rect", &Rect);
     SamplePainter::Register("rounded", &Rounded);
     SamplePainter::Register("ellipse", &Ellipse);
