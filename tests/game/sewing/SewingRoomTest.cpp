@@ -54,7 +54,21 @@ const DownloadRecord* FindDownload(const std::vector<DownloadRecord>& rows, cons
     return nullptr;
 }
 
-class SewingRoom : public SewingFixture {};
+class SewingRoom : public SewingFixture {
+protected:
+    // One visit that downloads the dresses of the first page and leaves, its log kept quiet.
+    void VisitAndDownloadTheFirstPage()
+    {
+        ScriptWaitForPreviews();
+        ScriptSkipVoice();
+        ScriptClick("DOWN_DOWNLOAD");
+        ScriptWaitForDownload();
+        ScriptLeave();
+        testing::internal::CaptureStderr();
+        RunRoom();
+        testing::internal::GetCapturedStderr();
+    }
+};
 
 TEST(SewingRoomParts, FillWidthsAndTheDressFilesInDownloadOrder)
 {
@@ -429,14 +443,7 @@ bool StagedLeft()
 TEST_F(SewingRoom, InstalledDressesAreOfferedAgainAndNoOtherRecordTakesTheirPictures)
 {
     // First visit: the shop's three dresses are installed.
-    ScriptWaitForPreviews();
-    ScriptSkipVoice();
-    ScriptClick("DOWN_DOWNLOAD");
-    ScriptWaitForDownload();
-    ScriptLeave();
-    testing::internal::CaptureStderr();
-    RunRoom();
-    testing::internal::GetCapturedStderr();
+    VisitAndDownloadTheFirstPage();
     ASSERT_NE(FindRow(DressRows(), "SH01"), nullptr);
     const std::map<std::string, int32_t> before = StoredWidths(DressNames("SH01"));
     ASSERT_EQ(before.size(), 25u);
@@ -502,14 +509,7 @@ TEST_F(SewingRoom, InstalledDressesAreOfferedAgainAndNoOtherRecordTakesTheirPict
 TEST_F(SewingRoom, ADownloadStoppedAfterItsPicturesWereKeptCompletesOnTheNextVisit)
 {
     Serve("dresses.txt", Section("Rose", "SH01"));
-    ScriptWaitForPreviews();
-    ScriptSkipVoice();
-    ScriptClick("DOWN_DOWNLOAD");
-    ScriptWaitForDownload();
-    ScriptLeave();
-    testing::internal::CaptureStderr();
-    RunRoom();
-    testing::internal::GetCapturedStderr();
+    VisitAndDownloadTheFirstPage();
     ASSERT_NE(FindRow(DressRows(), "SH01"), nullptr);
     // What the stop leaves: the pictures and the record that says the dress was downloaded.
     {
