@@ -64,29 +64,20 @@ CBundlewright::CBundlewright()
         // another run.
         std::string reason = e.message.empty() ? std::string(e.Text()) : e.message;
         std::fprintf(stderr, "installer: %s\n", reason.c_str());
+        // The stored text of a message, or ours when the game database cannot give it.
+        auto storedTextOr = [&](const char* key, const char* fallback) {
+            if (game)
+                try {
+                    return TextOr(*game, key, fallback);
+                } catch (const PexaError&) {
+                }
+            return std::string(fallback);
+        };
         if (e.osError == kSharingViolation) {
             // The game has its pictures open: nothing was touched, the package waits.
-            std::string text = kGameOpenText;
-            if (game) {
-                try {
-                    const std::string stored = Text(*game, "UpdateGameOpen");
-                    if (!stored.empty())
-                        text = stored;
-                } catch (const PexaError&) {
-                }
-            }
-            Say(text);
+            Say(storedTextOr("UpdateGameOpen", kGameOpenText));
         } else {
-            std::string text = "The dresses could not be installed: %s";
-            if (game) {
-                try {
-                    const std::string stored = Text(*game, "UpdateError");
-                    if (!stored.empty())
-                        text = stored;
-                } catch (const PexaError&) {
-                }
-            }
-            Say(Fill(text, reason));
+            Say(Fill(storedTextOr("UpdateError", "The dresses could not be installed: %s"), reason));
         }
     }
     // Every file is let go of before the message waits for its answer: the game may start
