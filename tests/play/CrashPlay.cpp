@@ -21,6 +21,7 @@
 #include "engine/Os/MSWindows/Stream/PexaWinFilePath.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 #include "engine/Stream/Database/PexaDataBase.h"
+#include "game/sewing/CSewingAssetDownloader.h"
 #include "game/sewing/CTrn2Sewing.h"
 #include "game/sewing/CSewingAsset.h"
 #include "game/sewing/CSewingVO.h"
@@ -126,7 +127,8 @@ std::vector<std::string> PicturesOf(const std::string& fact, const std::set<std:
     if (w[0] == "portrait")
         return {w[1], w[2] + "50", w[2] + "75", w[2] + "100", w[3]};
     if (w[0] == "dress") {
-        std::vector<std::string> names{w[2]};
+        // A dress of the shipped data may have no thumbnail.
+        std::vector<std::string> names(w.begin() + 2, w.end());
         auto it = dressPictures.find(w[1]);
         if (it != dressPictures.end())
             names.insert(names.end(), it->second.begin(), it->second.end());
@@ -197,6 +199,11 @@ protected:
         pristine = folder.string() + "_pristine";
         fs::remove_all(pristine);
         fs::copy(folder, pristine, fs::copy_options::recursive);
+        {
+            Pictures pictures("G:\\Data\\General\\LxData.pxt");
+            for (const std::string& name : pictures.Names())
+                pristinePictures.insert(name);
+        }
         fs::copy_file(TRN2_INSTALLER_PATH, pristine / "BundlewrightDebug");
         fs::permissions(pristine / "BundlewrightDebug", fs::perms::owner_all, fs::perm_options::add);
     }
@@ -497,6 +504,21 @@ protected:
         for (const std::string& name : pictures.Names())
             EXPECT_NE(name.front(), '~') << name << " is left staged";
         EXPECT_FALSE(fs::exists(folder / "Data" / "General" / "Dresses" / "assets.txt")) << "the package is consumed";
+        // Every picture the dress work added is named by a row: a dress's, or a preview's download
+        // record. (A child's picture may stand a moment before its row: it is kept first.)
+        std::set<std::string> named;
+        for (const std::string& fact : now)
+            if (fact.rfind("dress ", 0) == 0)
+                for (const std::string& name : PicturesOf(fact, {}, dressPictures))
+                    named.insert(name);
+        LxVDKDatabase::StartKit();
+        for (const auto& r : Query("SELECT PreviewFile FROM T_Downloads", {"PreviewFile"}))
+            named.insert(r[0].size() > 4 ? r[0].substr(0, r[0].size() - 4) : r[0]);
+        LxVDKDatabase::StopKit();
+        for (const std::string& name : pictures.Names())
+            if (!pristinePictures.count(name) && !CSewingAssetDownloader::IsChildPictureName(name)) {
+                EXPECT_TRUE(named.count(name)) << "no row names the picture " << name;
+            }
     }
 
     void Rounds();
@@ -504,6 +526,7 @@ protected:
     fs::path pristine;
     std::string journal;
     Facts initial;
+    std::set<std::string> pristinePictures;  // the picture file's names before the session
     std::map<std::string, std::vector<std::string>> dressPictures;  // by a dress's Ref
 };
 
