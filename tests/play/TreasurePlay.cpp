@@ -60,9 +60,18 @@ protected:
 TEST_F(TreasurePlay, FoundTreasuresOutOfThePouchPutTheirGarmentsInTheWardrobe)
 {
     ChildSignedIn(ChildWithALook(1, 1, "SIGN_SNOWGLOBE01"), "Garden");
+    // Her finds of an earlier visit to the worlds, still in the pouch, written as the worlds write them.
     WithDatabase([](CTrn2Database& db) {
-        for (int32_t id : {kRibbon, kTeacup, kFan})
-            db.Execute("INSERT INTO T_Collections (IDUser, IDItem, InPouch, WarnSTCollect) VALUES (1, ?, 1, 1)", {id});
+        std::vector<ItemRecord> found;
+        for (int32_t id : {kRibbon, kTeacup, kFan}) {
+            ItemRecord item;
+            item.IDItem = id;
+            item.Collected = true;
+            item.InPouch = true;
+            item.WarnSTCollect = true;
+            found.push_back(item);
+        }
+        db.SaveCollections(found);
     });
     StartAt("Tower");
     script.WaitForModule("Tower").Wait(200).Key(SDLK_SPACE).WaitUntil("the introduction is over", [] {
