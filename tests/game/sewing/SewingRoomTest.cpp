@@ -56,11 +56,14 @@ const DownloadRecord* FindDownload(const std::vector<DownloadRecord>& rows, cons
 
 class SewingRoom : public SewingFixture {
 protected:
-    // One visit that downloads the dresses of the first page and leaves, its log kept quiet.
-    void VisitAndDownloadTheFirstPage()
+    // One visit that turns on the given number of pages, downloads the dresses shown and
+    // leaves, its log kept quiet.
+    void VisitAndDownloadAPage(int pagesOn = 0)
     {
         ScriptWaitForPreviews();
         ScriptSkipVoice();
+        for (int i = 0; i < pagesOn; ++i)
+            ScriptClick("DOWN_NEXTRIGHT");
         ScriptClick("DOWN_DOWNLOAD");
         ScriptWaitForDownload();
         ScriptLeave();
@@ -283,15 +286,7 @@ TEST_F(SewingRoom, UnsafeListsAndFailedDressesKeepNothingAndAreOfferedAgain)
     // A later visit offers the missing dress again; its thumbnail is there now.
     Unserve("MS01_thumb.png");
     requested.clear();
-    ScriptWaitForPreviews();
-    ScriptSkipVoice();
-    ScriptClick("DOWN_NEXTRIGHT");
-    ScriptClick("DOWN_DOWNLOAD");
-    ScriptWaitForDownload();
-    ScriptLeave();
-    testing::internal::CaptureStderr();
-    RunRoom();
-    testing::internal::GetCapturedStderr();
+    VisitAndDownloadAPage(1);
     EXPECT_TRUE(std::none_of(requested.begin(), requested.end(),
                              [](const std::string& n) { return n.ends_with("_preview.png"); }))
         << "the previews come from the picture store";
@@ -443,7 +438,7 @@ bool StagedLeft()
 TEST_F(SewingRoom, InstalledDressesAreOfferedAgainAndNoOtherRecordTakesTheirPictures)
 {
     // First visit: the shop's three dresses are installed.
-    VisitAndDownloadTheFirstPage();
+    VisitAndDownloadAPage();
     ASSERT_NE(FindRow(DressRows(), "SH01"), nullptr);
     const std::map<std::string, int32_t> before = StoredWidths(DressNames("SH01"));
     ASSERT_EQ(before.size(), 25u);
@@ -509,7 +504,7 @@ TEST_F(SewingRoom, InstalledDressesAreOfferedAgainAndNoOtherRecordTakesTheirPict
 TEST_F(SewingRoom, ADownloadStoppedAfterItsPicturesWereKeptCompletesOnTheNextVisit)
 {
     Serve("dresses.txt", Section("Rose", "SH01"));
-    VisitAndDownloadTheFirstPage();
+    VisitAndDownloadAPage();
     ASSERT_NE(FindRow(DressRows(), "SH01"), nullptr);
     // What the stop leaves: the pictures and the record that says the dress was downloaded.
     {
