@@ -256,7 +256,6 @@ void PexaCanvasElement::LocatePointer(PexaPickRecord* record, PexaPickHit& hit, 
             const float q = 1.0f / k.w;
             k.x *= q;
             k.y *= q;
-            k.z *= q;
             k.u *= q;
             k.v *= q;
             k.q = q;

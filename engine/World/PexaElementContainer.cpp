@@ -139,8 +139,14 @@ void PexaElementContainer::ReadContainerData(PexaStream& stream)
             SuspendGuard suspend(child);
             child->ReadClassData(stream);
         }
+    } catch (const PexaError& error) {
+        // A child of a class this program does not know ends the read where it stands: the
+        // children read before it stay, as the caller may make do with them. A damaged tree
+        // leaves nothing half-read behind.
+        if (error.code != kPexaErrUnregisteredChunkType)
+            DeleteChildren();
+        throw;
     } catch (...) {
-        // A damaged tree leaves nothing half-read behind.
         DeleteChildren();
         throw;
     }

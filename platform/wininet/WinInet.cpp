@@ -20,8 +20,7 @@ const char kWinInetModuleName[] = "WinInet.dll";
 
 namespace {
 
-// The most body bytes one answer may bring; a larger one breaks off at this size.
-constexpr size_t kMaxBodyBytes = size_t(64) << 20;
+using WinInetTest::kMaxBodyBytes;
 constexpr DWORD kDefaultTimeoutMs = 60000;
 
 constexpr uint32_t kSessionMagic = 0x494E5331;  // "INS1"

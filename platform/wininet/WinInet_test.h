@@ -1,9 +1,13 @@
 // Test interface of the internet stand-in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace WinInetTest {
+
+// The most body bytes one answer may bring; a larger one breaks off at this size.
+constexpr size_t kMaxBodyBytes = size_t(64) << 20;
 
 // Sessions opened since the start (InternetOpenA calls that gave a handle).
 int32_t SessionsOpened();

@@ -19,6 +19,8 @@
 #include "engine/Os/MSWindows/Core/PexaWinWindow.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -137,6 +139,27 @@ struct StretchSteps {
                         first(dy0, dy1, [&](int32_t py) { return Row(py) < cy + 1; })};
     }
 };
+
+// A blit's pixel edges. An edge takes the pixel whose own edge lies at most 0.49 before it,
+// counted downwards, so that an edge left of or above the buffer is not pulled one pixel in.
+int32_t BlitEdge(double at)
+{
+    return PexaTriangleSetup::Truncate(std::floor(at + 0.51));
+}
+
+// The far edge: a rectangle as wide (high) as a whole number of pixels, to within the rounding
+// of the transforms, keeps exactly that many from its near edge, wherever it lies; a canvas at
+// its own size is then copied unscaled at any position.
+int32_t BlitFarEdge(int32_t nearEdge, double from, double to)
+{
+    constexpr double kWholeSlack = 1.0 / 256.0;
+    const double extent = to - from;
+    const double whole = std::nearbyint(extent);
+    const int64_t farEdge = int64_t(nearEdge) + int64_t(whole);
+    if (nearEdge != INT32_MIN && std::fabs(extent - whole) < kWholeSlack && farEdge < INT32_MAX)
+        return int32_t(farEdge);
+    return BlitEdge(to);
+}
 
 }  // namespace
 
@@ -522,10 +545,11 @@ PexaRect PexaPXTRenderPort::BlitRect(const PexaRasterPrimitive& p) const
 {
     const PexaScreenVertex& a = p.vertices[0];
     const PexaScreenVertex& b = p.vertices[1];
-    const float x0 = mHalfWidth + mHalfWidth * a.x + 0.51f, y0 = mHalfHeight - mHalfHeight * a.y + 0.51f;
-    const float x1 = mHalfWidth + mHalfWidth * b.x + 0.51f, y1 = mHalfHeight - mHalfHeight * b.y + 0.51f;
-    return PexaRect{PexaTriangleSetup::Truncate(x0), PexaTriangleSetup::Truncate(y1), PexaTriangleSetup::Truncate(x1),
-                    PexaTriangleSetup::Truncate(y0)};
+    const double halfWidth = mHalfWidth, halfHeight = mHalfHeight;
+    const double left = halfWidth + halfWidth * a.x, bottom = halfHeight - halfHeight * a.y;
+    const double right = halfWidth + halfWidth * b.x, top = halfHeight - halfHeight * b.y;
+    const int32_t x0 = BlitEdge(left), y0 = BlitEdge(top);
+    return PexaRect{x0, y0, BlitFarEdge(x0, left, right), BlitFarEdge(y0, top, bottom)};
 }
 
 bool PexaPXTRenderPort::RecordQueued()

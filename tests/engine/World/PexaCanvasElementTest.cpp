@@ -266,6 +266,43 @@ TEST_F(CanvasElement, PickPassRecordsTheHitWithThePointerInsideTheQuad)
     e.SetCanvas(nullptr);
 }
 
+// Under a perspective projection the pointer's place on a quad that leans away from the eye: u
+// and v come perspective-correct, the depth is the projected z between the crossings, not
+// divided by w.
+TEST_F(CanvasElement, PointerOnALeaningQuadUnderPerspective)
+{
+    // A 2 x 2 quad centred on the origin whose z runs from 1 at its left edge to 3 at its right
+    // (z = x + 2); the projection keeps x and y, makes z - 1 and divides by z.
+    PexaCanvasElement e;
+    e.SetFixedSize(true);
+    e.SetSize(2.0f, 2.0f);
+    e.SetAlignment(3, 3);
+    e.SetCanvas(canvas.get());
+    PexaMatrix model;
+    model.m[2] = 1.0f;
+    model.m[14] = 2.0f;
+    model.kind = kPexaMatrixAffine;
+    PexaMatrix projection;
+    projection.m[10] = 1.0f;
+    projection.m[11] = 1.0f;
+    projection.m[14] = -1.0f;
+    projection.kind = kPexaMatrixPerspective;
+
+    // On screen the quad spans x from -1 (w 1) to 1/3 (w 3). The pointer at the screen's centre
+    // is three quarters of the way across, on the quad's own middle (u 0.5, where a plain
+    // interpolation would give 0.75); the projected z there is 0 + 2 * 0.75.
+    PexaPickRecord record;
+    record.normalX = 0.0f;
+    record.normalY = 0.0f;
+    PexaPickHit hit;
+    e.LocatePointer(&record, hit, model, projection);
+    EXPECT_EQ(hit.found, 1);
+    EXPECT_NEAR(hit.u, 0.5f, 1e-5f);
+    EXPECT_NEAR(hit.v, 0.5f, 1e-5f);
+    EXPECT_NEAR(hit.depth, 1.5f, 1e-5f);
+    e.SetCanvas(nullptr);
+}
+
 TEST_F(CanvasElement, PixelHitTable)
 {
     std::unique_ptr<PexaCanvas> holes(MakeCanvas(4, 2, {{0, 0}, {3, 1}}));

@@ -181,7 +181,7 @@ TEST_F(ElementStream, ViewportIndexFollowsTheWorldsList)
     EXPECT_EQ(shorter.GetChildren().back()->GetViewport(), nullptr) << "index 1 is beyond a one-viewport list";
 }
 
-TEST_F(ElementStream, DamagedTreesFailAndLeaveNoChildren)
+TEST_F(ElementStream, DamagedTreesFailAndAnUnknownClassKeepsWhatCameBefore)
 {
     Bytes good;
     {
@@ -213,24 +213,53 @@ TEST_F(ElementStream, DamagedTreesFailAndLeaveNoChildren)
         b.insert(b.end(), 34, 0);
         return b;
     };
+    // The root's second child holding a leaf and then a child of an unregistered class.
+    Bytes unknownGrandchild;
+    Put32(unknownGrandchild, 0);
+    Put32(unknownGrandchild, 2);
+    Put32(unknownGrandchild, kPexaElementClassID);
+    unknownGrandchild.insert(unknownGrandchild.end(), leaf.begin(), leaf.end());
+    Put32(unknownGrandchild, kPexaElementClassID);
+    Put32(unknownGrandchild, 0);
+    Put32(unknownGrandchild, 2);
+    Put32(unknownGrandchild, kPexaElementClassID);
+    unknownGrandchild.insert(unknownGrandchild.end(), leaf.begin(), leaf.end());
+    Put32(unknownGrandchild, PexaFourCC("Zzzz"));
+    unknownGrandchild.insert(unknownGrandchild.end(), 200, 0);
+
     struct Case {
         const char* what;
         Bytes bytes;
         int32_t code;
+        std::vector<int32_t> kept;  // for each child that stays linked, the children it keeps
     };
     const Case cases[] = {
-        {"negative count", tree(-1, {}), kPexaErrBadFormat},
-        {"count beyond the data", tree(1000, {kPexaElementClassID, kPexaElementClassID}), kPexaErrBadFormat},
+        {"negative count", tree(-1, {}), kPexaErrBadFormat, {}},
+        {"count beyond the data", tree(1000, {kPexaElementClassID, kPexaElementClassID}), kPexaErrBadFormat, {}},
+        // A class the program does not know stops the read; what was read before it stays.
         {"second child of an unregistered class", tree(2, {kPexaElementClassID, PexaFourCC("Zzzz")}),
-         kPexaErrUnregisteredChunkType},
-        {"second child not an element", tree(2, {kPexaElementClassID, kNotAnElement}), kPexaErrBadFormat},
-        {"second child a plain container", tree(2, {kSubClass, kPexaElementContainerClassID}), kPexaErrBadFormat},
-        {"nested deeper than a read allows", Chain(PexaElementContainer::kMaxReadDepth), kPexaErrBadFormat},
+         kPexaErrUnregisteredChunkType, {0}},
+        {"first child of an unregistered class", tree(2, {PexaFourCC("Zzzz"), kPexaElementClassID}),
+         kPexaErrUnregisteredChunkType, {}},
+        {"grandchild of an unregistered class", unknownGrandchild, kPexaErrUnregisteredChunkType, {0, 1}},
+        {"second child not an element", tree(2, {kPexaElementClassID, kNotAnElement}), kPexaErrBadFormat, {}},
+        {"second child a plain container", tree(2, {kSubClass, kPexaElementContainerClassID}), kPexaErrBadFormat, {}},
+        {"nested deeper than a read allows", Chain(PexaElementContainer::kMaxReadDepth), kPexaErrBadFormat, {}},
     };
     for (const Case& c : cases) {
-        PexaElement e;
-        EXPECT_EQ(ErrorCode([&] { ReadInto(e, c.bytes); }), c.code) << c.what;
-        EXPECT_EQ(e.CountChildren(), 0) << c.what;
+        {
+            PexaElement e;
+            EXPECT_EQ(ErrorCode([&] { ReadInto(e, c.bytes); }), c.code) << c.what;
+            std::vector<int32_t> kept;
+            int32_t alive = 0;
+            for (PexaElement* child : e.GetChildren()) {
+                EXPECT_EQ(child->GetParent(), &e) << c.what;
+                kept.push_back(child->CountChildren());
+                alive += 1 + child->CountChildren();
+            }
+            EXPECT_EQ(kept, c.kept) << c.what;
+            EXPECT_EQ(LoggingElement::sAlive, alive) << c.what;
+        }
         EXPECT_EQ(LoggingElement::sAlive, 0) << c.what;
     }
 

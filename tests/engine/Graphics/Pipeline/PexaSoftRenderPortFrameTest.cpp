@@ -26,6 +26,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <cstring>
@@ -319,6 +320,74 @@ TEST_F(SoftRenderPort, FrameDrawsCanvasBlitsWhereExpectedAndShowsTheBuffer)
     ASSERT_NE(port->GetOffscreenBuffer(), nullptr);
     EXPECT_EQ(Buffer()->Pixel16(10, 6), As555(0, 0));
     EXPECT_EQ(engine.flips, 2);
+}
+
+// A canvas drawn at its own size is copied unscaled wherever it lies: at whole or fractional
+// pixel positions, over the port's top-left edges or within it, every one of its columns and
+// rows that falls on the port shows once, at the whole position it was put at or, for a
+// fractional one, at one of the two whole positions either side.
+TEST_F(SoftRenderPort, CanvasAtItsOwnSizeIsCopiedUnscaledAtAnyPosition)
+{
+    constexpr int W = 640, H = 480;
+    window.SetClient(0, 0, W, H);
+    port->SetViewportRect(PexaRect{0, 0, W, H});
+    PexaCanvas scene, sprite;
+    Paint(scene, 1120, 750);
+    Paint(sprite, 40, 24);
+    struct Case {
+        PexaCanvas* canvas;
+        float left, top;  // pixels
+    } cases[] = {
+        {&scene, -240.0f, -135.0f},  // a scrolling scene, centred
+        {&scene, -479.0f, -1.0f},
+        {&scene, -17.25f, -200.5f},
+        {&scene, -300.49f, -99.51f},
+        {&scene, -0.7f, -0.3f},
+        {&scene, 0.0f, 0.0f},
+        {&sprite, 10.0f, 6.0f},
+        {&sprite, 3.49f, 2.51f},
+        {&sprite, 100.5f, 300.75f},
+        {&sprite, -12.6f, -3.4f},
+    };
+    const PexaFloatColor white{1.0f, 1.0f, 1.0f, 1.0f};
+    for (const Case& c : cases) {
+        const int cw = c.canvas->GetWidth(), ch = c.canvas->GetHeight();
+        SCOPED_TRACE(testing::Message() << cw << " x " << ch << " at " << c.left << ", " << c.top);
+        drawer.draw = [&](PexaPipeline* p) {
+            const PexaFloatColor clear{0.0f, 0.0f, 1.0f, 0.0f};
+            p->ClearColour(&clear, nullptr);
+            p->DrawCanvas(c.canvas, DX(c.left, W), DY(c.top + float(ch), H), 0.0f, float(cw) * 2.0f / W,
+                          float(ch) * 2.0f / H, &white);
+        };
+        target->Refresh();
+        MemoryBuffer* b = Buffer();
+        ASSERT_NE(b, nullptr);
+        c.canvas->Lock(kPexaLockRead);
+        const uint8_t* texels = c.canvas->GetPixels();
+        auto texel = [&](int x, int y) {
+            const uint8_t* t = texels + (size_t(y) * size_t(cw) + size_t(x)) * 4;
+            return uint16_t((t[0] >> 3) << 10 | (t[1] >> 3) << 5 | t[2] >> 3);
+        };
+        // The canvas's top-left pixel: where it was put, or one of the two whole positions on
+        // either side of a fractional one.
+        const int x0 = int(std::floor(c.left)), y0 = int(std::floor(c.top));
+        bool matched = false;
+        for (int dx : {x0, x0 + 1})
+            for (int dy : {y0, y0 + 1}) {
+                if (matched || (dx > x0 && float(x0) == c.left) || (dy > y0 && float(y0) == c.top))
+                    continue;
+                bool all = true;
+                for (int y = 0; y < H && all; ++y)
+                    for (int x = 0; x < W && all; ++x) {
+                        const bool inside = x >= dx && x < dx + cw && y >= dy && y < dy + ch;
+                        all = b->Pixel16(x, y) == (inside ? texel(x - dx, y - dy) : uint16_t(0x1F));
+                    }
+                matched = all;
+            }
+        c.canvas->Unlock();
+        EXPECT_TRUE(matched) << "not the canvas copied unscaled at a whole position next to where it was put";
+    }
+    drawer.draw = nullptr;
 }
 
 TEST_F(SoftRenderPort, PointsTintedQuadsAndCopyToCanvas)
