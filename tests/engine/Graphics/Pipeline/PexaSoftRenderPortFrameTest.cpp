@@ -328,7 +328,11 @@ TEST_F(SoftRenderPort, FrameDrawsCanvasBlitsWhereExpectedAndShowsTheBuffer)
 // fractional one, at one of the two whole positions either side.
 TEST_F(SoftRenderPort, CanvasAtItsOwnSizeIsCopiedUnscaledAtAnyPosition)
 {
-    constexpr int W = 640, H = 480;
+    // A port wider and higher than the scene, so that a column or row lost at its far edges
+    // shows.
+    constexpr int W = 1280, H = 800;
+    engine.mode.width = W;
+    engine.mode.height = H;
     window.SetClient(0, 0, W, H);
     port->SetViewportRect(PexaRect{0, 0, W, H});
     PexaCanvas scene, sprite;
@@ -343,6 +347,11 @@ TEST_F(SoftRenderPort, CanvasAtItsOwnSizeIsCopiedUnscaledAtAnyPosition)
         {&scene, -17.25f, -200.5f},
         {&scene, -300.49f, -99.51f},
         {&scene, -0.7f, -0.3f},
+        // Edges 0.49 after a whole pixel, where the transforms' rounding can move one edge and
+        // not the other.
+        {&scene, -8.51f, -398.51f},
+        {&scene, 3.49f, -382.51f},
+        {&scene, -78.51f, -373.51f},
         {&scene, 0.0f, 0.0f},
         {&sprite, 10.0f, 6.0f},
         {&sprite, 3.49f, 2.51f},
