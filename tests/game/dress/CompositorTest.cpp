@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -209,7 +210,43 @@ TEST_F(Compositor, APictureHeldElsewhereStaysLoaded)
     EXPECT_EQ(held->GetLockCount(), 1);
     EXPECT_TRUE(files.GetDatabase(0)->IsLoaded(kPexaCanvasClassID, held->GetChunk()->id));
     EXPECT_EQ(PixelAt(static_cast<PexaCanvas*>(held), 0, 0), (Pixel{1, 1, 1, 255}));
+
+    // Changed in memory (as the face photo screen changes a loaded picture): the loaded
+    // object is the picture, not the bytes still stored in the file.
+    auto* canvas = static_cast<PexaCanvas*>(held);
+    canvas->Lock(2);
+    const uint8_t changed[4] = {200, 100, 50, 255};
+    std::copy_n(changed, 4, canvas->GetPixels() + 4);  // pixel (1, 0)
+    canvas->Unlock();
+    compositor.Compose(&target, list, false);
+    EXPECT_EQ(PixelAt(&target, 1, 0), (Pixel{200, 100, 50, 255}));
+    EXPECT_EQ(PixelAt(&target, 0, 0), (Pixel{1, 1, 1, 255}));
     held->Unlock();
+}
+
+// The one layer picture the compositor keeps takes each picture's own size: a picture as wide
+// as the one before and less high is drawn whole, with nothing of the taller one below it,
+// and the taller one after it whole again.
+TEST_F(Compositor, ALayerPictureOfTheSameWidthAndAnotherHeightIsComposedWhole)
+{
+    WritePictures("Q:\\Dol\\Sizes.pxt", {{"tall", 4, 6, Solid({9, 9, 9, 255})},
+                                         {"short", 4, 3, Box(0, 0, 4, 3, {50, 60, 70, 255})}});
+    LxPXTDatabase files;
+    files.Open("Q:\\Dol\\Sizes.pxt", kLxFullPath, true, false, 1, kLxPXTBudget);
+    PexaCanvas target;
+    target.SetSize(4, 6, nullptr);
+    for (const char* key : {"tall", "short", "tall"}) {
+        SCOPED_TRACE(key);
+        DolDrawList list = {Entry(0, key, &files)};
+        compositor.Compose(&target, list, false);
+        const bool tall = std::string(key) == "tall";
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                const Pixel expected = tall ? Pixel{9, 9, 9, 255} : (y < 3 ? Pixel{50, 60, 70, 255} : Pixel{204, 204, 204, 0});
+                EXPECT_EQ(PixelAt(&target, x, y), expected) << x << "," << y;
+            }
+        EXPECT_EQ(compositor.GetHeldBytes(), size_t(4 * (tall ? 6 : 3) * 4));
+    }
 }
 
 // A model of many layers, composed again and again and hit-tested: between composes the

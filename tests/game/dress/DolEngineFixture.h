@@ -85,8 +85,10 @@ protected:
         }
     }
 
-    // The standard model's pictures at the front: white shapes the tint colours, 24 x 39.
+    // The standard model's pictures at the front: white shapes the tint colours, 24 x 39; the
+    // face picture "F9" (colour "x", no tint) is in the head file, where the game keeps faces.
     static constexpr Pixel kWhite{255, 255, 255, 255};
+    static constexpr Pixel kFace{30, 160, 90, 255};  // a face photo keeps its own colours
     void WriteStandardPictures()
     {
         WriteLayerFiles({
@@ -94,6 +96,7 @@ protected:
             {kDolBody, {"body_D_skin_B1_1_3", 24, 39, Box(0, 0, 24, 39, kWhite)}},
             {kDolHead, {"head_D_skin_S_E1_blue_1_1", 24, 39, Box(8, 0, 16, 8, kWhite)}},
             {kDolHead, {"head_D_skin_S_E1_blue_1_3", 24, 39, Box(8, 0, 16, 8, kWhite)}},
+            {kDolFace, {"head_D_x_S_F9_x_1_1", 24, 39, Box(9, 3, 15, 8, kFace)}},
             {kDolHair, {"hair_D_H1_S_brown_1_1", 24, 39, Box(8, 0, 16, 3, kWhite)}},
             {kDolHair, {"hair_D_H1_S_brown_1_3", 24, 39, Box(8, 0, 16, 3, kWhite)}},
             {kDolTop, {"T0_1_1000_B1_1_1", 24, 39, Box(4, 10, 20, 20, kWhite)}},

@@ -105,6 +105,14 @@ TEST_F(DolEngine, DrawsTheModelAndFindsItsLayers)
     engine.DrawModel(&canvas, kDolFull, kDolBack, nullptr);
     EXPECT_EQ(PixelAt(&canvas, 10, 1), kBlue);
     EXPECT_EQ(PixelAt(&canvas, 10, 15), kSkin);  // no back picture of the top
+
+    // With a face the head is drawn from the face's picture, found in the head file.
+    engine.SetRef(kDolFace, "F9");
+    engine.SetColour(kDolFace, "x");
+    engine.DrawModel(&canvas, kDolFull, kDolFront, nullptr);
+    EXPECT_EQ(PixelAt(&canvas, 10, 5), Pixel(kFace));
+    EXPECT_EQ(PixelAt(&canvas, 8, 5), kSkin);  // the face picture only, no head picture under it
+    EXPECT_EQ(engine.LayerAt(kDolFront, 10, 5, &canvas, nullptr), kDolFace);
 }
 
 TEST_F(DolEngine, AslotNoLayerClaimsDrawsTheBodyAgain)

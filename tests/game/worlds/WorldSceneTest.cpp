@@ -119,19 +119,29 @@ TEST_F(WorldScene, TheSceneScrollsWhileTheIntroductionHoldsThePointer)
 
 // The princess answers a find in her movie element wherever the scene has been scrolled to:
 // all of the movie shows on the 640 x 480 screen, and where the scene leaves it on the screen
-// it stays at its own place beside her.
+// it stays at its own place beside her. The sample scenes keep the movie low on the left, so
+// the cases that would take it off the right and the top move its element up and right in
+// the screen database first.
 TEST_F(WorldScene, ThePrincessAnswersAFindWhereTheChildCanSeeHerWhereverTheSceneIsScrolled)
 {
     struct Case {
         float sceneX, sceneY;
+        bool movedUpRight = false;  // the movie element at (100, 60) in the scene
+        const char* heldAt = "";    // the screen edges the movie is held at: l, r, b, t
     };
-    const Case cases[] = {{0, 0}, {-240, 0}, {240, 0}, {-240, -135}, {240, 135}, {-100, 60}};
+    const Case cases[] = {{0, 0},          {-240, 0, false, "l"}, {240, 0},       {-240, -135, false, "lb"},
+                          {240, 135},      {-100, 60},            {0, 0, true},   {240, 0, true, "r"},
+                          {0, 135, true, "t"}, {240, 135, true, "rt"}, {-240, -135, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(int(c.sceneX)) + "," + std::to_string(int(c.sceneY)));
+        SCOPED_TRACE(std::to_string(int(c.sceneX)) + "," + std::to_string(int(c.sceneY)) +
+                     (c.movedUpRight ? " moved" : ""));
+        if (c.movedUpRight)
+            Execute(kScreens, "UPDATE Sprites SET PosX = 100, PosY = 60 WHERE ElementName = ?", {"EWNY_NYEXPLORE_AQT"});
         Enter(0, "Pouch");
         LxMovie* movie = Scene()->Guide().GetMovie();
         ASSERT_NE(movie, nullptr);
         const PexaVector3 home = movie->GetPosition();
+        ASSERT_EQ(home.x, c.movedUpRight ? 100.0f : -200.0f);
         MoveTo(0, 0);
         Scene()->SetPosition(c.sceneX, c.sceneY, Scene()->GetPosition().z);
         Pass();
@@ -141,21 +151,30 @@ TEST_F(WorldScene, ThePrincessAnswersAFindWhereTheChildCanSeeHerWhereverTheScene
         ASSERT_GT(movie->GetWidth(), 0.0f);
         const PexaVector3 scene = Scene()->GetPosition();
         EXPECT_EQ(scene.x, c.sceneX) << "the scene itself stays where it was";
+        EXPECT_EQ(scene.y, c.sceneY);
         const PexaVector3 at = movie->GetPosition();
         const float left = scene.x + at.x + movie->GetOffsetX(), bottom = scene.y + at.y + movie->GetOffsetY();
         EXPECT_GE(left, -320.0f);
         EXPECT_LE(left + movie->GetWidth(), 320.0f);
         EXPECT_GE(bottom, -240.0f);
         EXPECT_LE(bottom + movie->GetHeight(), 240.0f);
-        const bool homeInView = scene.x + home.x + movie->GetOffsetX() >= -320.0f &&
-                                scene.x + home.x + movie->GetOffsetX() + movie->GetWidth() <= 320.0f &&
-                                scene.y + home.y + movie->GetOffsetY() >= -240.0f &&
-                                scene.y + home.y + movie->GetOffsetY() + movie->GetHeight() <= 240.0f;
-        if (homeInView) {
+        // Held at an edge it sits on that edge, and keeps its own place along it.
+        const std::string held = c.heldAt;
+        const bool heldLeft = held.find('l') != std::string::npos, heldRight = held.find('r') != std::string::npos;
+        const bool heldBottom = held.find('b') != std::string::npos, heldTop = held.find('t') != std::string::npos;
+        EXPECT_EQ(left == -320.0f, heldLeft) << left;
+        EXPECT_EQ(left + movie->GetWidth() == 320.0f, heldRight) << left + movie->GetWidth();
+        EXPECT_EQ(bottom == -240.0f, heldBottom) << bottom;
+        EXPECT_EQ(bottom + movie->GetHeight() == 240.0f, heldTop) << bottom + movie->GetHeight();
+        if (!heldLeft && !heldRight) {
             EXPECT_EQ(at.x, home.x);
+        }
+        if (!heldBottom && !heldTop) {
             EXPECT_EQ(at.y, home.y);
         }
         Leave();
+        if (c.movedUpRight)
+            Execute(kScreens, "UPDATE Sprites SET PosX = -200, PosY = -120 WHERE ElementName = ?", {"EWNY_NYEXPLORE_AQT"});
     }
 }
 

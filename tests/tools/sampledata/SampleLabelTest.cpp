@@ -198,6 +198,49 @@ TEST(SampleLabel, CreditsWordsStandOutFromTheirShape)
     EXPECT_GE(pages, 12u);
 }
 
+// Every letter of a credits page stands on its shape's fill, a few pixels inside the outline:
+// no name runs over the outline or off the shape onto the page around it.
+TEST(SampleLabel, CreditsNamesSitInsideTheirShapes)
+{
+    SampleDataSet set;
+    SampleDescriptionReader::ReadFile(SampleDataBuilder::ModuleFile("credits"), set);
+    constexpr int32_t kMargin = 8;
+    size_t pages = 0;
+    for (const auto& [name, picture] : PicturesOf(set)) {
+        if (!picture.showLabel || picture.label.empty())
+            continue;
+        ++pages;
+        SamplePicture bare = picture;
+        bare.showLabel = false;
+        const Painted page = Paint(picture), shape = Paint(bare);
+        const std::array<int, 3> fill = {int(picture.fill.r * 255 + 0.5), int(picture.fill.g * 255 + 0.5),
+                                         int(picture.fill.b * 255 + 0.5)};
+        auto onFill = [&](int32_t x, int32_t y) {
+            if (x < 0 || y < 0 || x >= shape.width || y >= shape.height)
+                return false;
+            const auto c = shape.At(x, y);
+            return c[3] == 255 && std::abs(c[0] - fill[0]) <= 8 && std::abs(c[1] - fill[1]) <= 8 && std::abs(c[2] - fill[2]) <= 8;
+        };
+        int32_t off = 0, firstX = -1, firstY = -1;
+        for (int32_t y = 0; y < page.height; ++y)
+            for (int32_t x = 0; x < page.width; ++x) {
+                if (page.At(x, y) == shape.At(x, y))
+                    continue;
+                bool inside = true;
+                for (int32_t dy = -kMargin; dy <= kMargin && inside; ++dy)
+                    for (int32_t dx = -kMargin; dx <= kMargin && inside; ++dx)
+                        inside = onFill(x + dx, y + dy);
+                if (!inside && off++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        EXPECT_EQ(off, 0) << name << ": " << off << " pixels of its words are off its shape, the first at " << firstX << ","
+                          << firstY;
+    }
+    EXPECT_GE(pages, 12u);
+}
+
 // The eye panel lays each princess's patch over her room (at screen rows 387 to 422, columns
 // 224 to 287): it shows the room's own colours there, not a box.
 TEST(SampleLabel, TheEyePatchShowsTheRoomItLiesOn)
