@@ -19,8 +19,10 @@
 #include "game/tower/CTowerCtrlSecretTower.h"
 #include "game/tower/CTowerCtrlSequencePlayer.h"
 #include "game/tower/CTowerViewPortraitBk.h"
+#include "game/tower/CTowerViewEnchantedWardrobe.h"
 #include "game/tower/CTowerViewSecretTower.h"
 #include "game/tower/TowerFunctions.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Sound/PexaSound.h"
 #include "platform/win32/Print_test.h"
 #include "tests/LxToolsII/Printing/IppPrinter.h"
@@ -28,6 +30,8 @@
 #include <SDL2/SDL_keycode.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -363,6 +367,38 @@ TEST_F(TowerPlay, TheAmbienceIsThePrincesssFromTheGamesOwnSoundList)
         EXPECT_TRUE(playing) << "the ambience channels hold another sound";
         const std::vector<std::string> missing = LxSoundEngine::MissingSounds();
         EXPECT_EQ(std::count(missing.begin(), missing.end(), "STOW_VRSTOW_AMB"), 0);
+    });
+    LeaveByTheMirror();
+    Play();
+}
+
+// The thumbnails of the dresses a parent installs or the sewing room downloads are drawn at the
+// size of the wardrobe's own dress thumbnails, so that the drawer shows them in the same place.
+TEST_F(TowerPlay, PackageAndShopDressThumbnailsHaveTheSizeOfTheWardrobesOwn)
+{
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    ClickAt(kDrawer[3]);
+    script.Do([] {
+        LxImage* own = Tower().Wardrobe()->View().GetItemPicture();
+        ASSERT_TRUE(own && own->GetCanvas());
+        const std::pair<uint32_t, uint32_t> size{uint32_t(own->GetCanvas()->GetWidth()),
+                                                 uint32_t(own->GetCanvas()->GetHeight())};
+        int32_t seen = 0;
+        for (const char* folder : {"DressPackage", "DressShop"})
+            for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TRN2_GAME_DATA) / folder)) {
+                const std::string name = entry.path().filename().string();
+                if (!name.ends_with("_thumb.png"))
+                    continue;
+                // The picture's size, from the PNG header.
+                unsigned char header[24] = {};
+                std::ifstream(entry.path(), std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+                auto word = [&](int at) { return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 | header[at + 3]; };
+                EXPECT_EQ(std::make_pair(word(16), word(20)), size) << folder << "/" << name;
+                ++seen;
+            }
+        EXPECT_EQ(seen, 5) << "two package dresses and three of the shop";
     });
     LeaveByTheMirror();
     Play();
