@@ -1,7 +1,7 @@
 // Prints one picture on one page: centred on the printer's printable area, scaled from the
 // screen's resolution to the printer's, with a one-line caption under it. The game keeps one
 // job for the whole run (LxPrintJob::Global); a screen copies its canvas into it, sets the
-// orientation, caption and dialog flag, and prints.
+// orientation, caption (SetCaption) and dialog flag, and prints.
 #pragma once
 
 #include <cstdint>
@@ -38,17 +38,21 @@ public:
     // dialog cancelled, or the printer failed to take the document.
     int32_t Print();
 
+    // The one line printed under the picture; empty prints none.
+    void SetCaption(const std::string& text) { fCaption = text; }
+    const std::string& GetCaption() const { return fCaption; }
+
     LxQTGWorld* GetPicture() const { return fPicture.get(); }
     int32_t GetStatus() const { return fStatus; }
 
     bool fShowDialog = true;
     bool fSecondFlag = true;       // kept for callers; printing does not read it
     int32_t fOrientation = kLxPrintLandscape;
-    std::string fCaption;
     uint16_t fCaptionSize = 10;    // caption height in picture pixels
     float fScaleSetting = 0.0f;    // kept for callers; printing does not read it
 
 private:
+    std::string fCaption;
     int32_t fStatus = kLxPrintNotYet;
     std::unique_ptr<LxQTGWorld> fPicture;
 };

@@ -432,7 +432,7 @@ void CStarWindow::PrintPage()
     LxPrintJob& job = LxPrintJob::Global();
     job.SetPicture(picture ? picture : page);
     job.fOrientation = kLxPrintLandscape;
-    job.fCaption = kPrintCaption;
+    job.SetCaption(kPrintCaption);
     job.fShowDialog = false;
     fLastPrintStatus = job.Print();
     if (fLastPrintStatus == kLxPrintNoPrinter) {

@@ -194,8 +194,10 @@ void CTowerCtrlSecretTower::StartIntro()
     fSequence->AddListener(this);
     fIntroLeft = count;
     fSequence->Play(list, count, TowerMessage::kIntroDone);
-    if (LxSoundEngine* sound = LxSoundEngine::GetCurrent())
-        sound->PlaySound(kLxSoundAmbience, PrincessKey("STOW_??STOW_AMB"), fResources.get(), -1, false, true);
+    // The ambience lives in the game's own sound list, beside the other screens' ambiences.
+    LxCApplication* app = LxCApplication::GetInstance();
+    if (LxSoundEngine* sound = LxSoundEngine::GetCurrent(); sound && app)
+        sound->PlaySound(kLxSoundAmbience, PrincessKey("STOW_??STOW_AMB"), app->GetResourceDatabases(), -1, false, true);
 }
 
 void CTowerCtrlSecretTower::Run()
@@ -268,13 +270,6 @@ void CTowerCtrlSecretTower::ListenToMessage(PexaMessageID id, void* data)
         return;
     default:
         break;
-    }
-    if (id == LxMsgClick && data == nullptr) {
-        // A click without element lets go of a picture the wardrobe holds to the pointer; it is
-        // meant for the wardrobe alone.
-        if (fWardrobe)
-            fWardrobe->ListenToMessage(id, data);
-        return;
     }
     ToControllers(id, data);
     LxModule::ListenToMessage(id, data);

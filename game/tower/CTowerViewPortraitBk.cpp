@@ -176,7 +176,7 @@ int32_t CTowerViewPortraitBk::PrintPortrait(const PortraitRecord* portrait)
     job.SetPicture(page.get());
     std::string caption;
     fDatabase.GetRessource("PrintPortraitString", caption);
-    job.fCaption = caption;
+    job.SetCaption(caption);
     job.fOrientation = 1;
     job.fShowDialog = false;
     const int32_t status = job.Print();

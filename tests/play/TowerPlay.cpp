@@ -8,19 +8,30 @@
 #include "LxToolsII/Sources/LxImage.h"
 #include "LxToolsII/Sources/LxMessages.h"
 #include "LxToolsII/Sources/LxMouseEvents.h"
+#include "LxToolsII/Sources/LxPXTDatabase.h"
+#include "LxToolsII/Sources/LxPrintJob.h"
+#include "LxToolsII/Sources/LxSoundEngine.h"
 #include "game/common/CCmnCtrlDelayVO.h"
+#include "game/common/CCmnCtrlFlashButtons.h"
 #include "game/dress/CTrn2DolSprite.h"
 #include "game/tower/CTowerCtrlPortraitBk.h"
 #include "game/tower/CTowerModViewModel.h"
 #include "game/tower/CTowerCtrlSecretTower.h"
 #include "game/tower/CTowerCtrlSequencePlayer.h"
 #include "game/tower/CTowerViewPortraitBk.h"
+#include "game/tower/CTowerViewEnchantedWardrobe.h"
 #include "game/tower/CTowerViewSecretTower.h"
 #include "game/tower/TowerFunctions.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Os/MSWindows/Sound/PexaSound.h"
 #include "platform/win32/Print_test.h"
 #include "tests/LxToolsII/Printing/IppPrinter.h"
 
 #include <SDL2/SDL_keycode.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -231,7 +242,14 @@ TEST_F(TowerPlay, PortraitsInTheBookBrowsedAndPrinted)
     script.Wait(500).CheckFrame("book");
     ClickAt(kBookRight);
     script.Do([] { EXPECT_EQ(Tower().PortraitBook()->Model().GetCurrentIndex(), 1); });
+    script.Do([] { LxPrintJob::Global().SetCaption(""); });
     ClickAt(kBookPrint);
+    script.Do([] {  // the book's own line goes under the portrait
+        std::string caption;
+        ASSERT_TRUE(Tower().Database().GetRessource("PrintPortraitString", caption));
+        EXPECT_FALSE(caption.empty());
+        EXPECT_EQ(LxPrintJob::Global().GetCaption(), caption);
+    });
     script.CheckFrame("printed");
     ClickAt(kBookClose);
     script.Wait(100).CheckFrame("closing");
@@ -294,7 +312,9 @@ struct NoElementClicks : PexaListener {
     void ListenToMessage(PexaMessageID id, void* data) override { count += id == LxMsgClick && !data; }
 };
 
-TEST_F(TowerPlay, ASwatchClickLetsGoOfTheWardrobePictureAndTellsNoOneElse)
+// A click on a swatch is first told to the whole tower as a click on nothing: the wardrobe lets
+// go of the picture it holds to the pointer, and every other controller hears it too.
+TEST_F(TowerPlay, ASwatchClickLetsGoOfTheWardrobePictureAndTellsEveryController)
 {
     static NoElementClicks seen;
     seen.count = 0;
@@ -319,9 +339,66 @@ TEST_F(TowerPlay, ASwatchClickLetsGoOfTheWardrobePictureAndTellsNoOneElse)
     script.Do([] {
         EXPECT_FALSE(Tower().Wardrobe()->View().IsStuck());
         EXPECT_TRUE(Tower().Shelves()->Model().IsStuck());
-        EXPECT_EQ(seen.count, 0);
+        EXPECT_EQ(seen.count, 2) << "the model's and the shelves' controllers";
         Tower().Model()->RemoveListener(&seen);
         Tower().Shelves()->RemoveListener(&seen);
+    });
+    LeaveByTheMirror();
+    Play();
+}
+
+// The tower's ambience is the princess's, played from the game's own sound list (the one the
+// other screens' ambiences are in, open for the whole run), not from the tower's files.
+TEST_F(TowerPlay, TheAmbienceIsThePrincesssFromTheGamesOwnSoundList)
+{
+    SeedPlayer(1);
+    LxSoundEngine::ForgetMissingSounds();
+    StartAt("Tower");
+    EnterTower();
+    script.Do([] {
+        LxPXTDatabase* list = LxCApplication::GetInstance()->GetResourceDatabases();
+        auto* ambience = static_cast<PexaSound*>(list->FindByName(kPexaSoundClassID, "STOW_VRSTOW_AMB", -1));
+        ASSERT_NE(ambience, nullptr) << "the game's own sound list has no STOW_VRSTOW_AMB";
+        LxSoundEngine* sound = LxSoundEngine::GetCurrent();
+        bool playing = false;
+        for (int32_t channel : sound->GetGroup(kLxSoundAmbience))
+            playing = playing || sound->GetHeldSound(channel) == ambience;
+        ambience->UnlockObject();
+        EXPECT_TRUE(playing) << "the ambience channels hold another sound";
+        const std::vector<std::string> missing = LxSoundEngine::MissingSounds();
+        EXPECT_EQ(std::count(missing.begin(), missing.end(), "STOW_VRSTOW_AMB"), 0);
+    });
+    LeaveByTheMirror();
+    Play();
+}
+
+// The thumbnails of the dresses a parent installs or the sewing room downloads are drawn at the
+// size of the wardrobe's own dress thumbnails, so that the drawer shows them in the same place.
+TEST_F(TowerPlay, PackageAndShopDressThumbnailsHaveTheSizeOfTheWardrobesOwn)
+{
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    ClickAt(kDrawer[3]);
+    script.Do([] {
+        LxImage* own = Tower().Wardrobe()->View().GetItemPicture();
+        ASSERT_TRUE(own && own->GetCanvas());
+        const std::pair<uint32_t, uint32_t> size{uint32_t(own->GetCanvas()->GetWidth()),
+                                                 uint32_t(own->GetCanvas()->GetHeight())};
+        int32_t seen = 0;
+        for (const char* folder : {"DressPackage", "DressShop"})
+            for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TRN2_GAME_DATA) / folder)) {
+                const std::string name = entry.path().filename().string();
+                if (!name.ends_with("_thumb.png"))
+                    continue;
+                // The picture's size, from the PNG header.
+                unsigned char header[24] = {};
+                std::ifstream(entry.path(), std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+                auto word = [&](int at) { return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 | header[at + 3]; };
+                EXPECT_EQ(std::make_pair(word(16), word(20)), size) << folder << "/" << name;
+                ++seen;
+            }
+        EXPECT_EQ(seen, 5) << "two package dresses and three of the shop";
     });
     LeaveByTheMirror();
     Play();
@@ -458,6 +535,60 @@ TEST_F(TowerPlay, TheDrawerChosenDuringTheSavedFlashIsTheOneLitAfterIt)
     LeaveByTheMirror();
     Play();
     EXPECT_EQ(seen, wanted);
+}
+
+// The same, caught at a known toggle of the flash: a save made from another drawer opens the
+// saved outfits with their button lit, and the skirts chosen while the flash shows it lit (an
+// even toggle) or unlit (an odd one) are the drawer lit when it is over.
+TEST_F(TowerPlay, TheSavedFlashBegunLitEndsUnlitWhenAnotherDrawerIsChosenAtEitherToggle)
+{
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    static auto savedFlash = []() -> CCmnCtrlFlashButtons* {
+        for (CCmnCtrlFlashButtons* f : CCmnCtrlFlashButtons::Flashers())
+            if (f->GetButtons().contains(Tower().Wardrobe()->View().GetDrawerButton(7)))
+                return f;
+        return nullptr;
+    };
+    auto lit = [] {
+        std::string s;
+        for (int32_t d = 0; d < 8; ++d)
+            s += Tower().Wardrobe()->View().GetDrawerButton(d)->IsChecked() ? char('0' + d) : '-';
+        return s;
+    };
+    auto saveFromTheSkirts = [] {
+        Tower().Wardrobe()->Model().SelectCategory(0);
+        Tower().Model()->SaveOutfit();
+    };
+    // The first save opens the saved-outfit drawer, whose button is closed until then.
+    script.Do(saveFromTheSkirts);
+    std::vector<std::string> seen;
+    for (int32_t toggle : {2, 4, 3}) {
+        script.WaitUntil("the save button is back", [] {
+            return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSaveOutfit)->IsDisabled();
+        }, 20000);
+        script.Do([&] {
+            saveFromTheSkirts();
+            EXPECT_EQ(Tower().Wardrobe()->Model().fCurrent, 7);
+            ASSERT_NE(savedFlash(), nullptr);
+            EXPECT_EQ(savedFlash()->GetToggles(), 0);
+            EXPECT_EQ(lit(), "-------7") << "the flash begins lit";
+        });
+        // The skirts chosen in the same pass as the flash is seen at that toggle.
+        script.WaitUntil("the flash is at its toggle", [toggle] {
+            CCmnCtrlFlashButtons* flash = savedFlash();
+            if (!flash || flash->GetToggles() < toggle)
+                return false;
+            EXPECT_EQ(flash->GetToggles(), toggle);
+            Tower().Wardrobe()->Model().SelectCategory(0);
+            return true;
+        });
+        script.WaitUntil("the flash is over", [] { return !savedFlash(); }, 12000).Do([&] { seen.push_back(lit()); });
+    }
+    LeaveByTheMirror();
+    Play();
+    EXPECT_EQ(seen, (std::vector<std::string>{"0-------", "0-------", "0-------"}));
 }
 
 // The saved-outfit drawer chosen before anything is saved shows its take-off picture with

@@ -4,10 +4,13 @@
 // model.
 #include "tests/play/PlayHarness.h"
 
+#include "LxToolsII/Sources/LxButton.h"
+#include "game/common/CCmnCtrlFlashButtons.h"
 #include "game/dress/CTrn2DolSprite.h"
 #include "game/tower/CTowerCtrlSecretTower.h"
 #include "game/tower/CTowerModEnchantedWardrobe.h"
 #include "game/tower/CTowerModViewModel.h"
+#include "game/tower/CTowerViewEnchantedWardrobe.h"
 #include "game/tower/CTowerViewSecretTower.h"
 
 #include <SDL2/SDL_keycode.h>
@@ -55,28 +58,55 @@ protected:
         return std::find(refs.begin(), refs.end(), ref) != refs.end();
     }
     PlayScript& ClickAt(At at) { return script.Click(at.x, at.y).Wait(60); }
+    // The wardrobe's drawer buttons that flash now, as their drawer numbers.
+    static std::vector<int32_t> FlashingDrawers()
+    {
+        std::vector<int32_t> drawers;
+        for (int32_t d = 0; d < 8; ++d)
+            for (CCmnCtrlFlashButtons* flasher : CCmnCtrlFlashButtons::Flashers())
+                if (flasher->GetButtons().contains(Tower().Wardrobe()->View().GetDrawerButton(d))) {
+                    drawers.push_back(d);
+                    break;
+                }
+        return drawers;
+    }
+    // Her finds of an earlier visit to the worlds, written as the worlds and the pouch write them.
+    void Found(bool inPouch)
+    {
+        WithDatabase([inPouch](CTrn2Database& db) {
+            std::vector<ItemRecord> found;
+            for (int32_t id : {kRibbon, kTeacup, kFan}) {
+                ItemRecord item;
+                item.IDItem = id;
+                item.Collected = true;
+                item.InPouch = inPouch;
+                item.WarnSTCollect = true;
+                found.push_back(item);
+            }
+            db.SaveCollections(found);
+        });
+    }
+    void SkipIntroduction()
+    {
+        script.Wait(200).Key(SDLK_SPACE).WaitUntil("the introduction is over", [] {
+            return CTowerCtrlSecretTower::Live() && !CTowerCtrlSecretTower::Live()->SequencePlayer();
+        });
+    }
+    void LeaveByTheMirror()
+    {
+        script.Click(kMirror.x, kMirror.y);
+        if (IsBuilt("Mirror"))
+            script.WaitForModule("Mirror", 5000).CloseWindow();
+    }
 };
 
 TEST_F(TreasurePlay, FoundTreasuresOutOfThePouchPutTheirGarmentsInTheWardrobe)
 {
     ChildSignedIn(ChildWithALook(1, 1, "SIGN_SNOWGLOBE01"), "Garden");
-    // Her finds of an earlier visit to the worlds, still in the pouch, written as the worlds write them.
-    WithDatabase([](CTrn2Database& db) {
-        std::vector<ItemRecord> found;
-        for (int32_t id : {kRibbon, kTeacup, kFan}) {
-            ItemRecord item;
-            item.IDItem = id;
-            item.Collected = true;
-            item.InPouch = true;
-            item.WarnSTCollect = true;
-            found.push_back(item);
-        }
-        db.SaveCollections(found);
-    });
+    Found(true);  // still in the pouch
     StartAt("Tower");
-    script.WaitForModule("Tower").Wait(200).Key(SDLK_SPACE).WaitUntil("the introduction is over", [] {
-        return CTowerCtrlSecretTower::Live() && !CTowerCtrlSecretTower::Live()->SequencePlayer();
-    });
+    script.WaitForModule("Tower");
+    SkipIntroduction();
     script.Do([] {
         EXPECT_FALSE(Holds(kAccessories, kSash)) << "still in the pouch";
         EXPECT_FALSE(Holds(kJewels, kEarrings));
@@ -108,15 +138,41 @@ TEST_F(TreasurePlay, FoundTreasuresOutOfThePouchPutTheirGarmentsInTheWardrobe)
         EXPECT_EQ(Code(Tower().Model()->Model().GetModelSprite()->Engine().GetValue(kDolAccessory, kDolKindRef)), kFanRef);
     });
     script.CheckFrame("the fan on the model");
-    script.Click(kMirror.x, kMirror.y);
-    if (IsBuilt("Mirror"))
-        script.WaitForModule("Mirror", 5000).CloseWindow();
+    LeaveByTheMirror();
     Play();
     const std::vector<std::string> modules = ModulesRun();
     ASSERT_GE(modules.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(modules.begin(), modules.begin() + 3),
               (std::vector<std::string>{"Tower", "Pouch", "Tower"}));
     EXPECT_TRUE(EndedCleanly());
+}
+
+// Finds already out of the pouch make their drawers flash once: the tower writes the shown
+// marks away on the first visit, and the next visit flashes nothing.
+TEST_F(TreasurePlay, TheDrawersOfNewFindsFlashOnTheFirstVisitOnly)
+{
+    ChildSignedIn(ChildWithALook(1, 1, "SIGN_SNOWGLOBE01"), "Garden");
+    Found(false);
+    StartAt("Tower");
+    script.WaitForModule("Tower").Do([] {
+        EXPECT_EQ(FlashingDrawers(), (std::vector<int32_t>{kAccessories, kJewels}));
+    });
+    SkipIntroduction();
+    LeaveByTheMirror();
+    Play();
+    WithDatabase([](CTrn2Database& db) {
+        std::vector<ItemRecord> items;
+        db.GetItems(items, 1);
+        ASSERT_FALSE(items.empty());
+        for (const ItemRecord& item : items)
+            EXPECT_FALSE(item.WarnSTCollect) << "item " << item.IDItem << " still marked as newly found";
+    });
+
+    StartAt("Tower");
+    script.WaitForModule("Tower").Do([] { EXPECT_EQ(FlashingDrawers(), std::vector<int32_t>{}); });
+    SkipIntroduction();
+    LeaveByTheMirror();
+    Play();
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST_F(LxPrintJobPrinterTest, PrintsThePictureCentredWithItsCaption)
     job_.SetPicture(canvas.get());
     job_.fShowDialog = false;
     job_.fOrientation = 1;
-    job_.fCaption = "Princess Page";
+    job_.SetCaption("Princess Page");
     ASSERT_EQ(job_.Print(), 3) << printer_.Log();
     std::vector<std::string> files = printer_.JobFiles(1);
     ASSERT_EQ(files.size(), 1u);

@@ -2,6 +2,7 @@
 // when it is missing, the page alone; without a printer, the no-printer message.
 #include "tests/game/starstory/StarStoryFixture.h"
 
+#include "LxToolsII/Sources/LxPrintJob.h"
 #include "platform/win32/Print_test.h"
 #include "tests/LxToolsII/Printing/IppPrinter.h"
 
@@ -69,9 +70,11 @@ TEST_F(StarStoryPrinterTest, ThePagePrintsInItsFrame)
 {
     CStarWindow* b = MakeModule();
     AddSticker(b, "STAR_STK_STAR", 1, 0, 0);
+    LxPrintJob::Global().SetCaption("");
     b->RequestPrint();
     Pass();
     ASSERT_EQ(b->GetLastPrintStatus(), 3) << printer.Log();
+    EXPECT_EQ(LxPrintJob::Global().GetCaption(), CStarWindow::kPrintCaption) << "the line under the page";
     const std::vector<std::string> files = printer.JobFiles(1);
     ASSERT_EQ(files.size(), 1u);
     const std::string job = ReadAll(files[0]);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,24 @@ void Star(cairo_t* cr, const SamplePicture& p)
 
 void None(cairo_t*, const SamplePicture&) {}
 
+// A sheet (a page, a book) turned by the picture's turn: drawn smaller as it turns, so that its
+// four corners stay inside the picture instead of being cut off at its edges.
+void Sheet(cairo_t* cr, const SamplePicture& p)
+{
+    const double angle = p.turn * M_PI / 180.0;
+    const double c = std::abs(std::cos(angle)), s = std::abs(std::sin(angle));
+    const double w = p.width, h = p.height;
+    const double scale = p.turn == 0 ? 1.0 : std::min({1.0, w / (w * c + h * s), h / (w * s + h * c)}) * 0.97;
+    SamplePicture sheet = p;
+    sheet.outlineWidth = p.outlineWidth / scale;
+    cairo_save(cr);
+    cairo_translate(cr, w / 2, h / 2);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -w / 2, -h / 2);
+    Rect(cr, sheet);
+    cairo_restore(cr);
+}
+
 // The standard pointer: an arrow whose tip is the top-left pixel (the hot spot 0, 0).
 void Arrow(cairo_t* cr, const SamplePicture& p)
 {
@@ -119,6 +138,57 @@ void DollDress(cairo_t* cr, const SamplePicture& p)
     }
     SampleDolls::PaintDress(cr, body, view, p.width, p.height, p.fill.r, p.fill.g, p.fill.b, p.outline.r, p.outline.g,
                             p.outline.b);
+}
+
+// A garment's thumbnail, DOL_<ref>_THB: a card in the picture's colours with the garment on
+// it as it goes on the model (the plain cloth, front view), cut to its own extent and fitted.
+void DollGarment(cairo_t* cr, const SamplePicture& p)
+{
+    static const std::map<char, int32_t> kLayers = {{'G', 2}, {'D', 3}, {'T', 4},  {'S', 5},  {'V', 6},  {'L', 7},
+                                                    {'R', 8}, {'M', 9}, {'N', 10}, {'K', 11}, {'A', 12}, {'W', 13}};
+    Rounded(cr, p);
+    std::string ref = p.name.rfind("DOL_", 0) == 0 ? p.name.substr(4) : p.name;
+    ref = ref.substr(0, ref.find('_'));
+    const auto layer = ref.empty() ? kLayers.end() : kLayers.find(ref[0]);
+    if (layer == kLayers.end())
+        return;
+    SampleDolls::Picture garment;
+    garment.layer = layer->second;
+    garment.ref = ref;
+    garment.bodyRef = "D0910";
+    garment.texture = "1000";
+    const std::vector<uint8_t> rgba = SampleDolls::Paint(garment, {});
+    constexpr int kW = 240, kH = 390;
+    int x0 = kW, y0 = kH, x1 = -1, y1 = -1;
+    cairo_surface_t* cloth = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+    unsigned char* data = cairo_image_surface_get_data(cloth);
+    const int stride = cairo_image_surface_get_stride(cloth);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* in = &rgba[(size_t(y) * kW + size_t(x)) * 4];
+            const uint32_t a = in[3];
+            auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+            reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride))[x] =
+                a << 24 | pre(in[0]) << 16 | pre(in[1]) << 8 | pre(in[2]);
+            if (a > 0) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        }
+    cairo_surface_mark_dirty(cloth);
+    if (x1 >= 0) {
+        const Box b = Inside(p);
+        const double w = x1 - x0 + 1, h = y1 - y0 + 1;
+        const double k = std::min({3.0, (b.Width() - 16) / w, (b.Height() - 12) / h});
+        cairo_save(cr);
+        cairo_translate(cr, b.CentreX(), b.CentreY());
+        cairo_scale(cr, k, k);
+        cairo_translate(cr, -(x0 + w / 2), -(y0 + h / 2));
+        cairo_set_source_surface(cr, cloth, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_surface_destroy(cloth);
 }
 
 // The busy pointer: an hourglass around the picture's centre (the hot spot 16, 16).
@@ -246,6 +316,7 @@ void SampleShapes::RegisterAll()
     SamplePainter::Register("globe_rounded", &GlobeRounded);
     SamplePainter::Register("globe_crown", &GlobeCrown);
     SamplePainter::Register("rect", &Rect);
+    SamplePainter::Register("sheet", &Sheet);
     SamplePainter::Register("rounded", &Rounded);
     SamplePainter::Register("ellipse", &Ellipse);
     SamplePainter::Register("diamond", &Diamond);
@@ -254,6 +325,7 @@ void SampleShapes::RegisterAll()
     SamplePainter::Register("arrow", &Arrow);
     SamplePainter::Register("hourglass", &Hourglass);
     SamplePainter::Register("doll_dress", &DollDress);
+    SamplePainter::Register("doll_garment", &DollGarment);
     SamplePainter::Register("pen", &Pen);
     SamplePainter::Register("crown", &Crown);
 }
