@@ -14,7 +14,13 @@ namespace {
 std::atomic<int> gEndRequested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void NoteEndRequest(int) { gEndRequested.store(1, std::memory_order_relaxed); }
+// A request that the queue has not taken in when the next one comes (the program reads no
+// messages: it hangs, or has no window yet) ends the program at once, as the system meant.
+extern "C" void NoteEndRequest(int signal) {
+    if (gEndRequested.exchange(1, std::memory_order_relaxed) == 0) return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 }  // namespace
 
