@@ -7,8 +7,10 @@
 //   run until its first frame is shown; wall time to that frame, the teardown left out. Peer:
 //   SdlWindowToFirstFrame, SDL started, its window and renderer made and a first frame
 //   uploaded and presented (wall time, teardown left out as well).
-// - ModuleSwitch: the credits leave with a transition and come back: the snapshot, the twelve
-//   passes of the fade, the next credits screen built and its first frame shown. Peer:
+// - ModuleSwitch: the credits, with a page of theirs on show, leave with a transition and come
+//   back: the snapshot of that page, the twelve passes of the fade, the next credits screen built
+//   and its first frame of its own shown (counters: the frames each switch uploaded and
+//   presented). Peer:
 //   SdlTwelveCpuFadesAndUpload, fading on the CPU as the game does: twelve frames of a 640x480
 //   picture drawn by pixman over the transition's background at a falling alpha, each uploaded
 //   whole and presented, then a new 640x480 frame drawn, uploaded and presented.
@@ -175,20 +177,99 @@ void StartUpToFirstFrame(benchmark::State& state)
     }
 }
 
+// CPU time of the whole process (every thread) in seconds.
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The switch between screens as the child meets it: the credits, once a page of theirs has
+// faded in and rests on show, leave as the garden leaves for an activity (the snapshot taken
+// from the screen on show, the next module asked for, the module ended); the child then waits
+// through the transition's fade until the next credits screen has shown a frame of its own (the
+// first frame it uploads to the window). The clock moves each pass; the waits for a page to
+// come in lie outside the timed stretch.
+class SwitchWatch : public PexaPeriodical {
+public:
+    explicit SwitchWatch(Game& game) : fGame(game) {}
+    void DoPeriodical() override
+    {
+        Trn2Test::AdvanceTickCount(kPassMs);
+        LxCApplication* app = fGame.app.get();
+        auto* credits = app->GetRunningModuleName() == "Credits" && app->GetWindow()
+                            ? dynamic_cast<CCredits*>(app->GetWindow()->GetSupervisor())
+                            : nullptr;
+        if (!credits)
+            return;
+        const User32Test::Frame shown = User32Test::ShownFrame(fGame.Hwnd());
+        if (credits != fLeaving && !fSeen) {
+            if (fLeaving == nullptr) {
+                fLeaving = credits;  // the first credits: only left
+            } else if (shown.uploads > fUploadsAtSwitch) {
+                fSeen = true;
+                seenAt = Clock::now();
+                cpu = ProcessCpuSeconds() - cpuAtSwitch;
+                uploads = shown.uploads - fUploadsAtSwitch;
+                presents = shown.serial - fPresentsAtSwitch;
+                fLeaving = credits;
+            }
+            return;
+        }
+        CCreditsDlg* dialog = credits->GetDialog();
+        LxSprite* page = dialog ? dialog->GetPage() : nullptr;
+        if (!page || page->GetColour().alpha < 1.0f)
+            return;
+        // The page rests on show: the child asks for the next screen.
+        fSeen = false;
+        fUploadsAtSwitch = shown.uploads;
+        fPresentsAtSwitch = shown.serial;
+        switchedAt = Clock::now();
+        cpuAtSwitch = ProcessCpuSeconds();
+        app->SetTransition("Transition", 1);
+        app->GoToModule("Credits");
+        credits->LxModule::ListenToMessage(PexaMsgQuit, nullptr);
+    }
+    bool Seen() const { return fSeen; }
+    Clock::time_point switchedAt, seenAt;
+    double cpuAtSwitch = 0, cpu = 0;     // process CPU seconds
+    uint64_t uploads = 0, presents = 0;  // of the last switch, up to the next screen's own frame
+
+private:
+    Game& fGame;
+    CCredits* fLeaving = nullptr;
+    uint64_t fUploadsAtSwitch = 0, fPresentsAtSwitch = 0;
+    bool fSeen = false;
+};
+
 void ModuleSwitch(benchmark::State& state)
 {
     Game game;
-    FirstFrameWatch watch(game, "Credits");
+    SwitchWatch watch(game);
     game.app->GoToModule("Credits");
-    game.app->Run();  // a first credits screen, so that there is a screen to leave
+    game.app->RunNextModules();  // a first credits screen, left once its page is on show
+    uint64_t uploads = 0, presents = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        // The credits leave with a transition, as the garden does when it opens them.
-        game.app->SetTransition("Transition", 1);
-        game.app->GoToModule("Credits");
-        watch.Reset();
-        const Clock::time_point start = Clock::now();
-        game.app->RunNextModules();
+        const Clock::time_point start = watch.switchedAt;
+        game.app->RunNextModules();  // the fade, then the credits until their page is on show
+        if (!watch.Seen()) {
+            state.SkipWithError("the next screen showed no frame of its own");
+            return;
+        }
+        uploads += watch.uploads;
+        presents += watch.presents;
+        cpu += watch.cpu;
         state.SetIterationTime(std::chrono::duration<double>(watch.seenAt - start).count());
+    }
+    game.app->GoToModule("");
+    // What each switch put on the screen: the frames uploaded (the peer uploads 13) and shown.
+    if (state.iterations() > 0) {
+        state.counters["uploads"] = double(uploads) / double(state.iterations());
+        state.counters["presents"] = double(presents) / double(state.iterations());
+        state.counters["cpu_ms"] = cpu * 1000.0 / double(state.iterations());
     }
 }
 
@@ -290,15 +371,6 @@ void CreditsFrame(benchmark::State& state)
     // The share of timed passes whose frame went up to the window (1: every one drew).
     const uint64_t timed = User32Test::ShownFrame(game.Hwnd()).uploads - first - untimed;
     state.counters["shown"] = state.iterations() > 0 ? double(timed) / double(state.iterations()) : 0.0;
-}
-
-// CPU time of the whole process (every thread) in seconds.
-double ProcessCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // The still garden: a child signed in (session and user rows, a model picture), the garden
@@ -588,7 +660,9 @@ int main(int argc, char** argv)
             std::printf("%-22s %8.2f x %s (%s)\n", ours, find(times, ours) / p, peer, wall ? "wall time" : "CPU time");
     };
     ratio("StartUpToFirstFrame", "SdlWindowToFirstFrame", true);
-    ratio("ModuleSwitch", "SdlTwelveCpuFadesAndUpload", false);
+    // The switch is timed by hand from the click to the next screen's own frame (the waits for a
+    // page between switches left out); the peer's loop has no waits, its wall time is its work.
+    ratio("ModuleSwitch", "SdlTwelveCpuFadesAndUpload", true);
     ratio("CreditsFrame", "SdlCpuFadeFrame", false);
     if (gGardenCoreShare >= 0 && gSdlStillCoreShare >= 0)
         std::printf("%-22s %7.1f %% of one core (SdlStillLoop %.1f %%)\n", "StillGarden", gGardenCoreShare * 100,

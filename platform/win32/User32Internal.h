@@ -98,6 +98,14 @@ void DropMessagesOf(HWND hwnd);
 // Clears pointer and key state (the program lost the keyboard).
 void ClearInputState();
 
+// The system's requests to end the program (SIGTERM, SIGINT, SIGHUP): watched from the first
+// window on; a request is taken as WM_CLOSE for the main window (the first window made that
+// still exists), and kept while there is none.
+void WatchEndRequests();
+bool TakeEndRequest(HWND& window);
+void ForgetEndRequest();
+HWND MainWindow();
+
 // Menus: whether the item with this id is enabled (true when not found).
 bool MenuItemEnabled(HMENU menu, UINT id);
 

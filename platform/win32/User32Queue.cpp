@@ -242,6 +242,11 @@ void Convert(const SDL_Event& e, HWND hwnd) {
 // Turns one waiting event into messages; false when none waits.
 bool PullInput() {
     QueueState& q = Q();
+    HWND closing = nullptr;
+    if (TakeEndRequest(closing)) {
+        Post(closing, WM_CLOSE, 0, 0);
+        return true;
+    }
     if (!q.injected.empty()) {
         Input in = q.injected.front();
         q.injected.pop_front();
@@ -285,6 +290,7 @@ void ResetQueue() {
     q.quitPending = false;
     q.quitCode = 0;
     q.pointer = POINT{0, 0};
+    ForgetEndRequest();
     ClearInputState();
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_PumpEvents();

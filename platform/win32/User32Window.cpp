@@ -251,6 +251,8 @@ void DesktopSize(int32_t& width, int32_t& height) {
     }
 }
 
+HWND MainWindow() { return S().windows.empty() ? nullptr : S().windows.begin()->second->handle; }
+
 Window* Find(HWND hwnd) {
     auto it = S().windows.find(reinterpret_cast<uintptr_t>(hwnd));
     return it == S().windows.end() ? nullptr : it->second.get();
@@ -556,6 +558,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
     const HWND h = reinterpret_cast<HWND>(S().nextHandle += 0x10);
     w->handle = h;
+    WatchEndRequests();
     if (EnsureVideo()) {
         RECT c = ClientRectOnScreen(*w);
         Uint32 flags = SDL_WINDOW_HIDDEN;

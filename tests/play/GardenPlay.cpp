@@ -1,5 +1,6 @@
 // The garden played as a child plays it, inside the whole game: changing to another princess,
-// quitting with the question and the goodbye, and saving the princess picture for an e-mail.
+// quitting with the question and the goodbye, the system's request to end, and saving the
+// princess picture for an e-mail.
 #include "tests/play/PlayHarness.h"
 
 #include "LxToolsII/Sources/LxCApplication.h"
@@ -14,6 +15,8 @@
 #include "platform/win32/Advapi32_test.h"
 
 #include <SDL2/SDL_keycode.h>
+
+#include <csignal>
 
 namespace {
 
@@ -126,6 +129,43 @@ TEST_F(GardenPlay, TheChildChangesToAnotherPrincess)
     EXPECT_TRUE(EndedCleanly());
 }
 
+// The system's request to end the game (a session's logout, a kill from a terminal, the
+// terminal closed) ends it as the window's close box does: the shutdown runs, so the princess
+// the child chose just now is kept and the session names the garden.
+TEST_F(GardenPlay, TheSystemsRequestToEndClosesTheGameAsTheWindowDoes)
+{
+    const struct {
+        int signal;
+        const char* name;
+    } requests[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    int32_t id = 20;
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.name);
+        script = PlayScript();
+        SignedIn(++id, 0, false);
+        SkipTheGreeting();
+        script.Click(kNextPrincess[0], kNextPrincess[1])
+            .Click(kPrincessButton[0], kPrincessButton[1])
+            .Click(kPrincessButton[0], kPrincessButton[1])
+            .Wait(500)
+            .Do([] { ASSERT_EQ(Dialog()->GetGuide()->GetCurrent(), 1); })
+            .Do([&request] { ASSERT_EQ(::raise(request.signal), 0); })
+            .WaitForModuleToEnd("Garden", 1000);
+        const size_t before = ModulesRun().size();
+        Play();
+        pump.reset();
+        EXPECT_EQ(std::vector<std::string>(ModulesRun().begin() + ptrdiff_t(before), ModulesRun().end()),
+                  std::vector<std::string>{"Garden"});
+        EXPECT_TRUE(EndedCleanly());
+        EXPECT_EQ(StoredPrincess(id), 1) << "the princess chosen before the request is kept";
+        WithDatabase([](CTrn2Database& db) {
+            SessionRecord session;
+            db.GetSession(session);
+            EXPECT_EQ(session.PrevModule, "Garden") << "the garden's own shutdown ran";
+        });
+    }
+}
+
 // The garden takes no click while its greeting is spoken: a click on the mirror's glass then
 // changes nothing. Once the greeting is over the same click, in the middle of the glass,
 // opens the mirror.
@@ -176,9 +216,10 @@ TEST_F(GardenPlay, TheQuitQuestionAndTheGoodbyeEndTheGame)
     });
 }
 
-TEST_F(GardenPlay, TheEmailButtonSavesThePrincessPictureOnTheDesktop)
+TEST_F(GardenPlay, TheEmailButtonSavesThePrincessPictureInTheGameFolder)
 {
     namespace fs = std::filesystem;
+    // A desktop of its own, so that a picture put there would be seen.
     const fs::path desktop = folder / "Desktop";
     fs::create_directories(desktop);
     std::ofstream(folder / "Internet.ini") << "1\r\n";  // the game takes the session's flag from it
@@ -192,6 +233,10 @@ TEST_F(GardenPlay, TheEmailButtonSavesThePrincessPictureOnTheDesktop)
         .CheckFrame("the picture is saved")
         .Click(kAlertOk[0], kAlertOk[1])
         .Wait(300)
+        .Click(kEmail[0], kEmail[1])
+        .Wait(300)
+        .Click(kAlertOk[0], kAlertOk[1])
+        .Wait(300)
         .Click(kQuit[0], kQuit[1])
         .Click(kQuit[0], kQuit[1])
         .WaitForModuleToEnd("Garden", 10000);
@@ -199,9 +244,13 @@ TEST_F(GardenPlay, TheEmailButtonSavesThePrincessPictureOnTheDesktop)
     pump.reset();
     Advapi32Test::Reset();
     LxLocationTable::Replace(kLxDesktopFolder, std::make_unique<LxDesktopFolder>());
-    const fs::path picture = desktop / "Princess Pictures" / "MyPrincess1.bmp";
-    ASSERT_TRUE(fs::exists(picture));
-    EXPECT_EQ(fs::file_size(picture), 54u + 468u * 253u) << "155 x 253 at 24 bits, rows padded to 468 bytes";
+    // Where the README tells a parent to look: the game folder's "Princess Pictures".
+    for (const char* name : {"MyPrincess1.bmp", "MyPrincess2.bmp"}) {
+        const fs::path picture = folder / "Princess Pictures" / name;
+        ASSERT_TRUE(fs::exists(picture)) << picture;
+        EXPECT_EQ(fs::file_size(picture), 54u + 468u * 253u) << "155 x 253 at 24 bits, rows padded to 468 bytes";
+    }
+    EXPECT_TRUE(fs::is_empty(desktop)) << "nothing on the desktop";
     EXPECT_TRUE(EndedCleanly());
 }
 

@@ -464,12 +464,12 @@ void CGardenDlg::SaveEmailPicture()
     std::string folder, base;
     fDatabase->GetRessource("PrincessPictureDir", folder);
     fDatabase->GetRessource("PrincessPictureFile", base);
-    std::string path = LxLocationTable::MakePath(folder + "\\" + base + "1.bmp", kLxDesktopFolder);
+    std::string path = LxLocationTable::MakePath(folder + "\\" + base + "1.bmp", kLxAppFolder);
     if (FileExists(path)) {
         for (int32_t n = 2; FileExists(path); ++n)
-            path = LxLocationTable::MakePath(folder + "\\" + base + std::to_string(n) + ".bmp", kLxDesktopFolder);
+            path = LxLocationTable::MakePath(folder + "\\" + base + std::to_string(n) + ".bmp", kLxAppFolder);
     } else {
-        CreateDirectoryA(LxLocationTable::MakePath(folder, kLxDesktopFolder).c_str(), nullptr);
+        CreateDirectoryA(LxLocationTable::MakePath(folder, kLxAppFolder).c_str(), nullptr);
     }
 
     bool written = false;

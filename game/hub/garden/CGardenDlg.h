@@ -72,7 +72,7 @@ public:
     void SetTowerHighlight(int32_t state);
     void StartAmbience();
     // Writes the player's princess picture into the next free numbered BMP file of the
-    // picture folder on the desktop and tells the player; nothing without a picture, and a
+    // picture folder in the game folder and tells the player; nothing without a picture, and a
     // file that cannot be written is reported.
     void SaveEmailPicture();
 

@@ -1,7 +1,7 @@
 // The garden played through the module loop on its own sample data (globals, shell, game
-// database and garden descriptions), headless: the game folder is drive G:, its desktop
-// G:\Desktop\. Each test starts from the built game database with the rows it adds; the
-// modules the garden switches to are recorders that end at once.
+// database and garden descriptions), headless: the game folder is drive G:, the application
+// folder, and its desktop G:\Desktop\. Each test starts from the built game database with the
+// rows it adds; the modules the garden switches to are recorders that end at once.
 #pragma once
 
 #include "tests/support/LxScreenHarness.h"
@@ -100,12 +100,14 @@ protected:
             fs::copy_file(GamePath(file) + ".built", GamePath(file), fs::copy_options::overwrite_existing);
         fs::remove_all(GamePath("Desktop"));
         fs::create_directories(GamePath("Desktop"));
+        fs::remove_all(GamePath("Princess Pictures"));
         Kernel32Test::SetDriveRoot('G', game->Path());
         LxScreenHarness::SetUp();
         auto* search = static_cast<LxSearchPath*>(LxLocationTable::GetLocation(kLxSearchPath));
         if (search->GetCount() == 0)
             search->AddLocation(LxFileLocation("G:\\"));
         LxLocationTable::Replace(kLxDesktopFolder, std::make_unique<LxFileLocation>("G:\\Desktop\\"));
+        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxFileLocation>("G:\\"));
         ASSERT_GE(app->GetResourceDatabases()->Open("Data\\Globals\\GlobalsAmb.pxt", kLxSearchPath, false, true, 1,
                                                     5000000),
                   0);
@@ -128,6 +130,7 @@ protected:
         voices.reset();
         pump.reset();
         LxScreenHarness::TearDown();
+        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxAppFolder>());
         Kernel32Test::ClearDriveRoots();
     }
 

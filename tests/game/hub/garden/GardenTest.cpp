@@ -396,11 +396,11 @@ TEST_F(GardenTest, TheIdlePromptSpeaksAfter30Seconds)
     RunGarden();
 }
 
-// The e-mail picture goes into the first free number of the picture folder on the desktop.
+// The e-mail picture goes into the first free number of the picture folder in the game folder.
 TEST_F(GardenTest, TheEmailPictureTakesTheFirstFreeNumber)
 {
     namespace fs = std::filesystem;
-    const std::string folder = GamePath("Desktop/Princess Pictures");
+    const std::string folder = GamePath("Princess Pictures");
     const struct {
         std::vector<int> present;
         int expected;
@@ -431,6 +431,7 @@ TEST_F(GardenTest, TheEmailPictureTakesTheFirstFreeNumber)
             EXPECT_EQ(bytes[54], 90) << "blue first, from the e-mail copy";
             EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
                       std::ptrdiff_t(c.present.size() + 1));
+            EXPECT_TRUE(fs::is_empty(GamePath("Desktop"))) << "nothing on the desktop";
             EXPECT_EQ(OpenAlerts(), 1) << "the player is told";
         });
         ClickOn(kAlertOk);
@@ -450,7 +451,7 @@ TEST_F(GardenTest, AnEmailPictureThatCannotBeWrittenIsReported)
     SkipGreeting();
     ClickOn(kEmail);
     Script().Then([this] {
-        EXPECT_FALSE(fs::exists(GamePath("Desktop/Princess Pictures"))) << "no picture, no file";
+        EXPECT_FALSE(fs::exists(GamePath("Princess Pictures"))) << "no picture, no file";
         EXPECT_TRUE(User32Test::MessageBoxCalls().empty());
         EXPECT_EQ(OpenAlerts(), 0);
     });
@@ -458,7 +459,7 @@ TEST_F(GardenTest, AnEmailPictureThatCannotBeWrittenIsReported)
     RunGarden();
 
     StorePicture("10P_Email", 155, 253, 1, 2, 3);
-    std::ofstream(GamePath("Desktop/Princess Pictures")) << "a file where the folder should be";
+    std::ofstream(GamePath("Princess Pictures")) << "a file where the folder should be";
     SkipGreeting();
     ClickOn(kEmail);
     Script().Then([this] {
@@ -466,7 +467,7 @@ TEST_F(GardenTest, AnEmailPictureThatCannotBeWrittenIsReported)
         EXPECT_NE(User32Test::MessageBoxCalls()[0].text.find("Princess Pictures"), std::string::npos);
         EXPECT_FALSE(sGarden->IsQuitting());
         EXPECT_EQ(OpenAlerts(), 0);
-        EXPECT_TRUE(fs::is_regular_file(GamePath("Desktop/Princess Pictures")));
+        EXPECT_TRUE(fs::is_regular_file(GamePath("Princess Pictures")));
     });
     ClickOn(kCredits);
     RunGarden();
