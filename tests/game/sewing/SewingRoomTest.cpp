@@ -5,6 +5,10 @@
 
 #include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxDlgUnknown.h"
+#include "LxToolsII/Sources/LxSoundEngine.h"
+#include "engine/Core/Stopwatch.h"
+#include "engine/Os/MSWindows/Sound/PexaSound.h"
+#include "platform/directx/SoundMixer.h"
 #include "game/sewing/CSewingAsset.h"
 #include "game/sewing/CSewingAssetDownloader.h"
 #include "game/sewing/CSewingVO.h"
@@ -566,4 +570,79 @@ TEST_F(SewingRoom, APreviewWhoseRowCameWithoutItsPictureIsFetchedAgain)
     EXPECT_TRUE(HasPicture("SH01_preview.png"));
     EXPECT_EQ(std::count(requested.begin(), requested.end(), "SH01_preview.png"), 1);
     EXPECT_EQ(DownloadRows().size(), 1u);
+}
+
+namespace {
+
+// The voices the voice group takes up, in order, with the paused sound device mixed in step
+// with the virtual clock so that voices end as they would.
+class VoiceLog : public PexaPeriodical {
+public:
+    void DoPeriodical() override
+    {
+        const uint32_t now = PexaGetMilliseconds();
+        if (fLast != 0 && now > fLast && SoundMixerTest::IsOpen())
+            SoundMixerTest::Pull((now - fLast) * 22050u / 1000u);
+        fLast = now;
+        std::string name;
+        if (LxSoundEngine* sound = LxSoundEngine::GetCurrent())
+            for (int32_t channel : sound->GetGroup(kLxSoundVoice))
+                if (PexaSound* s = sound->GetHeldSound(channel); s && s->GetChunk())
+                    name = s->GetChunk()->name;
+        if (!name.empty() && name != fHeard)
+            voices.push_back(name);
+        fHeard = name;
+    }
+    bool Heard(const std::string& voice) const { return std::find(voices.begin(), voices.end(), voice) != voices.end(); }
+    std::vector<std::string> voices;
+
+private:
+    std::string fHeard;
+    uint32_t fLast = 0;
+};
+
+}  // namespace
+
+// The previews come after the room has opened and its welcome has begun; when none of them
+// arrives (one is not on the server, one does not read as a picture) the room has nothing to
+// offer: its buttons stay disabled, and once the welcome is over the child hears that there is
+// nothing to download. The preview that did not read leaves neither a row nor a picture.
+TEST_F(SewingRoom, WhenEveryPreviewFailsTheButtonsStayDisabledAndTheNothingToDownloadVoiceFollowsTheWelcome)
+{
+    Serve("dresses.txt", Section("Missing", "NF01") + Section("Broken", "BD01"));
+    Serve("BD01_preview.png", PngHeader(96, 156));  // of a size taken, but no picture
+    VoiceLog log;
+    std::string welcome, nothing;
+    auto disabled = [] {
+        for (const char* button : {"DOWN_DOWNLOAD", "DOWN_NEXTRIGHT", "DOWN_NEXTLEFT"})
+            EXPECT_TRUE(gRoom->Dialog()->FindButton(button)->IsDisabled()) << button;
+    };
+    Script().Add([&] {
+        if (!gRoom)
+            return false;
+        welcome = gRoom->Voice()->Key(CSewingVO::kWelcome);
+        nothing = gRoom->Voice()->Key(CSewingVO::kNoDownload);
+        return true;
+    });
+    ScriptWaitForPreviews();
+    Script().Then([&] {
+        EXPECT_EQ(gRoom->PreviewCount(), 0);
+        disabled();
+        EXPECT_EQ(log.voices, std::vector<std::string>{welcome}) << "the welcome has begun and goes on";
+    });
+    // A voice is a few seconds long: 1500 passes are half a minute of the game's clock.
+    int waited = 0;
+    Script().Add([&] { return log.Heard(nothing) || ++waited > 1500; });
+    Script().Add([&] { return !gRoom->Voice()->HoldsChannel() || ++waited > 3000; });
+    Script().Then(disabled);
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    const std::string stderrLog = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.voices, (std::vector<std::string>{welcome, nothing}));
+    EXPECT_EQ(app->GetNextModule(), &MakeGarden);
+    EXPECT_NE(stderrLog.find("preview BD01_preview.png skipped: the picture does not read"), std::string::npos) << stderrLog;
+    EXPECT_TRUE(DownloadRows().empty());
+    EXPECT_FALSE(HasPicture("BD01_preview.png"));
+    EXPECT_TRUE(DressesFolderFiles().empty());
 }
