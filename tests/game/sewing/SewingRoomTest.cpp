@@ -646,3 +646,47 @@ TEST_F(SewingRoom, WhenEveryPreviewFailsTheButtonsStayDisabledAndTheNothingToDow
     EXPECT_FALSE(HasPicture("BD01_preview.png"));
     EXPECT_TRUE(DressesFolderFiles().empty());
 }
+
+// On screen, the bar sits over the room from the download's first pass to its last, its fill as
+// wide as the share of the files done (100 x (done + 1) / total of 163 pixels); the frame shown
+// at a pass is the one drawn in the pass before.
+TEST_F(SewingRoom, TheProgressBarIsSeenAndFillsWhileTheDressesCome)
+{
+    struct Seen {
+        int32_t percent, fillColumns;
+        bool bar;
+    };
+    std::vector<Seen> seen;
+    bool barAfter = true;
+    auto look = [this](int32_t percent) {
+        const User32Test::Frame frame = Frame();
+        Seen s{percent, 0, Rgb(frame, 90, 14) == 0xF8F8F8u};  // the bar's white inside, above the fill
+        for (int x = -100; x < 100; ++x)
+            s.fillColumns += Rgb(frame, x, 0) == (0xc27ba0u & 0xF8F8F8u) ? 1 : 0;
+        return s;
+    };
+    ScriptWaitForPreviews();
+    ScriptSkipVoice();
+    Script().Then([&] { EXPECT_FALSE(look(0).bar) << "no bar before the download"; });
+    ScriptClick("DOWN_DOWNLOAD");
+    Script().Add([&] {
+        if (!gRoom->IsDownloading())
+            return true;
+        seen.push_back(look(gRoom->LastPercent()));
+        return false;
+    });
+    Script().Then([] {});
+    Script().Then([&] { barAfter = look(0).bar; });
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    testing::internal::GetCapturedStderr();
+    ASSERT_GT(seen.size(), 70u) << "a file a pass";
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_TRUE(seen[i].bar) << "pass " << i << " of the download";
+        EXPECT_GE(seen[i].fillColumns, CTrn2Sewing::FillWidth(seen[i - 1].percent) - 2) << "pass " << i;
+        EXPECT_LE(seen[i].fillColumns, CTrn2Sewing::FillWidth(seen[i].percent)) << "pass " << i;
+    }
+    EXPECT_GE(seen.back().fillColumns, 150) << "nearly the whole bar at the end";
+    EXPECT_FALSE(barAfter) << "the bar goes with the download";
+}
