@@ -69,6 +69,15 @@ void CSewingVO::PlayNoDownload()
     fSkippable = true;
 }
 
+void CSewingVO::PlayNoDownloadNext()
+{
+    if (fChannel) {
+        fNext = kNoDownload;
+        return;
+    }
+    PlayNoDownload();
+}
+
 void CSewingVO::StartRollOver(int32_t voice)
 {
     fPendingRollOver = voice;
@@ -94,6 +103,13 @@ void CSewingVO::DoPeriodical()
         fChannel = nullptr;
         fIdle = true;
         fSkippable = false;
+        if (fNext >= 0) {
+            const int32_t next = fNext;
+            fNext = -1;
+            PlayVoice(next);
+            fIdle = false;
+            fSkippable = true;
+        }
     }
     if (!fRollOver.stopped && fRollOver.Elapsed() >= kRollOverDelay) {
         PlayVoice(fPendingRollOver);

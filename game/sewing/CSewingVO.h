@@ -1,6 +1,7 @@
 // The sewing room's voices: the welcome or nothing-to-download voice on entry (space skips
 // it), and the roll-over voices of the download button and the dragonfly, played when the
-// pointer has rested on them 1500 ms. One voice at a time, on the voice channel.
+// pointer has rested on them 1500 ms. One voice at a time, on the voice channel; a voice asked
+// for while another holds the channel may wait for it (PlayNoDownloadNext).
 #pragma once
 
 #include "engine/Core/PexaListener.h"
@@ -24,6 +25,12 @@ public:
 
     void PlayWelcome();
     void PlayNoDownload();
+    // The nothing-to-download voice once the voice that holds the channel has ended or been
+    // skipped; at once when none does.
+    void PlayNoDownloadNext();
+    // Forgets a voice waiting for the channel.
+    void CancelNext() { fNext = -1; }
+    bool HasNext() const { return fNext >= 0; }
     void StartRollOver(int32_t voice);
     void CancelRollOver();
     bool IsPlaying() const { return fPlaying; }
@@ -48,5 +55,6 @@ private:
     LxDBInterface* fBuilder;
     PexaSoundChannel* fChannel = nullptr;
     int32_t fPendingRollOver = -1;
+    int32_t fNext = -1;  // the entry voice waiting for the channel, -1 none
     bool fSkippable = false;
 };

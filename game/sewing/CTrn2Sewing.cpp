@@ -148,8 +148,12 @@ void CTrn2Sewing::FetchNextPreview()
         if (!IsFetchingPreviews())
             fPreviewClient.reset();
         if (fPreviews.empty() && !fNothingOffered) {
+            // Every preview failed: the room has nothing to offer, and says so once the
+            // welcome has been heard (unless the child is leaving already).
             fNothingOffered = true;
             DisableButtons();
+            if (fVoice && !fLeaveRequested)
+                fVoice->PlayNoDownloadNext();
         }
         LayoutPage();
         return;
@@ -194,6 +198,8 @@ void CTrn2Sewing::OnClick(LxSprite* element)
             app->SetTransition("Transition", 1);
         }
         fLeaveRequested = true;
+        if (fVoice)
+            fVoice->CancelNext();
         return;
     }
     if (fIntroPlaying || fDownloading || fNothingOffered)

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -236,8 +237,9 @@ protected:
     void ScriptLeave()
     {
         ScriptClick("GLOB_DRAGONFLY");
-        Script().Add([this, n = 0]() mutable {
-            if (++n < 1500)
+        // The script runs a copy of each step: the count lives outside it.
+        Script().Add([this, n = std::make_shared<int>(0)] {
+            if (++*n < 1500)
                 return false;
             ADD_FAILURE() << "the sewing room did not leave";
             gRoom->GoToModule("");

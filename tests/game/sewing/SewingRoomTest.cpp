@@ -5,6 +5,10 @@
 
 #include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxDlgUnknown.h"
+#include "LxToolsII/Sources/LxSoundEngine.h"
+#include "engine/Core/Stopwatch.h"
+#include "engine/Os/MSWindows/Sound/PexaSound.h"
+#include "platform/directx/SoundMixer.h"
 #include "game/sewing/CSewingAsset.h"
 #include "game/sewing/CSewingAssetDownloader.h"
 #include "game/sewing/CSewingVO.h"
@@ -566,4 +570,123 @@ TEST_F(SewingRoom, APreviewWhoseRowCameWithoutItsPictureIsFetchedAgain)
     EXPECT_TRUE(HasPicture("SH01_preview.png"));
     EXPECT_EQ(std::count(requested.begin(), requested.end(), "SH01_preview.png"), 1);
     EXPECT_EQ(DownloadRows().size(), 1u);
+}
+
+namespace {
+
+// The voices the voice group takes up, in order, with the paused sound device mixed in step
+// with the virtual clock so that voices end as they would.
+class VoiceLog : public PexaPeriodical {
+public:
+    void DoPeriodical() override
+    {
+        const uint32_t now = PexaGetMilliseconds();
+        if (fLast != 0 && now > fLast && SoundMixerTest::IsOpen())
+            SoundMixerTest::Pull((now - fLast) * 22050u / 1000u);
+        fLast = now;
+        std::string name;
+        if (LxSoundEngine* sound = LxSoundEngine::GetCurrent())
+            for (int32_t channel : sound->GetGroup(kLxSoundVoice))
+                if (PexaSound* s = sound->GetHeldSound(channel); s && s->GetChunk())
+                    name = s->GetChunk()->name;
+        if (!name.empty() && name != fHeard)
+            voices.push_back(name);
+        fHeard = name;
+    }
+    bool Heard(const std::string& voice) const { return std::find(voices.begin(), voices.end(), voice) != voices.end(); }
+    std::vector<std::string> voices;
+
+private:
+    std::string fHeard;
+    uint32_t fLast = 0;
+};
+
+}  // namespace
+
+// The previews come after the room has opened and its welcome has begun; when none of them
+// arrives (one is not on the server, one does not read as a picture) the room has nothing to
+// offer: its buttons stay disabled, and once the welcome is over the child hears that there is
+// nothing to download. The preview that did not read leaves neither a row nor a picture.
+TEST_F(SewingRoom, WhenEveryPreviewFailsTheButtonsStayDisabledAndTheNothingToDownloadVoiceFollowsTheWelcome)
+{
+    Serve("dresses.txt", Section("Missing", "NF01") + Section("Broken", "BD01"));
+    Serve("BD01_preview.png", PngHeader(96, 156));  // of a size taken, but no picture
+    VoiceLog log;
+    std::string welcome, nothing;
+    auto disabled = [] {
+        for (const char* button : {"DOWN_DOWNLOAD", "DOWN_NEXTRIGHT", "DOWN_NEXTLEFT"})
+            EXPECT_TRUE(gRoom->Dialog()->FindButton(button)->IsDisabled()) << button;
+    };
+    Script().Add([&] {
+        if (!gRoom)
+            return false;
+        welcome = gRoom->Voice()->Key(CSewingVO::kWelcome);
+        nothing = gRoom->Voice()->Key(CSewingVO::kNoDownload);
+        return true;
+    });
+    ScriptWaitForPreviews();
+    Script().Then([&] {
+        EXPECT_EQ(gRoom->PreviewCount(), 0);
+        disabled();
+        EXPECT_EQ(log.voices, std::vector<std::string>{welcome}) << "the welcome has begun and goes on";
+    });
+    // A voice is a few seconds long: 1500 passes are half a minute of the game's clock.
+    int waited = 0;
+    Script().Add([&] { return log.Heard(nothing) || ++waited > 1500; });
+    Script().Add([&] { return !gRoom->Voice()->HoldsChannel() || ++waited > 3000; });
+    Script().Then(disabled);
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    const std::string stderrLog = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.voices, (std::vector<std::string>{welcome, nothing}));
+    EXPECT_EQ(app->GetNextModule(), &MakeGarden);
+    EXPECT_NE(stderrLog.find("preview BD01_preview.png skipped: the picture does not read"), std::string::npos) << stderrLog;
+    EXPECT_TRUE(DownloadRows().empty());
+    EXPECT_FALSE(HasPicture("BD01_preview.png"));
+    EXPECT_TRUE(DressesFolderFiles().empty());
+}
+
+// On screen, the bar sits over the room from the download's first pass to its last, its fill as
+// wide as the share of the files done (100 x (done + 1) / total of 163 pixels); the frame shown
+// at a pass is the one drawn in the pass before.
+TEST_F(SewingRoom, TheProgressBarIsSeenAndFillsWhileTheDressesCome)
+{
+    struct Seen {
+        int32_t percent, fillColumns;
+        bool bar;
+    };
+    std::vector<Seen> seen;
+    bool barAfter = true;
+    auto look = [this](int32_t percent) {
+        const User32Test::Frame frame = Frame();
+        Seen s{percent, 0, Rgb(frame, 90, 14) == 0xF8F8F8u};  // the bar's white inside, above the fill
+        for (int x = -100; x < 100; ++x)
+            s.fillColumns += Rgb(frame, x, 0) == (0xc27ba0u & 0xF8F8F8u) ? 1 : 0;
+        return s;
+    };
+    ScriptWaitForPreviews();
+    ScriptSkipVoice();
+    Script().Then([&] { EXPECT_FALSE(look(0).bar) << "no bar before the download"; });
+    ScriptClick("DOWN_DOWNLOAD");
+    Script().Add([&] {
+        if (!gRoom->IsDownloading())
+            return true;
+        seen.push_back(look(gRoom->LastPercent()));
+        return false;
+    });
+    Script().Then([] {});
+    Script().Then([&] { barAfter = look(0).bar; });
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    testing::internal::GetCapturedStderr();
+    ASSERT_GT(seen.size(), 70u) << "a file a pass";
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_TRUE(seen[i].bar) << "pass " << i << " of the download";
+        EXPECT_GE(seen[i].fillColumns, CTrn2Sewing::FillWidth(seen[i - 1].percent) - 2) << "pass " << i;
+        EXPECT_LE(seen[i].fillColumns, CTrn2Sewing::FillWidth(seen[i].percent)) << "pass " << i;
+    }
+    EXPECT_GE(seen.back().fillColumns, 150) << "nearly the whole bar at the end";
+    EXPECT_FALSE(barAfter) << "the bar goes with the download";
 }
