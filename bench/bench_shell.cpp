@@ -202,19 +202,21 @@ public:
         auto* credits = app->GetRunningModuleName() == "Credits" && app->GetWindow()
                             ? dynamic_cast<CCredits*>(app->GetWindow()->GetSupervisor())
                             : nullptr;
-        if (!credits)
-            return;
         const User32Test::Frame shown = User32Test::ShownFrame(fGame.Hwnd());
-        if (credits != fLeaving && !fSeen) {
-            if (fLeaving == nullptr) {
-                fLeaving = credits;  // the first credits: only left
-            } else if (shown.uploads > fUploadsAtSwitch) {
-                fSeen = true;
+        if (!credits) {
+            fUploadsBeforeScreen = shown.uploads;
+            return;
+        }
+        // The credits that were left run no pass after the one that left them: credits running
+        // while a switch is awaited are the next screen, and its own frame is the first it uploads.
+        if (fAwaiting) {
+            if (shown.uploads > fUploadsBeforeScreen) {
+                fAwaiting = false;
+                ++screensShown;
                 seenAt = Clock::now();
                 cpu = ProcessCpuSeconds() - cpuAtSwitch;
                 uploads = shown.uploads - fUploadsAtSwitch;
                 presents = shown.serial - fPresentsAtSwitch;
-                fLeaving = credits;
             }
             return;
         }
@@ -223,7 +225,8 @@ public:
         if (!page || page->GetColour().alpha < 1.0f)
             return;
         // The page rests on show: the child asks for the next screen.
-        fSeen = false;
+        fAwaiting = true;
+        fUploadsBeforeScreen = shown.uploads;
         fUploadsAtSwitch = shown.uploads;
         fPresentsAtSwitch = shown.serial;
         switchedAt = Clock::now();
@@ -232,16 +235,15 @@ public:
         app->GoToModule("Credits");
         credits->LxModule::ListenToMessage(PexaMsgQuit, nullptr);
     }
-    bool Seen() const { return fSeen; }
+    int screensShown = 0;  // next screens that showed a frame of their own
     Clock::time_point switchedAt, seenAt;
     double cpuAtSwitch = 0, cpu = 0;     // process CPU seconds
     uint64_t uploads = 0, presents = 0;  // of the last switch, up to the next screen's own frame
 
 private:
     Game& fGame;
-    CCredits* fLeaving = nullptr;
-    uint64_t fUploadsAtSwitch = 0, fPresentsAtSwitch = 0;
-    bool fSeen = false;
+    bool fAwaiting = false;
+    uint64_t fUploadsAtSwitch = 0, fPresentsAtSwitch = 0, fUploadsBeforeScreen = 0;
 };
 
 void ModuleSwitch(benchmark::State& state)
@@ -254,8 +256,9 @@ void ModuleSwitch(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         const Clock::time_point start = watch.switchedAt;
+        const int shownBefore = watch.screensShown;
         game.app->RunNextModules();  // the fade, then the credits until their page is on show
-        if (!watch.Seen()) {
+        if (watch.screensShown != shownBefore + 1) {
             state.SkipWithError("the next screen showed no frame of its own");
             return;
         }
