@@ -41,10 +41,21 @@ public:
 
 using FuzzSupport::Written;
 
-// A damaged tree leaves no children behind.
+// A damaged tree leaves no children behind; a child of a class the program does not know ends
+// the read and keeps the children read before it.
 bool Read(PexaElementContainer& tree, const uint8_t* data, size_t size)
 {
-    return FuzzSupport::Read(tree, data, size, [](PexaElementContainer& t) { return t.CountChildren() == 0; });
+    PexaMemoryStream in;
+    in.Write(data, int32_t(size));
+    in.Seek(0, kPexaSeekStart);
+    try {
+        tree.ReadClassData(in);
+    } catch (const PexaError& error) {
+        if (error.code != kPexaErrUnregisteredChunkType && tree.CountChildren() != 0)
+            __builtin_trap();
+        return false;
+    }
+    return true;
 }
 
 void RenderAll(PexaElementContainer& tree)

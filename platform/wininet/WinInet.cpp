@@ -102,8 +102,12 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
 {
     auto* file = static_cast<UrlFile*>(user);
     size_t bytes = size * count;
-    if (bytes > kMaxBodyBytes - file->body.size())
-        return 0;  // breaks the transfer off
+    const size_t room = kMaxBodyBytes - file->body.size();
+    if (bytes > room) {
+        // Kept up to the limit, whatever size the pieces arrive in; then the transfer breaks off.
+        file->body.insert(file->body.end(), data, data + room);
+        return 0;
+    }
     file->body.insert(file->body.end(), data, data + bytes);
     return bytes;
 }
