@@ -92,7 +92,8 @@ CBundlewright::CBundlewright()
         } else {
             std::string text = Report(game.get());
             text += "\n" + Fill(SafeTextOr(game.get(), "UpdateStopped", "Then the installer had to stop: %s"), reason);
-            text += "\n" + SafeTextOr(game.get(), "UpdateKept", "What was not added stays in the dresses folder for the next run.");
+            if (fSkipped.empty())  // else the report says it already
+                text += "\n" + SafeTextOr(game.get(), "UpdateKept", "What was not added stays in the dresses folder for the next run.");
             Say(text);
         }
     }

@@ -87,7 +87,7 @@ TEST_F(InstallerClash, AGamePictureOfTheSameNameKeepsTheDressOutAndStaysAsItWas)
     ASSERT_GT(before.width, 0);
     const std::vector<std::string> rowsBefore = Rows("SELECT * FROM T_DolRef WHERE IDDolLayer = 3 ORDER BY RecID", {"Ref"});
 
-    const std::string said = Run();
+    const std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
     EXPECT_NE(said.find("the game has a picture called " + clash), std::string::npos) << said;
 
