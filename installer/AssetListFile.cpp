@@ -159,6 +159,27 @@ void CAssetListFile::ParseAssetRecords()
     fUnread = unread.find_first_not_of(" \t\n") == std::string::npos ? std::string() : unread;
 }
 
+std::string CAssetListFile::DressTitle(size_t record) const
+{
+    const std::string& section = fSectionText[record];
+    const std::string line = section.substr(0, section.find('\n'));
+    const size_t open = line.find('['), close = line.find(']');
+    std::string title;
+    if (open != std::string::npos && close != std::string::npos && open < close)
+        title = line.substr(open + 1, close - open - 1);
+    // Only what a message can show: no control characters, no blanks at either end.
+    std::erase_if(title, [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; });
+    const size_t first = title.find_first_not_of(" \t");
+    title = first == std::string::npos ? std::string() : title.substr(first, title.find_last_not_of(" \t") - first + 1);
+    if (title.size() > 60) {
+        size_t cut = 60;
+        while (cut > 0 && (title[cut] & 0xC0) == 0x80)
+            --cut;  // not inside a character
+        title = title.substr(0, cut) + "...";
+    }
+    return title.empty() ? "dress " + std::to_string(record + 1) + " of the list" : title;
+}
+
 void CAssetListFile::ParseKeyValueLine(DownloadRecord& record, const std::string& line)
 {
     CSewingDownload::ParseKeyValue(record, line, kListKeys);
@@ -218,4 +239,13 @@ void CAssetListFile::KeepUndone(const std::vector<bool>& done)
         ::unlink(fresh.c_str());
         throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, fDressesFolder + kFileName + " cannot be written");
     }
+    // The rename reaches the disk with its folder: until then a power cut may bring back the
+    // list that names the dresses just installed.
+    const std::string folder = list.substr(0, list.find_last_of('/') + 1);
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0)
+        ::close(dir);
+    if (!synced)
+        throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, fDressesFolder + " cannot be written to the disk");
 }

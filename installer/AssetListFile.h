@@ -56,6 +56,9 @@ public:
     // whole (written beside it, then renamed); PexaError when it cannot.
     void KeepUndone(const std::vector<bool>& done);
 
+    // The name a parent reads for record i: its section's title (the text between "[" and
+    // "]"), or, for a section without one, its place in the list ("dress 2 of the list").
+    std::string DressTitle(size_t record) const;
     // The text of record i's section, as it stood in the list (carriage returns removed).
     const std::string& SectionText(size_t record) const { return fSectionText[record]; }
     // What the reading did not reach; empty when it read the whole list.

@@ -24,6 +24,8 @@ constexpr int32_t kDressLayer = 3;
 constexpr int32_t kSharingViolation = 32;
 const char kGameOpenText[] = "The game is open. Please close the game first, then start the installer again: the new "
                              "dresses are kept and will be added then.";
+const char kInstallerRunsText[] = "The installer is running already. Please wait until it is done: the new dresses are "
+                                  "kept and will be added then.";
 
 // Replaces the first "%d" or "%s" of a text from the database; a text without one gets the
 // value after a space.
@@ -46,38 +48,53 @@ CBundlewright::CBundlewright()
     fDressesFolder = LxLocationTable::MakePath("DATA\\General\\Dresses\\", kLxAppFolder);
     fList = std::make_unique<CAssetListFile>(fDressesFolder);
 
-    CTrn2RunLock runLock;
+    CTrn2RunLock runLock(CTrn2RunLock::Program::kInstaller);
     std::unique_ptr<CTrn2Database> game;
     try {
-        if (!runLock.TryTake()) {
-            // The game is running: nothing is opened, the package waits.
-            std::fprintf(stderr, "installer: the game is running\n");
-            Say(kGameOpenText);
-        } else {
+        switch (runLock.TryTake()) {
+        case CTrn2RunLock::Result::kHeld:
+            // The game (or another installer) is running: nothing is opened, the package waits.
+            fStatus = kRefused;
+            if (runLock.Holder() == CTrn2RunLock::Program::kInstaller) {
+                std::fprintf(stderr, "installer: another installer is running\n");
+                Say(kInstallerRunsText);
+            } else {
+                std::fprintf(stderr, "installer: the game is running\n");
+                Say(kGameOpenText);
+            }
+            break;
+        case CTrn2RunLock::Result::kFailed:
+            // Without the lock nothing is written: the game could start meanwhile.
+            fStatus = kNotAllInstalled;
+            std::fprintf(stderr, "installer: %s\n", runLock.Problem().c_str());
+            Say("The dresses could not be added, and nothing was changed: " + runLock.Problem() +
+                ". The new dresses stay in the dresses folder.");
+            break;
+        case CTrn2RunLock::Result::kTaken:
             fResources->Open("Data\\General\\lxdata.pxt", kLxAppFolder, true, false, 2, 5000000);
             game = std::make_unique<CTrn2Database>("Data\\General\\LxData.vdb", kLxSearchPath);
             Install(*game);
+            break;
         }
     } catch (const PexaError& e) {
-        // A picture file or game database that cannot be opened or written: nothing of the
-        // dress being installed was registered, and the list and its pictures stay for
-        // another run.
+        // A picture file, game database or list that cannot be opened or written: the dress
+        // being installed is not registered, and it, the list and the pictures not yet added
+        // stay for another run. What was added before the error is in the game, and said so.
+        fStatus = kNotAllInstalled;
         std::string reason = e.message.empty() ? std::string(e.Text()) : e.message;
         std::fprintf(stderr, "installer: %s\n", reason.c_str());
-        // The stored text of a message, or ours when the game database cannot give it.
-        auto storedTextOr = [&](const char* key, const char* fallback) {
-            if (game)
-                try {
-                    return TextOr(*game, key, fallback);
-                } catch (const PexaError&) {
-                }
-            return std::string(fallback);
-        };
-        if (e.osError == kSharingViolation) {
+        if (e.osError == kSharingViolation && fAdded.empty() && fUpdated.empty()) {
             // The game has its pictures open: nothing was touched, the package waits.
-            Say(storedTextOr("UpdateGameOpen", kGameOpenText));
+            fStatus = kRefused;
+            Say(SafeTextOr(game.get(), "UpdateGameOpen", kGameOpenText));
+        } else if (fAdded.empty() && fUpdated.empty()) {
+            Say(Fill(SafeTextOr(game.get(), "UpdateError", "The dresses could not be added: %s"), reason));
         } else {
-            Say(Fill(storedTextOr("UpdateError", "The dresses could not be installed: %s"), reason));
+            std::string text = Report(game.get());
+            text += "\n" + Fill(SafeTextOr(game.get(), "UpdateStopped", "Then the installer had to stop: %s"), reason);
+            if (fSkipped.empty())  // else the report says it already
+                text += "\n" + SafeTextOr(game.get(), "UpdateKept", "What was not added stays in the dresses folder for the next run.");
+            Say(text);
         }
     }
     // Every file is let go of before the message waits for its answer: the game may start
@@ -108,6 +125,16 @@ std::string CBundlewright::TextOr(CTrn2Database& game, const char* key, const ch
     return text.empty() ? fallback : text;
 }
 
+std::string CBundlewright::SafeTextOr(CTrn2Database* game, const char* key, const char* fallback)
+{
+    if (game)
+        try {
+            return TextOr(*game, key, fallback);
+        } catch (const PexaError&) {
+        }
+    return fallback;
+}
+
 void CBundlewright::Say(const std::string& text)
 {
     fMessage = text;
@@ -128,11 +155,13 @@ std::string JoinNames(const std::vector<std::string>& names)
 void CBundlewright::Install(CTrn2Database& game)
 {
     if (!fList->ReadAssetList()) {
-        if (fList->Unreadable())
+        if (fList->Unreadable()) {
+            fStatus = kNotAllInstalled;
             Say(Fill(TextOr(game, "UpdateUnreadable", "The list of new dresses (%s) could not be read. It is kept as it is."),
                      CAssetListFile::kFileName));
-        else
+        } else {
             Say(Text(game, "UpdateNULL"));
+        }
         return;
     }
     fList->StripCarriageReturns();
@@ -152,11 +181,15 @@ void CBundlewright::Install(CTrn2Database& game)
         DownloadRecord& record = *records[i];
         const std::vector<std::string> own(names.begin() + long(i * CAssetListFile::kNamesPerRecord),
                                            names.begin() + long((i + 1) * CAssetListFile::kNamesPerRecord));
-        const std::string dress = record.Body1.empty() ? CAssetListFile::ThumbnailName(record.ThumFile) : record.Body1;
+        const std::string dress = fList->DressTitle(i);
         std::string why;
         switch (Trn2InstallDress(fDressesFolder, record, own, game, pictures, claims, why)) {
         case Trn2InstallOutcome::kAdded:
-            ++fInstalled;
+            fAdded.push_back(dress);
+            done[i] = true;
+            break;
+        case Trn2InstallOutcome::kUpdated:
+            fUpdated.push_back(dress);
             done[i] = true;
             break;
         case Trn2InstallOutcome::kAlreadyThere:
@@ -173,11 +206,18 @@ void CBundlewright::Install(CTrn2Database& game)
         std::fprintf(stderr, "installer: a dress whose picture names are not plain file names was skipped\n");
         fSkipped.push_back("a dress with names that are not plain file names");
     }
+    if (!fSkipped.empty() || !fList->Unread().empty())
+        fStatus = kNotAllInstalled;
     // What was installed leaves the list; what was not, and what was not read, stays for the
     // next run.
     fList->KeepUndone(done);
+    Say(Report(&game));
+}
 
-    std::string text = fInstalled > 0 ? Text(game, "UpdateOK") : TextOr(game, "UpdateNoneAdded", "No new dresses were added.");
+std::string CBundlewright::Report(CTrn2Database* game)
+{
+    const bool in = !fAdded.empty() || !fUpdated.empty();
+    std::string text = in ? SafeTextOr(game, "UpdateOK", "") : SafeTextOr(game, "UpdateNoneAdded", "No new dresses were added.");
     // Appended piece by piece: a separator joined to a temporary first makes a copy the
     // optimiser cannot bound.
     auto line = [&text](const std::string& more) {
@@ -185,24 +225,29 @@ void CBundlewright::Install(CTrn2Database& game)
             text += '\n';
         text += more;
     };
-    line(Fill(TextOr(game, "UpdateCount", "Dresses added: %d"), std::to_string(fInstalled)));
+    std::string added = Fill(SafeTextOr(game, "UpdateCount", "Dresses added: %d"), std::to_string(fAdded.size()));
+    if (!fAdded.empty())
+        added += " (" + JoinNames(fAdded) + ")";
+    line(added);
+    if (!fUpdated.empty())
+        line(Fill(SafeTextOr(game, "UpdateUpdated", "These dresses were updated: %s"), JoinNames(fUpdated)));
     if (!fAlready.empty())
-        line(Fill(TextOr(game, "UpdateAlready", "Already in the game: %s"), JoinNames(fAlready)));
+        line(Fill(SafeTextOr(game, "UpdateAlready", "Already in the game: %s"), JoinNames(fAlready)));
     if (!fSkipped.empty())
-        line(Fill(TextOr(game, "UpdateSkipped", "Not installed: %s"), JoinNames(fSkipped)));
+        line(Fill(SafeTextOr(game, "UpdateSkipped", "Not installed: %s"), JoinNames(fSkipped)));
     if (!fList->Unread().empty()) {
-        if (records.empty() && fList->RejectedRecords() == 0)
-            line(Fill(TextOr(game, "UpdateListUnread", "The list of new dresses (%s) could not be read: it does not "
-                                                       "begin with a dress. It is kept as it is."),
+        if (fList->Records().empty() && fList->RejectedRecords() == 0)
+            line(Fill(SafeTextOr(game, "UpdateListUnread", "The list of new dresses (%s) could not be read: it does not "
+                                                           "begin with a dress. It is kept as it is."),
                       CAssetListFile::kFileName));
         else
-            line(Fill(TextOr(game, "UpdateListPart", "Only part of the list of new dresses (%s) was read: it stops at "
-                                                     "an empty line. The rest is kept for the next run."),
+            line(Fill(SafeTextOr(game, "UpdateListPart", "Only part of the list of new dresses (%s) was read: it stops "
+                                                         "at an empty line. The rest is kept for the next run."),
                       CAssetListFile::kFileName));
     }
     if (!fSkipped.empty())
-        line(TextOr(game, "UpdateKept", "What was not installed stays in the dresses folder for the next run."));
-    Say(text);
+        line(SafeTextOr(game, "UpdateKept", "What was not installed stays in the dresses folder for the next run."));
+    return text;
 }
 
 Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRecord& record,
@@ -232,24 +277,34 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
         }
     };
 
-    // A dress whose row and pictures are all in the game is there already: nothing of it is
-    // replaced (its pictures may be another's by now). Only its own record, when a stop left it
-    // unfinished, is finished; any other record stays, for it may be the claim of a dress that
-    // a stopped run left to complete.
+    // A dress whose row and pictures are all in the game is there already when nothing of its
+    // package is left to add (a run that installed it could not rewrite the list), or when no
+    // record of its own says which pictures are its (then none is replaced: they may be
+    // another's by now). Only its own record, when a stop left it unfinished, is finished.
+    // Otherwise a dress with its own record is updated below: the package's pictures replace
+    // those its record names, and its one row is written again.
     bool othersRow = false;
-    if (pictures && CSewingAssetDownloader::HasOwnRow(game, ref.Ref, ref.RefThumb, othersRow) &&
+    const bool ownRow = pictures && CSewingAssetDownloader::HasOwnRow(game, ref.Ref, ref.RefThumb, othersRow);
+    std::vector<DownloadRecord> rows;
+    game.GetDownloads(rows);
+    const auto claim = std::find_if(rows.begin(), rows.end(), [&](const DownloadRecord& r) {
+        return CSewingAssetDownloader::IsClaimRowOf(r, record.PreviewFile, names);
+    });
+    const bool packageGone = std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+        PexaWinFileStream file;
+        file.SetPath(PexaWinFilePath(dressesFolder + n + ".png", 0, 0));
+        return file.Exists();
+    });
+    if (ownRow && (packageGone || claim == rows.end()) &&
         std::all_of(names.begin(), names.end(),
                     [&](const std::string& n) { return pictures->ChunkExistsByName(kPexaCanvasClassID, n); })) {
         claims.refs.insert(ref.Ref);
         claims.names.insert(names.begin(), names.end());
-        std::vector<DownloadRecord> rows;
-        game.GetDownloads(rows);
-        for (DownloadRecord& row : rows)
-            if (CSewingAssetDownloader::IsClaimRowOf(row, record.PreviewFile, names) && !row.Imported) {
-                row.Imported = true;
-                game.SaveDownload(row);
-                break;
-            }
+        if (claim != rows.end() && !claim->Imported) {
+            DownloadRecord finished = *claim;
+            finished.Imported = true;
+            game.SaveDownload(finished);
+        }
         consume();
         return Trn2InstallOutcome::kAlreadyThere;
     }
@@ -273,10 +328,10 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     // The dress's record comes before its pictures: it names them as the dress's, so a run
     // stopped after the pictures were kept leaves them to this dress, and the next run
     // completes it. The record it replaces comes back when the pictures cannot be kept.
-    std::vector<DownloadRecord> rows;
-    game.GetDownloads(rows);
-    const auto earlier = std::find_if(rows.begin(), rows.end(),
-                                      [&](const DownloadRecord& r) { return r.PreviewFile == record.PreviewFile; });
+    // The earlier record of this dress (the one the write replaces), whatever it says.
+    const auto earlier = std::find_if(rows.begin(), rows.end(), [&](const DownloadRecord& r) {
+        return CSewingAssetDownloader::IsRecordOf(r, record.PreviewFile, names);
+    });
     record.Downloaded = true;
     record.Imported = false;
     game.SaveDownload(record);
@@ -296,15 +351,17 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     game.SaveDownload(record);
     // Kept and registered: the pictures may go.
     consume();
-    return Trn2InstallOutcome::kAdded;
+    return ownRow ? Trn2InstallOutcome::kUpdated : Trn2InstallOutcome::kAdded;
 }
 
-void InstallerMain()
+int InstallerMain()
 {
     LxVDKDatabase::StartKit();
     auto* search = static_cast<LxSearchPath*>(LxLocationTable::GetLocation(kLxSearchPath));
     search->AddLocation(LxFileLocation(LxLocationTable::MakePath("", kLxAppFolder)));
     auto* installer = new CBundlewright();
     LxVDKDatabase::StopKit();
+    const int status = installer->ExitStatus();
     delete installer;
+    return status;
 }

@@ -9,15 +9,21 @@
 // download record is written (it names the pictures as the dress's), then the pictures take
 // their names in one commit, then the dress row and the finished record are written and the
 // picture files deleted. A run stopped anywhere leaves either nothing of the dress or pictures
-// that its record names, which the next run replaces to complete it. A dress whose pictures are
-// missing, too large or unreadable, or whose names it may not take (the sewing room's rules), is
-// skipped and named in the end message; a dress that is in the game already is named as such.
-// The list then keeps only what was not installed, and what its reading did not reach (after an
-// empty line, or a list that does not begin with a dress), and the message says so; a database
-// error stops the installation, is reported, and leaves the list and every picture where they
-// are. While the game runs (it holds the run lock for its whole run) the installer says that
-// the game is open and changes nothing; it holds its files only while it writes and lets go of
-// them before the message waits for its answer.
+// that its record names, which the next run replaces to complete it, whatever was installed in
+// between. A dress that is in the game already with its own record is updated: the package's
+// pictures replace those its record names, and its one row is written again. A dress whose
+// pictures are missing, too large or unreadable, or whose names it may not take (the sewing
+// room's rules), is skipped and named in the end message (by its section's title); a dress
+// whose pictures are all in the game and whose package files are gone (a run that could not
+// rewrite the list) is named as in the game already. The list then keeps only what was not
+// installed, and what its reading did not reach (after an empty line, or a list that does not
+// begin with a dress), and the message says so. An error stops the installation and is
+// reported after what was added or updated before it; what was not added stays for the next
+// run. While the game runs (it holds the run lock for its whole run) the installer says that
+// the game is open and changes nothing; a lock that cannot be taken is reported with its reason,
+// and nothing changes either. The installer holds its files only while it writes and lets go of
+// them before the message waits for its answer. Its exit status is 0 only when it installed or
+// updated every dress it was given, or had nothing to do.
 #pragma once
 
 #include "LxToolsII/Sources/LxModule.h"
@@ -42,17 +48,27 @@ public:
     CBundlewright();
     ~CBundlewright() override;
 
-    // What the run did, as its message said.
-    int32_t InstalledCount() const { return fInstalled; }
-    const std::vector<std::string>& Skipped() const { return fSkipped; }
-    const std::string& Message() const { return fMessage; }
+    // The program's exit status: all that was given is in (or there was nothing to do), some of
+    // it is not (skipped, unread or an error), or the installer was refused (the game is open).
+    static constexpr int kDone = 0, kNotAllInstalled = 1, kRefused = 2;
 
+    // What the run did, as its message said.
+    int32_t InstalledCount() const { return int32_t(fAdded.size()); }
+    const std::vector<std::string>& Added() const { return fAdded; }
+    const std::vector<std::string>& Updated() const { return fUpdated; }
+    const std::vector<std::string>& Skipped() const { return fSkipped; }
     const std::vector<std::string>& AlreadyThere() const { return fAlready; }
+    const std::string& Message() const { return fMessage; }
+    int ExitStatus() const { return fStatus; }
 
 private:
     void Install(CTrn2Database& game);
+    // What the run did, one line each (added, updated, in the game already, skipped).
+    std::string Report(CTrn2Database* game);
     std::string Text(CTrn2Database& game, const char* key);
     std::string TextOr(CTrn2Database& game, const char* key, const char* fallback);
+    // TextOr, or the fallback when there is no game database or it cannot give the text.
+    std::string SafeTextOr(CTrn2Database* game, const char* key, const char* fallback);
     void Say(const std::string& text);
 
     int32_t fKeyLength = 6;
@@ -62,21 +78,24 @@ private:
     std::unique_ptr<CAssetListFile> fList;  // the text, records and image names of the list
     std::unique_ptr<LxPXTDatabase> fResources;
 
-    int32_t fInstalled = 0;
+    std::vector<std::string> fAdded;
+    std::vector<std::string> fUpdated;
     std::vector<std::string> fSkipped;
     std::vector<std::string> fAlready;
     std::string fMessage;
+    int fStatus = kDone;
 };
 
-enum class Trn2InstallOutcome { kAdded, kAlreadyThere, kSkipped };
+enum class Trn2InstallOutcome { kAdded, kUpdated, kAlreadyThere, kSkipped };
 
 // Installs one dress of the list from its picture files in the dresses folder (names: its 25
 // picture names) into the pictures and the game database: the order above. kSkipped with the
-// reason leaves nothing of it; kAlreadyThere changes no picture.
+// reason leaves the dress's pictures and records as they were; kUpdated replaced the pictures
+// its own record names and wrote its row again; kAlreadyThere changes no picture.
 Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRecord& record,
                                     const std::vector<std::string>& names, CTrn2Database& game, PexaDataBase* pictures,
                                     DressClaims& claims, std::string& why);
 
 // The installer's main routine: starts the database kit, makes the application folder the
-// search path, installs, stops the kit.
-void InstallerMain();
+// search path, installs, stops the kit. Returns the program's exit status.
+int InstallerMain();

@@ -6,6 +6,5 @@
 int main()
 {
     Trn2MakeProgramFolderCurrent();
-    InstallerMain();
-    return 0;
+    return InstallerMain();
 }

@@ -2,30 +2,52 @@
 // run, the installer while it writes, so that the two never change the game's files together.
 // It is an advisory lock on a file of its own beside the game database
 // (Data\General\LxData.lck in the application folder), let go of by the system when a holder
-// ends in any way.
+// ends in any way. The holder writes its program's name into the file, so that a program that
+// meets the lock can tell who holds it (a second copy of the game from the installer).
+//
+// A lock that is held by the other program is told apart from one that cannot be taken at
+// all (no file can be made there, something else stands in its place, the system refuses the
+// lock): the caller then has the reason, the lock file and what went wrong, and runs nothing
+// that writes. A lock file that exists and may not be written (another account's) is locked
+// through a descriptor opened for reading; its name line then stays as it was.
 #pragma once
+
+#include <string>
 
 class CTrn2RunLock {
 public:
-    CTrn2RunLock() = default;
+    enum class Program { kUnknown, kGame, kInstaller };
+    enum class Result { kTaken, kHeld, kFailed };
+
+    explicit CTrn2RunLock(Program self) : fSelf(self) {}
     ~CTrn2RunLock();
     CTrn2RunLock(const CTrn2RunLock&) = delete;
     CTrn2RunLock& operator=(const CTrn2RunLock&) = delete;
 
-    // Takes the lock at once; false when the other program holds it (or its file cannot be
-    // made, which a read-only game folder gives: then nothing is written either way).
-    bool TryTake();
-    // Waits until the other program lets go of the lock, then takes it; false when its file
-    // cannot be made.
-    bool Take();
+    // Takes the lock at once; kHeld when another program holds it (Holder() names it), kFailed
+    // when it cannot be taken (Problem() says why).
+    Result TryTake();
+    // Waits until the holder lets go of the lock, then takes it; kFailed as TryTake.
+    Result Take();
     void Release();
     bool IsHeld() const { return fFile >= 0; }
 
+    // After kHeld: the program the lock file names (kUnknown when it names none).
+    Program Holder() const { return fHolder; }
+    // After kFailed: the lock file and what went wrong.
+    const std::string& Problem() const { return fProblem; }
+
     // The lock's file (Windows path).
     static const char* const kFileName;
+    // The line a holder writes into the lock file.
+    static std::string NameLine(Program program);
 
 private:
-    bool TakeWith(int operation);
+    Result TakeWith(int operation);
+    void ReadHolder(int file);
 
+    Program fSelf;
     int fFile = -1;
+    Program fHolder = Program::kUnknown;
+    std::string fProblem;
 };

@@ -920,7 +920,23 @@ void CTrn2VdkDbase::DeleteUserRows(const std::string& table, int32_t idUser)
 void CTrn2VdkDbase::DeleteDownloadRows(DownloadRecord download)
 {
     DropTableCursor("T_Downloads");
-    DeleteRecords("SELECT * FROM T_Downloads WHERE PreviewFile = ?", {VdbValue(download.PreviewFile)});
+    if (!download.PreviewFile.empty()) {
+        DeleteRecords("SELECT * FROM T_Downloads WHERE PreviewFile = ?", {VdbValue(download.PreviewFile)});
+        return;
+    }
+    // A dress without a preview (an installed one) is known by its pictures: the six bodies and
+    // the thumbnail's name (its file name without the four-byte extension, a shorter one
+    // whole). Only its own rows go, never those of another dress without a preview.
+    const std::string& thumb = download.ThumFile;
+    const std::string thumbName = thumb.size() < 4 ? thumb : thumb.substr(0, thumb.size() - 4);
+    DeleteRecords("SELECT * FROM T_Downloads WHERE IFNULL(PreviewFile, '') = '' AND IFNULL(Body1, '') = ? AND "
+                  "IFNULL(Body2, '') = ? AND IFNULL(Body3, '') = ? AND IFNULL(Body4, '') = ? AND "
+                  "IFNULL(Body5, '') = ? AND IFNULL(Body6, '') = ? AND "
+                  "(CASE WHEN LENGTH(CAST(IFNULL(ThumFile, '') AS BLOB)) < 4 THEN IFNULL(ThumFile, '') "
+                  "ELSE CAST(SUBSTR(CAST(ThumFile AS BLOB), 1, LENGTH(CAST(ThumFile AS BLOB)) - 4) AS TEXT) END) = ?",
+                  {VdbValue(download.Body1), VdbValue(download.Body2), VdbValue(download.Body3),
+                   VdbValue(download.Body4), VdbValue(download.Body5), VdbValue(download.Body6),
+                   VdbValue(thumbName)});
 }
 
 void CTrn2VdkDbase::DeleteUserData(UserRecord& user)

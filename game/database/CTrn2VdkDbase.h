@@ -61,9 +61,12 @@ public:
     void UpdateCollections(std::vector<ItemRecord>& items);
     void UpdateStarCollages(std::vector<StarCollageRecord>& collages);
     void UpdateDolRef(DolRefRecord& ref);
+    // Replaces the dress's download rows by one: the rows of its preview, or for a dress without
+    // one (an installed dress) the rows that name the same pictures.
     void UpdateDownload(DownloadRecord& download);
     void UpdateFace(FaceRecord& face);
     void DeleteUserRows(const std::string& table, int32_t idUser);
+    // Deletes the dress's download rows (the same dress as UpdateDownload's).
     void DeleteDownloadRows(DownloadRecord download);
     void DeleteUserData(UserRecord& user);
     void DeleteOutfitRow(OutfitRecord& outfit);

@@ -153,8 +153,12 @@ bool CSewingAssetDownloader::MayTake(const DownloadRecord& record, CTrn2VdkDbase
 bool CSewingAssetDownloader::IsClaimRowOf(const DownloadRecord& row, const std::string& previewFile,
                                           const std::vector<std::string>& names)
 {
-    if (!row.Downloaded)
-        return false;
+    return row.Downloaded && IsRecordOf(row, previewFile, names);
+}
+
+bool CSewingAssetDownloader::IsRecordOf(const DownloadRecord& row, const std::string& previewFile,
+                                        const std::vector<std::string>& names)
+{
     if (!previewFile.empty())
         return row.PreviewFile == previewFile;
     return row.PreviewFile.empty() && DressFileNames(row) == names;

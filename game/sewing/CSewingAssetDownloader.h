@@ -88,6 +88,10 @@ public:
     // is the dress's (the same preview, or for a dress without one the same 25 names).
     static bool IsClaimRowOf(const DownloadRecord& row, const std::string& previewFile,
                              const std::vector<std::string>& names);
+    // Whether a download record is that dress's, whatever it says: the same preview, or for a
+    // dress without one the same 25 names (the rows CTrn2VdkDbase::UpdateDownload replaces).
+    static bool IsRecordOf(const DownloadRecord& row, const std::string& previewFile,
+                           const std::vector<std::string>& names);
     // The stored names the dress owns: those its claim records list and no other claim lists.
     static std::set<std::string> OwnNames(CTrn2VdkDbase& game, const std::string& previewFile,
                                           const std::vector<std::string>& names);

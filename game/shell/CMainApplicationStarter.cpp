@@ -59,9 +59,20 @@ std::string CMainApplicationStarter::DescribeError(int32_t code, const std::stri
 
 CMainApplicationStarter::CMainApplicationStarter()
 {
-    if (!fRunLock.TryTake()) {
+    // The game never runs without the run lock: a second copy of it, or a lock that cannot be
+    // taken, ends the start-up with an alert.
+    CTrn2RunLock::Result lock = fRunLock.TryTake();
+    if (lock == CTrn2RunLock::Result::kHeld && fRunLock.Holder() != CTrn2RunLock::Program::kGame) {
         std::fprintf(stderr, "TRN2: the dress installer is running; the game starts when it is done.\n");
-        fRunLock.Take();
+        lock = fRunLock.Take();
+    }
+    if (lock != CTrn2RunLock::Result::kTaken) {
+        const std::string why = lock == CTrn2RunLock::Result::kHeld ? "The game is already open."
+                                                                     : "The game cannot start: " + fRunLock.Problem() + ".";
+        std::fprintf(stderr, "TRN2: %s\n", why.c_str());
+        Alert(why);
+        fQuit = true;
+        return;
     }
     LxVDKDatabase::StartKit();
     fKitStarted = true;

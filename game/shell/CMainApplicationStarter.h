@@ -4,7 +4,8 @@
 //
 // The starter holds the run lock (CTrn2RunLock) from its first step to its last: the dress
 // installer meets it and changes nothing while the game runs; a game started while the
-// installer writes waits for it.
+// installer writes waits for it; a second copy of the game, or a lock that cannot be taken,
+// shows an alert and ends.
 #pragma once
 
 #include "game/database/CTrn2RunLock.h"
@@ -60,5 +61,5 @@ private:
     std::string fQuickTimeError;
     std::string fDisplayError;
     std::string fSoundError;
-    CTrn2RunLock fRunLock;  // let go of last, after the shutdown
+    CTrn2RunLock fRunLock{CTrn2RunLock::Program::kGame};  // let go of last, after the shutdown
 };

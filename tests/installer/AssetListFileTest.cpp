@@ -2,11 +2,14 @@
 
 #include "engine/Core/PexaError.h"
 #include "platform/win32/Kernel32_test.h"
+#include "tests/LxToolsII/SyncRecorder.h"
 #include "tests/LxToolsII/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -187,4 +190,38 @@ TEST_F(AssetListFiles, ListsOverALimitAreErrorsThatKeepTheFile)
     tooMany.BuildImageList();
     EXPECT_TRUE(tooMany.ImageNames().empty());
     EXPECT_TRUE(ListExists());
+}
+
+// The dresses a message names, by their sections' titles; a section without one by its place.
+TEST(AssetListFile, DressesAreNamedByTheirSectionsTitles)
+{
+    CAssetListFile list("unused/");
+    list.Text() = "[Rose]\nbody01=a\n[ Meadow  ]\nbody01=b\n[]\nbody01=c\n]x\x01y[\nbody01=d\n";
+    list.ParseAssetRecords();
+    ASSERT_EQ(list.Records().size(), 4u);
+    const std::vector<std::string> titles = {list.DressTitle(0), list.DressTitle(1), list.DressTitle(2), list.DressTitle(3)};
+    EXPECT_EQ(titles, (std::vector<std::string>{"Rose", "Meadow", "dress 3 of the list", "dress 4 of the list"}));
+}
+
+// The rewritten list keeps what is still to install: the sections not done, the sections refused
+// for their picture names, and what was not read; it replaces the old one crash-safely (the new
+// file reaches the disk before the rename, the folder after it).
+TEST_F(AssetListFiles, TheRewrittenListKeepsWhatIsStillToInstallAndReachesTheDisk)
+{
+    const std::string done = "[done]\nbody01=ok\n", waiting = "[waiting]\nbody01=later\n",
+                      refused = "[refused]\nbody01=..\\..\\LxData\n", unread = "[after]\nbody01=x\n";
+    folder.Write("DATA/General/Dresses/assets.txt", done + refused + waiting + "\n" + unread);
+    CAssetListFile list(dresses);
+    ASSERT_TRUE(list.ReadAssetList());
+    list.StripCarriageReturns();
+    list.ParseAssetRecords();
+    ASSERT_EQ(list.Records().size(), 2u);
+    ASSERT_EQ(list.RejectedRecords(), 1);
+    const std::string path = folder.Path() + "/DATA/General/Dresses/assets.txt";
+    SyncRecorder recorder;
+    list.KeepUndone({true, false});
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), waiting + refused + unread);
+    EXPECT_TRUE(recorder.SyncedBeforeRenameTo(path));
+    EXPECT_TRUE(recorder.FolderSyncedAfterRenameTo(path, folder.Path() + "/DATA/General/Dresses"));
 }

@@ -8,6 +8,7 @@
 #include "platform/vdb/Vdb.h"
 #include "LxToolsII/Sources/LxLocations.h"
 #include "game/database/CTrn2RunLock.h"
+#include "installer/CBundlewright.h"
 #include "platform/win32/Kernel32.h"
 #include "tests/installer/InstallerGame.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
@@ -97,17 +98,17 @@ TEST_F(BundlewrightProgram, InstallsThePackageThenHasNothingToDo)
     DropPackage();
     const std::string said = Run();
     EXPECT_NE(said.find("The new dresses are in the game now."), std::string::npos) << said;
-    EXPECT_NE(said.find("Dresses added: 2"), std::string::npos) << said;
+    EXPECT_NE(said.find("Dresses added: 2 (Rose, Meadow)"), std::string::npos) << said;
 
-    // 50 pictures stored, the two dress rows and the one download row the list leaves (its
-    // records have no preview file, so each write replaces the last).
+    // 50 pictures stored, the two dress rows and a download record for each dress (they have no
+    // preview file: a record is the one of the same pictures).
     const std::vector<std::string> canvases = Canvases();
     EXPECT_EQ(canvases.size(), 50u);
     for (const char* name : {"RS01_1_1111_B1_1_1", "RS01_1_1111_B6_1_4", "RS01_thumb", "MD02_1_1111_B3_1_2", "MD02_thumb"})
         EXPECT_TRUE(std::binary_search(canvases.begin(), canvases.end(), name)) << name;
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
     EXPECT_EQ(Rows("SELECT * FROM T_Downloads", {"Body1", "ThumFile", "Downloaded", "Imported"}),
-              (std::vector<std::string>{"MD02_1_1111_B1_1_|MD02_thumb.png|1|1"}));
+              (std::vector<std::string>{"RS01_1_1111_B1_1_|RS01_thumb.png|1|1", "MD02_1_1111_B1_1_|MD02_thumb.png|1|1"}));
     // The inputs are consumed.
     EXPECT_TRUE(fs::is_empty(dresses));
 
@@ -129,9 +130,9 @@ TEST_F(BundlewrightProgram, ADressThatCannotBeKeptWholeIsSkippedAndNamed)
     list.replace(list.find("body02 = MD02_1_1111_B2_1_"), 26, "body02 = ..\\..\\LxData");
     std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list;
 
-    const std::string said = Run();
+    const std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
-    EXPECT_NE(said.find("RS01_1_1111_B1_1_ (the picture RS01_1_1111_B4_1_3.png is missing)"), std::string::npos) << said;
+    EXPECT_NE(said.find("Rose (the picture RS01_1_1111_B4_1_3.png is missing)"), std::string::npos) << said;
     EXPECT_NE(said.find("not plain file names"), std::string::npos) << said;
     // Nothing of either is registered or stored, and the skipped dresses' pictures stay.
     EXPECT_TRUE(DressRows().empty());
@@ -150,7 +151,7 @@ TEST_F(BundlewrightProgram, ADressNeverTakesAnotherOnesPictureOrRow)
                       {"Ref", VdbValue(std::string("RS01"))},
                       {"RefThumb", VdbValue(std::string("rs01_own_thumb"))},
                       {"Texture", VdbValue(std::string("2001"))}}});
-    const std::string said = Run();
+    const std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
     EXPECT_NE(said.find("another dress is called RS01"), std::string::npos) << said;
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|rs01_own_thumb|2001|", "MD02|MD02_thumb|1111|1"}));
@@ -184,7 +185,7 @@ TEST_F(BundlewrightProgram, ADressThatFailsPartWayLeavesNothingAndInstallsOnceRe
     // The last picture of the first dress does not read whole: its 24 others came before it.
     const std::string whole = ReadAll(dresses / "RS01_thumb.png");
     std::ofstream(dresses / "RS01_thumb.png", std::ios::binary | std::ios::trunc) << whole.substr(0, 60);
-    const std::string said = Run();
+    const std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
     EXPECT_NE(said.find("the picture RS01_thumb.png cannot be read"), std::string::npos) << said;
     std::vector<std::string> canvases = Canvases();
@@ -254,7 +255,7 @@ TEST_F(BundlewrightProgram, ADressTakesOnlyItsOwnNamesAndNoneTwice)
     };
     for (const Case& c : cases) {
         std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << dress(c.title, c.bodies, c.thumb);
-        const std::string said = Run();
+        const std::string said = Run(1);
         EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << c.title << said;
         EXPECT_NE(said.find(c.why), std::string::npos) << c.title << said;
         EXPECT_EQ(ReadAll(game / "Data" / "General" / "LxData.pxt"), before) << c.title;
@@ -288,7 +289,7 @@ TEST_F(BundlewrightProgram, ADressTakesOnlyItsOwnNamesAndNoneTwice)
     }
     std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc)
         << dress("one", one, "NW01_thumb") + dress("two", with(two, 0, "NW01_A_1111_B1_1"), "NW01_thumb");
-    const std::string said = Run();
+    const std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
     EXPECT_NE(said.find("another dress of this download is called NW01"), std::string::npos) << said;
     const std::vector<std::string> canvases = Canvases();
@@ -302,7 +303,7 @@ TEST_F(BundlewrightProgram, PicturesLargerThanTheModelAreRefusedFromTheirHeader)
     // One layer picture a pixel too wide, one thumbnail a pixel too tall (both whole PNGs).
     WritePng(dresses / "RS01_1_1111_B2_1_3.png", 241, 390);
     WritePng(dresses / "MD02_thumb.png", 120, 196);
-    const std::string said = Run();
+    const std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
     EXPECT_NE(said.find("the picture RS01_1_1111_B2_1_3.png is larger than 240 x 390"), std::string::npos) << said;
     EXPECT_NE(said.find("the picture MD02_thumb.png is larger than 120 x 195"), std::string::npos) << said;
@@ -328,7 +329,7 @@ TEST_F(BundlewrightProgram, WhileTheGameHoldsItsPicturesTheInstallerSaysSoAndKee
             GTEST_SKIP() << "this build's files do not keep share modes";
         }
     }
-    const std::string said = Run();
+    const std::string said = Run(CBundlewright::kRefused);
     close(held);
     EXPECT_NE(said.find("The game is open."), std::string::npos) << said;
     EXPECT_EQ(ReadAll(pictures), before);
@@ -457,17 +458,15 @@ TEST_F(BundlewrightProgram, AnInstallStoppedAfterThePicturesWereKeptCompletesOnT
     // What the stop leaves: no dress row, the record downloaded but not imported, and the
     // package as it was dropped.
     Execute("DELETE FROM T_DolRef WHERE Ref = 'MD02'");
-    ASSERT_EQ(Rows("SELECT * FROM T_Downloads", {"Body1", "Downloaded", "Imported"}),
-              (std::vector<std::string>{"MD02_1_1111_B1_1_|1|1"}));
-    Execute("UPDATE T_Downloads SET Imported = 0");
+    Execute("UPDATE T_Downloads SET Imported = 0 WHERE Body1 LIKE 'MD02%'");
     DropPackage();
 
     const std::string said = Run();
-    EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
-    EXPECT_NE(said.find("in the game already: RS01_1_1111_B1_1_"), std::string::npos) << said;
+    EXPECT_NE(said.find("Dresses added: 1 (Meadow)"), std::string::npos) << said;
+    EXPECT_NE(said.find("These dresses were updated: Rose"), std::string::npos) << said;
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
     EXPECT_EQ(Rows("SELECT * FROM T_Downloads", {"Body1", "Downloaded", "Imported"}),
-              (std::vector<std::string>{"MD02_1_1111_B1_1_|1|1"}));
+              (std::vector<std::string>{"RS01_1_1111_B1_1_|1|1", "MD02_1_1111_B1_1_|1|1"}));
     const std::vector<std::string> canvases = Canvases();
     EXPECT_EQ(canvases.size(), 50u);
     EXPECT_FALSE(StagedLeft(canvases));
@@ -486,7 +485,7 @@ TEST_F(BundlewrightProgram, WhatIsNotInstalledStaysInTheListForTheNextRun)
 
     // An empty line ends the list after the first dress.
     std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose + "\n" + meadow;
-    std::string said = Run();
+    std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
     EXPECT_NE(said.find("Only part of the list of new dresses (assets.txt) was read"), std::string::npos) << said;
     EXPECT_EQ(ReadAll(dresses / "assets.txt"), meadow);
@@ -496,20 +495,18 @@ TEST_F(BundlewrightProgram, WhatIsNotInstalledStaysInTheListForTheNextRun)
     EXPECT_FALSE(fs::exists(dresses / "assets.txt"));
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
 
-    // Installed already: said so, not counted as added, and nothing changes.
+    // Installed already: updated, not counted as added, each with its one row.
     DropPackage();
-    const std::string pictures = ReadAll(game / "Data" / "General" / "LxData.pxt");
     said = Run();
     EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
-    EXPECT_NE(said.find("in the game already: RS01_1_1111_B1_1_, MD02_1_1111_B1_1_"), std::string::npos) << said;
-    EXPECT_EQ(said.find("The new dresses are in the game now"), std::string::npos) << said;
-    EXPECT_EQ(ReadAll(game / "Data" / "General" / "LxData.pxt"), pictures);
+    EXPECT_NE(said.find("These dresses were updated: Rose, Meadow"), std::string::npos) << said;
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
     EXPECT_TRUE(fs::is_empty(dresses));
 
     // A list that does not begin with a dress.
     const std::string garbage = "hello\nthis is no list\n" + rose;
     std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << garbage;
-    said = Run();
+    said = Run(1);
     EXPECT_NE(said.find("could not be read"), std::string::npos) << said;
     EXPECT_EQ(said.find("The new dresses are in the game now"), std::string::npos) << said;
     EXPECT_EQ(ReadAll(dresses / "assets.txt"), garbage);
@@ -517,7 +514,7 @@ TEST_F(BundlewrightProgram, WhatIsNotInstalledStaysInTheListForTheNextRun)
 
     // A list that is there but does not open (a folder of that name here).
     fs::create_directory(dresses / "assets.txt");
-    said = Run();
+    said = Run(1);
     EXPECT_NE(said.find("The list of new dresses (assets.txt) could not be read. It is kept as it is."), std::string::npos)
         << said;
     EXPECT_EQ(said.find("There are no new dresses"), std::string::npos) << said;
@@ -531,7 +528,7 @@ TEST_F(BundlewrightProgram, ADressWhosePictureIsRepairedInstallsOnTheNextRun)
     const std::string list = ReadAll(dresses / "assets.txt");
     const std::string thumb = ReadAll(dresses / "RS01_thumb.png");
     fs::remove(dresses / "RS01_thumb.png");
-    std::string said = Run();
+    std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
     EXPECT_NE(said.find("stays in the dresses folder"), std::string::npos) << said;
     EXPECT_EQ(ReadAll(dresses / "assets.txt"), list.substr(0, list.find("[Meadow]"))) << "the failed dress's section";
@@ -551,9 +548,9 @@ TEST_F(BundlewrightProgram, WhileTheGameRunsTheInstallerChangesNothing)
     const std::string before = ReadAll(pictures);
     LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxFileLocation>("G:\\"));
     {
-        CTrn2RunLock gameRuns;
-        ASSERT_TRUE(gameRuns.TryTake());
-        const std::string said = Run();
+        CTrn2RunLock gameRuns(CTrn2RunLock::Program::kGame);
+        ASSERT_EQ(gameRuns.TryTake(), CTrn2RunLock::Result::kTaken);
+        const std::string said = Run(CBundlewright::kRefused);
         EXPECT_NE(said.find("The game is open."), std::string::npos) << said;
     }
     LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxAppFolder>());
@@ -563,4 +560,126 @@ TEST_F(BundlewrightProgram, WhileTheGameRunsTheInstallerChangesNothing)
     EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
     // Once the game has ended, the package installs.
     EXPECT_NE(Run().find("Dresses added: 2"), std::string::npos);
+}
+
+namespace {
+
+// A package of one dress of that title and name (Ref) in the dresses folder: the first sample
+// dress's pictures under the dress's own names. Returns its section of the list.
+std::string OneDressPackage(const fs::path& from, const fs::path& to, const std::string& title, const std::string& ref)
+{
+    std::string section = "[" + title + "]\n";
+    for (int body = 1; body <= 6; ++body) {
+        const std::string name = ref + "_1_1111_B" + std::to_string(body) + "_1_";
+        section += "body0" + std::to_string(body) + " = " + name + "\n";
+        for (int view = 1; view <= 4; ++view)
+            fs::copy_file(from / ("RS01_1_1111_B" + std::to_string(body) + "_1_" + std::to_string(view) + ".png"),
+                          to / (name + std::to_string(view) + ".png"), fs::copy_options::overwrite_existing);
+    }
+    fs::copy_file(from / "RS01_thumb.png", to / (ref + "_thumb.png"), fs::copy_options::overwrite_existing);
+    return section + "thumbn = " + ref + "_thumb.png\n";
+}
+
+void Empty(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::remove_all(entry.path());
+}
+
+}  // namespace
+
+// A dress stopped after its pictures were kept and before its row (a kill at the dress row) keeps
+// its record through the installs that follow, the other dress of its list and another package,
+// and comes in on the next run of its package; every picture added is then named by a row.
+TEST_F(BundlewrightProgram, AStoppedDressCompletesAfterOtherDressesWereInstalled)
+{
+    DropPackage();
+    const std::string list = ReadAll(dresses / "assets.txt");
+    const std::string rose = list.substr(0, list.find("[Meadow]"));
+    const std::string meadow = list.substr(list.find("[Meadow]"));
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose;
+    ASSERT_NE(Run().find("Dresses added: 1"), std::string::npos);
+    Execute("DELETE FROM T_DolRef WHERE Ref = 'RS01'");
+    Execute("UPDATE T_Downloads SET Imported = 0");
+
+    Empty(dresses);
+    DropPackage();
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << meadow;
+    std::string said = Run();
+    EXPECT_NE(said.find("Dresses added: 1 (Meadow)"), std::string::npos) << said;
+    Empty(dresses);
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc)
+        << OneDressPackage(game / "DressPackage", dresses, "Lily", "LY07");
+    said = Run();
+    EXPECT_NE(said.find("Dresses added: 1 (Lily)"), std::string::npos) << said;
+
+    Empty(dresses);
+    DropPackage();
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose;
+    said = Run();
+    EXPECT_NE(said.find("Dresses added: 1 (Rose)"), std::string::npos) << said;
+    const std::vector<std::string> rows = DressRows();
+    EXPECT_EQ(rows, (std::vector<std::string>{"MD02|MD02_thumb|1111|1", "LY07|LY07_thumb|1111|1", "RS01|RS01_thumb|1111|1"}));
+    const std::vector<std::string> canvases = Canvases();
+    EXPECT_EQ(canvases.size(), 75u);
+    for (const std::string& name : canvases)
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.substr(0, 4) == name.substr(0, 4); }))
+            << "no dress row names the picture " << name;
+    EXPECT_EQ(Rows("SELECT * FROM T_Downloads ORDER BY Body1", {"Body1", "Downloaded", "Imported"}),
+              (std::vector<std::string>{"LY07_1_1111_B1_1_|1|1", "MD02_1_1111_B1_1_|1|1", "RS01_1_1111_B1_1_|1|1"}));
+}
+
+// An error after a dress went in (here the list cannot be rewritten) says what was added and
+// what failed, never that nothing changed, and exits with a failure; the next run finds the
+// added dress in the game and installs the rest.
+TEST_F(BundlewrightProgram, AFailureAfterADressWasAddedSaysWhatWasAdded)
+{
+    DropPackage();
+    fs::remove(dresses / "MD02_thumb.png");            // Meadow stays in the list ...
+    fs::create_directory(dresses / "assets.txt.new");  // ... which cannot be rewritten
+    std::string said = Run(CBundlewright::kNotAllInstalled);
+    EXPECT_NE(said.find("Dresses added: 1 (Rose)"), std::string::npos) << said;
+    EXPECT_NE(said.find("Then the installer had to stop: "), std::string::npos) << said;
+    EXPECT_NE(said.find("assets.txt cannot be written"), std::string::npos) << said;
+    EXPECT_EQ(said.find("nothing was changed"), std::string::npos) << said;
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1"}));
+
+    fs::remove(dresses / "assets.txt.new");
+    fs::copy_file(game / "DressPackage" / "MD02_thumb.png", dresses / "MD02_thumb.png");
+    said = Run();
+    EXPECT_NE(said.find("Dresses added: 1 (Meadow)"), std::string::npos) << said;
+    EXPECT_NE(said.find("in the game already: Rose"), std::string::npos) << said;
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
+    EXPECT_TRUE(fs::is_empty(dresses));
+}
+
+// A lock that cannot be taken is not the game: the installer names the lock file and what went
+// wrong, and changes nothing. A lock file of another account, which this one may only read, is
+// locked all the same.
+TEST_F(BundlewrightProgram, ALockThatCannotBeTakenIsReportedAndAForeignLockFileIsLocked)
+{
+    DropPackage();
+    const fs::path lock = game / "Data" / "General" / "LxData.lck";
+    fs::create_directory(lock);
+    std::string said = Run(CBundlewright::kNotAllInstalled);
+    EXPECT_NE(said.find("LxData.lck cannot be opened (Is a directory)"), std::string::npos) << said;
+    EXPECT_EQ(said.find("The game is open"), std::string::npos) << said;
+    EXPECT_TRUE(DressRows().empty());
+    EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
+    fs::remove(lock);
+
+    if (getuid() != 0)
+        GTEST_SKIP() << "another account's file needs a test run as the administrator";
+    // The game folder is the installer's account's; the lock file is another's.
+    constexpr int kParent = 65534;
+    for (const auto& entry : fs::recursive_directory_iterator(game))
+        ASSERT_EQ(lchown(entry.path().c_str(), kParent, kParent), 0);
+    ASSERT_EQ(chown(game.c_str(), kParent, kParent), 0);
+    for (fs::path up = game; up != up.parent_path(); up = up.parent_path())
+        fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
+    std::ofstream(lock) << "";
+    fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    said = Run(0, kParent);
+    EXPECT_NE(said.find("Dresses added: 2"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_empty(dresses)) << said;
 }

@@ -87,7 +87,7 @@ TEST_F(InstallerClash, AGamePictureOfTheSameNameKeepsTheDressOutAndStaysAsItWas)
     ASSERT_GT(before.width, 0);
     const std::vector<std::string> rowsBefore = Rows("SELECT * FROM T_DolRef WHERE IDDolLayer = 3 ORDER BY RecID", {"Ref"});
 
-    const std::string said = Run();
+    const std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
     EXPECT_NE(said.find("the game has a picture called " + clash), std::string::npos) << said;
 
@@ -103,52 +103,88 @@ TEST_F(InstallerClash, AGamePictureOfTheSameNameKeepsTheDressOutAndStaysAsItWas)
 }
 
 // A dress whose pictures cannot all take their names (one of its earlier pictures is held, as a
-// shown picture is) is skipped: no dress row is written, its record is what it was before, and
-// its pictures are as they were.
-TEST_F(InstallerClash, ADressWhosePicturesCannotBeKeptIsSkippedWithNoRowOfIt)
+// shown picture is) is skipped: its earlier record comes back unchanged (no unfinished record
+// stays), its dress row and its pictures are as they were. The earlier record is that of an
+// installation stopped before the dress row, or that of the dress installed whole.
+TEST_F(InstallerClash, ADressWhosePicturesCannotBeKeptIsSkippedAndItsEarlierRecordComesBack)
 {
-    // An installation of the first dress that stopped before its dress row: its pictures and its
-    // record are in, so the dress may replace them.
     std::string list = InstallerGame::ReadAll(dresses / "assets.txt");
-    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list.substr(0, list.find("[Meadow]"));
+    list = list.substr(0, list.find("[Meadow]"));
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list;
     ASSERT_NE(Run().find("Dresses added: 1"), std::string::npos);
-    {
-        VdbDatabase db;
-        db.Open(kGameDatabase);
-        db.Execute("DELETE FROM T_DolRef WHERE Ref = 'RS01'");
-        db.Execute("UPDATE T_Downloads SET Imported = 0");
-    }
-    const std::vector<std::string> recordBefore =
-        Rows("SELECT * FROM T_Downloads", {"Body1", "ThumFile", "Downloaded", "Imported"});
-    DropPackage();
-    const Picture before = Stored("RS01_1_1111_B1_1_1");
-    ASSERT_GT(before.width, 0);
+    const char* const kRecord[] = {"Body1", "ThumFile", "Downloaded", "Imported", "WarnSTDownload"};
+    const struct {
+        const char* what;
+        std::vector<const char*> changes;  // what the earlier run left
+    } cases[] = {
+        {"the dress installed whole", {"UPDATE T_Downloads SET WarnSTDownload = 1"}},
+        {"a stopped installation", {"DELETE FROM T_DolRef WHERE Ref = 'RS01'", "UPDATE T_Downloads SET Imported = 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            VdbDatabase db;
+            db.Open(kGameDatabase);
+            for (const char* change : c.changes)
+                db.Execute(change);
+        }
+        const std::vector<std::string> recordBefore = Rows("SELECT * FROM T_Downloads", {kRecord[0], kRecord[1], kRecord[2], kRecord[3], kRecord[4]});
+        const std::vector<std::string> rowBefore = Rows("SELECT * FROM T_DolRef WHERE Ref = 'RS01'", {"Ref", "RefThumb"});
+        ASSERT_EQ(recordBefore.size(), 1u);
+        DropPackage();
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list;
+        const Picture before = Stored("RS01_1_1111_B1_1_1");
+        ASSERT_GT(before.width, 0);
 
-    CAssetListFile assets("G:\\Data\\General\\Dresses\\");
-    ASSERT_TRUE(assets.ReadAssetList());
-    assets.StripCarriageReturns();
-    assets.ParseAssetRecords();
-    assets.BuildImageList();
-    ASSERT_FALSE(assets.Records().empty());
-    const std::vector<std::string> names(assets.ImageNames().begin(),
-                                         assets.ImageNames().begin() + CAssetListFile::kNamesPerRecord);
-    std::string why;
-    Trn2InstallOutcome outcome;
-    {
-        LxPXTDatabase store;
-        ASSERT_GE(store.Open(kPictures, kLxFullPath, true, false, 2, kLxPXTBudget), 0);
-        auto* shown = static_cast<PexaCanvas*>(store.FindByName(kPexaCanvasClassID, "RS01_thumb", 0));
-        ASSERT_NE(shown, nullptr);
-        CTrn2Database gameDb(kGameDatabase, kLxFullPath);
-        DressClaims claims;
-        outcome = Trn2InstallDress("G:\\Data\\General\\Dresses\\", *assets.Records()[0], names, gameDb,
-                                   store.GetDatabase(0), claims, why);
-        shown->PexaDBObject::Unlock();
+        CAssetListFile assets("G:\\Data\\General\\Dresses\\");
+        ASSERT_TRUE(assets.ReadAssetList());
+        assets.StripCarriageReturns();
+        assets.ParseAssetRecords();
+        assets.BuildImageList();
+        ASSERT_FALSE(assets.Records().empty());
+        const std::vector<std::string> names(assets.ImageNames().begin(),
+                                             assets.ImageNames().begin() + CAssetListFile::kNamesPerRecord);
+        std::string why;
+        Trn2InstallOutcome outcome;
+        {
+            LxPXTDatabase store;
+            ASSERT_GE(store.Open(kPictures, kLxFullPath, true, false, 2, kLxPXTBudget), 0);
+            auto* shown = static_cast<PexaCanvas*>(store.FindByName(kPexaCanvasClassID, "RS01_thumb", 0));
+            ASSERT_NE(shown, nullptr);
+            CTrn2Database gameDb(kGameDatabase, kLxFullPath);
+            DressClaims claims;
+            outcome = Trn2InstallDress("G:\\Data\\General\\Dresses\\", *assets.Records()[0], names, gameDb,
+                                       store.GetDatabase(0), claims, why);
+            shown->PexaDBObject::Unlock();
+        }
+        EXPECT_EQ(outcome, Trn2InstallOutcome::kSkipped);
+        EXPECT_EQ(why, "the picture RS01_thumb is in use");
+        EXPECT_EQ(Rows("SELECT * FROM T_DolRef WHERE Ref = 'RS01'", {"Ref", "RefThumb"}), rowBefore);
+        EXPECT_EQ(Rows("SELECT * FROM T_Downloads", {kRecord[0], kRecord[1], kRecord[2], kRecord[3], kRecord[4]}), recordBefore);
+        EXPECT_EQ(Stored("RS01_1_1111_B1_1_1"), before);
+        EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png")) << "the package stays";
     }
-    EXPECT_EQ(outcome, Trn2InstallOutcome::kSkipped);
-    EXPECT_EQ(why, "the picture RS01_thumb is in use");
-    EXPECT_TRUE(Rows("SELECT * FROM T_DolRef WHERE Ref = 'RS01'", {"Ref"}).empty()) << "no dress row";
-    EXPECT_EQ(Rows("SELECT * FROM T_Downloads", {"Body1", "ThumFile", "Downloaded", "Imported"}), recordBefore);
-    EXPECT_EQ(Stored("RS01_1_1111_B1_1_1"), before);
-    EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png")) << "the package stays";
+}
+
+// A dress installed again from a package with new pictures is updated: the new pixels are
+// stored under its names, its one row stays one, and the message says it was updated.
+TEST_F(InstallerClash, AReinstalledDressIsUpdatedUnderItsOneRow)
+{
+    ASSERT_NE(Run().find("Dresses added: 2"), std::string::npos);
+    const Picture first = Stored("RS01_thumb");
+    ASSERT_GT(first.width, 0);
+    DropPackage();
+    // The re-issued dress's thumbnail is the other dress's.
+    fs::copy_file(dresses / "MD02_thumb.png", dresses / "RS01_thumb.png", fs::copy_options::overwrite_existing);
+    const Picture fresh = Stored("MD02_thumb");
+    ASSERT_NE(fresh, first);
+    const std::string said = Run();
+    EXPECT_NE(said.find("These dresses were updated: Rose, Meadow"), std::string::npos) << said;
+    EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
+    EXPECT_EQ(Stored("RS01_thumb"), fresh);
+    EXPECT_EQ(Rows("SELECT * FROM T_DolRef WHERE Ref = 'RS01'", {"Ref", "RefThumb"}),
+              (std::vector<std::string>{"RS01|RS01_thumb"}));
+    EXPECT_EQ(Rows("SELECT * FROM T_Downloads ORDER BY Body1", {"Body1", "Imported"}),
+              (std::vector<std::string>{"MD02_1_1111_B1_1_|1", "RS01_1_1111_B1_1_|1"}));
+    EXPECT_TRUE(fs::is_empty(dresses));
 }

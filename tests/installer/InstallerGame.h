@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -57,23 +58,29 @@ protected:
                                        std::filesystem::copy_options::overwrite_existing);
     }
 
-    // Runs the installer from another folder, as a shortcut would; returns what it wrote to
-    // standard error (where the headless message box goes).
-    std::string Run()
+    // Runs the installer from another folder, as a shortcut would, and checks its exit status;
+    // returns what it wrote to standard error (where the headless message box goes). With a
+    // user id, the installer runs as that user.
+    std::string Run(int status = 0, int uid = -1)
     {
         const std::filesystem::path log = game / "installer.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, "/");
         const std::string program = (game / "BundlewrightDebug").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(log);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::dup2(fd, 2) < 0 || ::chdir("/") != 0)
+                ::_exit(126);
+            if (uid >= 0 && (::setgid(gid_t(uid)) != 0 || ::setuid(uid_t(uid)) != 0))
+                ::_exit(126);
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            ::execve(program.c_str(), argv, environ);
+            ::_exit(127);
+        }
+        EXPECT_GT(pid, 0);
+        int result = 0;
+        waitpid(pid, &result, 0);
+        EXPECT_TRUE(WIFEXITED(result) && WEXITSTATUS(result) == status)
+            << "exit status " << (WIFEXITED(result) ? WEXITSTATUS(result) : -1) << "\n" << ReadAll(log);
         return ReadAll(log);
     }
 

@@ -340,6 +340,44 @@ protected:
         Journal("install");
     }
 
+    // Another package, of one dress (the package's first dress's pictures under names of its
+    // own), installed between a kill and the rerun: what the kill stopped must come in all the
+    // same. The dresses folder is emptied first, as a parent would before another package.
+    static constexpr const char* kSecondDress = "LY07";
+    static std::vector<std::string> SecondPackageNames()
+    {
+        std::vector<std::string> names;
+        for (int view = 1; view <= 4; ++view)
+            for (int body = 1; body <= 6; ++body)
+                names.push_back(std::string(kSecondDress) + "_1_1111_B" + std::to_string(body) + "_1_" + std::to_string(view));
+        names.push_back(std::string(kSecondDress) + "_thumb");
+        return names;
+    }
+    void SecondPackagePart()
+    {
+        const fs::path dresses = folder / "Data" / "General" / "Dresses";
+        fs::remove_all(dresses);
+        fs::create_directories(dresses);
+        const fs::path from = folder / "DressPackage";
+        std::string list = "[Lily]\n";
+        for (int body = 1; body <= 6; ++body) {
+            const std::string name = std::string(kSecondDress) + "_1_1111_B" + std::to_string(body) + "_1_";
+            list += "body0" + std::to_string(body) + " = " + name + "\n";
+            for (int view = 1; view <= 4; ++view)
+                fs::copy_file(from / ("RS01_1_1111_B" + std::to_string(body) + "_1_" + std::to_string(view) + ".png"),
+                              dresses / (name + std::to_string(view) + ".png"));
+        }
+        fs::copy_file(from / "RS01_thumb.png", dresses / (std::string(kSecondDress) + "_thumb.png"));
+        std::ofstream(dresses / "assets.txt", std::ios::binary) << list + "thumbn = " + kSecondDress + "_thumb.png\n";
+        const std::string program = (folder / "BundlewrightDebug").string();
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second package installs";
+    }
+
     void OpenShop(LoopbackServer& server)
     {
         ASSERT_GT(server.Port(), 0) << "the sample data's shop address, port " << kSampleShopPort << ", is taken";
@@ -467,9 +505,9 @@ protected:
         }
     }
 
-    // After a kill: what the session had not finished runs again, the room with the same
-    // download, the installer with the same package; then every dress is in whole, with its
-    // row, and no picture is left staged.
+    // After a kill: another package is installed, then what the session had not finished runs
+    // again, the room with the same download, the installer with the same package; then every
+    // dress is in whole, with its row, and no picture is left staged.
     void Resume(const Round& killed)
     {
         bool downloaded = false, installed = false;
@@ -480,6 +518,7 @@ protected:
         if (downloaded && installed)
             return;
         const Round again = RunSession(std::chrono::microseconds(-1), [&] {
+            SecondPackagePart();
             if (!downloaded)
                 SewingPart();
             if (!installed)
@@ -493,7 +532,9 @@ protected:
         const Facts now = ReadFacts();
         LxVDKDatabase::StopKit();
         Pictures pictures("G:\\Data\\General\\LxData.pxt");
-        for (const auto& [ref, names] : dressPictures) {
+        std::map<std::string, std::vector<std::string>> dresses = dressPictures;
+        dresses[kSecondDress] = SecondPackageNames();
+        for (const auto& [ref, names] : dresses) {
             bool row = false;
             for (const std::string& fact : now)
                 row = row || fact.rfind("dress " + ref + " ", 0) == 0;
@@ -509,7 +550,7 @@ protected:
         std::set<std::string> named;
         for (const std::string& fact : now)
             if (fact.rfind("dress ", 0) == 0)
-                for (const std::string& name : PicturesOf(fact, {}, dressPictures))
+                for (const std::string& name : PicturesOf(fact, {}, dresses))
                     named.insert(name);
         LxVDKDatabase::StartKit();
         for (const auto& r : Query("SELECT PreviewFile FROM T_Downloads", {"PreviewFile"}))

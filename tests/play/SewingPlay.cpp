@@ -142,11 +142,11 @@ protected:
         pid_t pid = 0;
         EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
         waitpid(pid, &status, 0);
         std::ifstream in(log);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    int status = -1;  // the installer's wait status
 };
 
 TEST_F(InstallerPlay, TheInstallerMeetsTheRunningGameAndChangesNothing)
@@ -160,6 +160,7 @@ TEST_F(InstallerPlay, TheInstallerMeetsTheRunningGameAndChangesNothing)
     script.WaitForModule("Opening", 2000).Do([&] { said = RunInstaller(); }).CloseWindow();
     Play();
     EXPECT_NE(said.find("The game is open."), std::string::npos) << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "a refusal is no success";
     EXPECT_TRUE(std::filesystem::exists(dresses / "assets.txt"));
     EXPECT_TRUE(std::filesystem::exists(dresses / "RS01_thumb.png"));
     WithDatabase([](CTrn2Database& db) {

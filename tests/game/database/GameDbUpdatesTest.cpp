@@ -178,6 +178,41 @@ TEST_F(GameDbUpdates, DownloadSavedTwiceLeavesOneRow)
     EXPECT_EQ(read.size(), 2u);  // the cursor was dropped by the write
 }
 
+// A dress without a preview (an installed one) is known by its pictures: its record replaces
+// only the records of the same pictures (the thumbnail's extension aside), never another
+// installed dress's, nor a preview's.
+TEST_F(GameDbUpdates, AnInstalledDressesRecordReplacesOnlyTheRecordOfItsPictures)
+{
+    CTrn2VdkDbase db(kGameName, kLxSearchPath);
+    auto dress = [](const std::string& ref, const std::string& thumb) {
+        DownloadRecord d;
+        d.Body1 = ref + "_B1_";
+        d.Body6 = ref + "_B6_";
+        d.ThumFile = thumb;
+        d.Downloaded = true;
+        return d;
+    };
+    const struct {
+        DownloadRecord record;
+        std::vector<std::string> rows;  // after the write
+    } writes[] = {
+        {dress("RS01", "RS01_thumb.png"), {"other|o1||", "|RS01_B1_|RS01_thumb.png|0"}},
+        {dress("MD02", "MD02_thumb.png"), {"other|o1||", "|RS01_B1_|RS01_thumb.png|0", "|MD02_B1_|MD02_thumb.png|0"}},
+        {dress("RS01", "RS01_thumb.PNG"), {"other|o1||", "|MD02_B1_|MD02_thumb.png|0", "|RS01_B1_|RS01_thumb.PNG|0"}},
+        // Another thumbnail name: another dress.
+        {dress("MD02", "MD02_thumb"), {"other|o1||", "|MD02_B1_|MD02_thumb.png|0", "|RS01_B1_|RS01_thumb.PNG|0",
+                                       "|MD02_B1_|MD02_thumb|0"}},
+    };
+    for (auto w : writes) {
+        db.UpdateDownload(w.record);
+        EXPECT_EQ(Dump("SELECT * FROM T_Downloads ORDER BY RecID", {"PreviewFile", "Body1", "ThumFile", "Imported"}), w.rows)
+            << w.record.Body1 << " " << w.record.ThumFile;
+    }
+    db.DeleteDownloadRows(dress("RS01", "RS01_thumb.png"));
+    EXPECT_EQ(Dump("SELECT * FROM T_Downloads ORDER BY RecID", {"PreviewFile", "Body1", "ThumFile", "Imported"}),
+              (std::vector<std::string>{"other|o1||", "|MD02_B1_|MD02_thumb.png|0", "|MD02_B1_|MD02_thumb|0"}));
+}
+
 TEST_F(GameDbUpdates, FaceUpdateWritesOnlyImported)
 {
     CTrn2VdkDbase db(kGameName, kLxSearchPath);

@@ -159,3 +159,55 @@ TEST_F(SewingDownloader, ASetRefusedForAHeldPictureDeletesNoneOfItsEarlierPictur
 }
 
 }  // namespace
+
+namespace {
+
+// A stored picture is a dress's own only while no other dress's record lists it too: a picture
+// that two records name may be replaced by neither, while the dress's other pictures may.
+TEST_F(SewingDownloader, APictureThatAnotherDressesRecordListsTooIsNotTheDresssOwn)
+{
+    auto record = [](const std::string& ref) {
+        DownloadRecord r;
+        std::string* bodies[] = {&r.Body1, &r.Body2, &r.Body3, &r.Body4, &r.Body5, &r.Body6};
+        for (int i = 0; i < 6; ++i)
+            *bodies[i] = ref + "_1_1111_B" + std::to_string(i + 1) + "_1_";
+        r.ThumFile = ref + "_thumb.png";
+        r.PreviewFile = ref + "_preview.png";
+        r.Downloaded = true;
+        return r;
+    };
+    const DownloadRecord own = record("SH01");
+    DownloadRecord other = record("SH02");
+    other.Body3 = own.Body3;  // the other dress lists SH01_1_1111_B3_1_<n> too
+    {
+        VdbDatabase db;
+        db.Open("G:\\Data\\General\\LxData.vdb");
+        for (const DownloadRecord& r : {own, other})
+            AddRow(db, "T_Downloads", {{"Body1", VdbValue(r.Body1)}, {"Body2", VdbValue(r.Body2)}, {"Body3", VdbValue(r.Body3)},
+                                       {"Body4", VdbValue(r.Body4)}, {"Body5", VdbValue(r.Body5)}, {"Body6", VdbValue(r.Body6)},
+                                       {"ThumFile", VdbValue(r.ThumFile)}, {"PreviewFile", VdbValue(r.PreviewFile)},
+                                       {"Downloaded", VdbValue(true)}, {"Imported", VdbValue(true)}});
+    }
+    LxPXTDatabase store;
+    store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, kLxPXTBudget);
+    PexaDataBase* pictures = store.GetDatabase(0);
+    ASSERT_NE(pictures, nullptr);
+    CTrn2Database game("Data\\General\\LxData.vdb", kLxSearchPath);
+    const struct {
+        const char* stored;
+        const char* why;  // empty: taken
+    } cases[] = {
+        {"SH01_1_1111_B1_1_1", ""},  // listed by its own record alone
+        {"SH01_1_1111_B3_1_2", "the game has a picture called SH01_1_1111_B3_1_2"},
+    };
+    for (const auto& c : cases) {
+        PexaCanvas* canvas = CTrn2Database::GetCanvas(c.stored, pictures);
+        canvas->SetSize(2, 2, nullptr);
+        CTrn2Database::StoreCanvas(canvas, pictures, true);
+        std::string why;
+        EXPECT_EQ(CSewingAssetDownloader::MayTake(own, game, pictures, nullptr, why), *c.why == '\0') << c.stored << ": " << why;
+        EXPECT_EQ(why, c.why) << c.stored;
+    }
+}
+
+}  // namespace

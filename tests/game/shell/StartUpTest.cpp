@@ -32,6 +32,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -231,12 +232,77 @@ TEST_F(StartUpTest, TheGameHoldsTheRunLockFromStartUpToShutdown)
         CMainApplicationStarter starter;
         EXPECT_FALSE(starter.IsQuit());
         EXPECT_TRUE(starter.HoldsRunLock());
-        CTrn2RunLock installer;
-        EXPECT_FALSE(installer.TryTake()) << "the installer finds the game running";
+        CTrn2RunLock installer(CTrn2RunLock::Program::kInstaller);
+        EXPECT_EQ(installer.TryTake(), CTrn2RunLock::Result::kHeld) << "the installer finds the game running";
+        EXPECT_EQ(installer.Holder(), CTrn2RunLock::Program::kGame);
     }
     app.reset();
-    CTrn2RunLock installer;
-    EXPECT_TRUE(installer.TryTake()) << "the game has ended";
+    CTrn2RunLock installer(CTrn2RunLock::Program::kInstaller);
+    EXPECT_EQ(installer.TryTake(), CTrn2RunLock::Result::kTaken) << "the game has ended";
+}
+
+// The game never runs without the run lock: a lock that cannot be taken (a folder in its place)
+// ends the start-up with the start-up alert and the reason, and a second copy of the game says
+// that the game is open and ends. Another account's lock file, which may only be read, is
+// locked all the same, and the game starts.
+TEST_F(StartUpTest, WithoutTheRunLockTheGameSaysWhyAndEnds)
+{
+    const fs::path lock = folder / "Data" / "General" / "LxData.lck";
+    auto app = std::make_unique<LxCApplication>();
+    fs::remove_all(lock);
+    fs::create_directory(lock);
+    {
+        CMainApplicationStarter starter;
+        EXPECT_TRUE(starter.IsQuit());
+        EXPECT_FALSE(starter.HoldsRunLock());
+        EXPECT_FALSE(starter.IsKitStarted());
+        EXPECT_EQ(app->GetWindow(), nullptr);
+    }
+    fs::remove(lock);
+    {
+        CTrn2RunLock first(CTrn2RunLock::Program::kGame);
+        ASSERT_EQ(first.TryTake(), CTrn2RunLock::Result::kTaken);
+        CMainApplicationStarter second;
+        EXPECT_TRUE(second.IsQuit());
+        EXPECT_FALSE(second.HoldsRunLock());
+        EXPECT_EQ(app->GetWindow(), nullptr);
+    }
+    const auto calls = User32Test::MessageBoxCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_NE(calls[0].text.find("LxData.lck cannot be opened (Is a directory)"), std::string::npos) << calls[0].text;
+    EXPECT_EQ(calls[0].type, 0x11u);
+    EXPECT_EQ(calls[1].text, "The game is already open.");
+
+    if (getuid() != 0)
+        GTEST_SKIP() << "another account's file needs a test run as the administrator";
+    // The game folder is the game's account's, the lock file the administrator's.
+    constexpr int kPlayer = 65534;
+    auto own = [&](int user) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            ASSERT_EQ(lchown(entry.path().c_str(), uid_t(user), gid_t(user)), 0);
+        ASSERT_EQ(chown(folder.c_str(), uid_t(user), gid_t(user)), 0);
+    };
+    own(kPlayer);
+    std::ofstream(lock) << "";
+    ASSERT_EQ(chown(lock.c_str(), 0, 0), 0);
+    fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    setfsuid(kPlayer);
+    setfsgid(kPlayer);
+    bool quit = true, held = false;
+    CTrn2RunLock::Result installer = CTrn2RunLock::Result::kFailed;
+    {
+        CMainApplicationStarter starter;
+        quit = starter.IsQuit();
+        held = starter.HoldsRunLock();
+        CTrn2RunLock other(CTrn2RunLock::Program::kInstaller);
+        installer = other.TryTake();
+    }
+    setfsuid(0);
+    setfsgid(0);
+    own(0);
+    EXPECT_FALSE(quit);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(installer, CTrn2RunLock::Result::kHeld);
 }
 
 TEST_F(StartUpTest, AMissingGameDatabaseShowsTheAlertAndStartsNothing)
