@@ -2,6 +2,7 @@
 // quitting with the question and the goodbye, the system's request to end, and saving the
 // princess picture for an e-mail.
 #include "tests/play/PlayHarness.h"
+#include "tests/support/SoundClockPump.h"
 
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxLocations.h"
@@ -30,20 +31,7 @@ constexpr int kAlertOk[] = {320, 230};
 // The middle of the mirror's glass, well above its label.
 constexpr int kMirrorGlass[] = {345, 215};
 
-// Keeps the paused test sound device mixing with game time, so that spoken lines end.
-class SoundPump : public PexaPeriodical {
-public:
-    void DoPeriodical() override
-    {
-        const uint32_t now = PexaGetMilliseconds();
-        if (fLast != 0 && now > fLast && SoundMixerTest::IsOpen())
-            SoundMixerTest::Pull((now - fLast) * 22050u / 1000u);
-        fLast = now;
-    }
-
-private:
-    uint32_t fLast = 0;
-};
+using SoundPump = SoundClockPump;
 
 class GardenPlay : public PlayTest {
 protected:

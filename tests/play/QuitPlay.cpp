@@ -3,7 +3,7 @@
 // the sticker book, the worlds and the credits, each time back to the garden, where every
 // greeting is heard to its end (no key skips one). Then the quit button, twice within the
 // question's 7 s, ends the game as it does on a fresh start.
-#include "tests/play/PlayHarness.h"
+#include "tests/play/GardenSteps.h"
 
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxSprite.h"
@@ -16,37 +16,8 @@
 
 namespace {
 
-class QuitPlay : public PlayTest {
+class QuitPlay : public GardenWalkTest {
 protected:
-    static std::pair<int, int> Px(int x, int y) { return {x + 320, 240 - y}; }
-    void Click(std::pair<int, int> at) { script.Click(at.first, at.second); }
-
-    static CGardenDlg* Garden()
-    {
-        LxCApplication* app = LxCApplication::GetInstance();
-        auto* garden = app && app->GetWindow() ? dynamic_cast<CGarden*>(app->GetWindow()->GetSupervisor()) : nullptr;
-        return garden ? garden->GetDialog() : nullptr;
-    }
-    // The garden's element of that name, clicked in its middle as a child clicks: the pointer
-    // comes to rest on it (its hint is asked for), the button goes down and up again.
-    void ClickInTheGarden(const std::string& element, uint32_t restMs = 200)
-    {
-        auto at = std::make_shared<std::pair<int, int>>(0, 0);
-        script.Do([at, element] {
-            LxSprite* sprite = Garden() ? Garden()->FindChild(element) : nullptr;
-            ASSERT_NE(sprite, nullptr) << "the garden has no element " << element;
-            float x = 0, y = 0, z = 0;
-            int16_t p = 0, w = 0, r = 0;
-            sprite->GetWorldPosition(x, y, z, p, w, r);
-            *at = {int(x + sprite->GetWidth() / 2) + 320, 240 - int(y + sprite->GetHeight() / 2)};
-        });
-        script.Do([at] { User32Test::MovePointer(PlayScript::Hwnd(), at->first, at->second); })
-            .Wait(restMs)
-            .Do([at] { User32Test::PressButton(PlayScript::Hwnd(), at->first, at->second, 1, true); })
-            .Wait(120)
-            .Do([at] { User32Test::PressButton(PlayScript::Hwnd(), at->first, at->second, 1, false); })
-            .Wait(100);
-    }
     // Back in the garden: the greeting heard to its end, then the garden takes the pointer.
     void InTheGarden()
     {

@@ -5,7 +5,7 @@
 // child lands in the garden with her look. The only change to the game folder is the parent's
 // switch of the internet features (Internet.ini), and the shop is the bundled one, served on
 // the address the data names.
-#include "tests/play/PlayHarness.h"
+#include "tests/play/GardenSteps.h"
 #include "tests/game/web/LoopbackServer.h"
 
 #include "LxToolsII/Sources/LxCApplication.h"
@@ -26,40 +26,11 @@
 
 namespace {
 
-class SessionPlay : public PlayTest {
+class SessionPlay : public GardenWalkTest {
 protected:
-    static std::pair<int, int> Px(int x, int y) { return {x + 320, 240 - y}; }
-    void Click(std::pair<int, int> at) { script.Click(at.first, at.second); }
-
-    static CGardenDlg* Garden()
-    {
-        LxCApplication* app = LxCApplication::GetInstance();
-        auto* garden = app && app->GetWindow() ? dynamic_cast<CGarden*>(app->GetWindow()->GetSupervisor()) : nullptr;
-        return garden ? garden->GetDialog() : nullptr;
-    }
     static CTrn2Sewing* Room()
     {
         return dynamic_cast<CTrn2Sewing*>(LxCApplication::GetInstance()->GetWindow()->GetSupervisor());
-    }
-    // The garden's element of that name, clicked in its middle (found once the garden runs).
-    void ClickInTheGarden(const std::string& element)
-    {
-        auto at = std::make_shared<std::pair<int, int>>(0, 0);
-        script.Do([at, element] {
-            LxSprite* sprite = Garden() ? Garden()->FindChild(element) : nullptr;
-            ASSERT_NE(sprite, nullptr) << "the garden has no element " << element;
-            float x = 0, y = 0, z = 0;
-            int16_t p = 0, w = 0, r = 0;
-            sprite->GetWorldPosition(x, y, z, p, w, r);
-            *at = {int(x + sprite->GetWidth() / 2) + 320, 240 - int(y + sprite->GetHeight() / 2)};
-        });
-        // As a child clicks: the pointer comes to rest on it, the button goes down and up again.
-        script.Do([at] { User32Test::MovePointer(PlayScript::Hwnd(), at->first, at->second); })
-            .Wait(200)
-            .Do([at] { User32Test::PressButton(PlayScript::Hwnd(), at->first, at->second, 1, true); })
-            .Wait(120)
-            .Do([at] { User32Test::PressButton(PlayScript::Hwnd(), at->first, at->second, 1, false); })
-            .Wait(100);
     }
     // Back in the garden: the greeting skipped, the garden takes the pointer.
     void InTheGarden(const std::string& checkpoint)

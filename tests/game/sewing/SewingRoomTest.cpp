@@ -2,13 +2,12 @@
 // the download of the shown page a pass's time of files at a time behind the progress bar, the
 // registration of the dresses, and what happens to lists and pictures that must not be taken.
 #include "tests/game/sewing/SewingFixture.h"
+#include "tests/support/SoundClockPump.h"
 
 #include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxDlgUnknown.h"
 #include "LxToolsII/Sources/LxSoundEngine.h"
-#include "engine/Core/Stopwatch.h"
 #include "engine/Os/MSWindows/Sound/PexaSound.h"
-#include "platform/directx/SoundMixer.h"
 #include "game/sewing/CSewingAsset.h"
 #include "game/sewing/CSewingAssetDownloader.h"
 #include "game/sewing/CSewingVO.h"
@@ -576,14 +575,11 @@ namespace {
 
 // The voices the voice group takes up, in order, with the paused sound device mixed in step
 // with the virtual clock so that voices end as they would.
-class VoiceLog : public PexaPeriodical {
+class VoiceLog : public SoundClockPump {
 public:
     void DoPeriodical() override
     {
-        const uint32_t now = PexaGetMilliseconds();
-        if (fLast != 0 && now > fLast && SoundMixerTest::IsOpen())
-            SoundMixerTest::Pull((now - fLast) * 22050u / 1000u);
-        fLast = now;
+        Pump();
         std::string name;
         if (LxSoundEngine* sound = LxSoundEngine::GetCurrent())
             for (int32_t channel : sound->GetGroup(kLxSoundVoice))
@@ -598,7 +594,6 @@ public:
 
 private:
     std::string fHeard;
-    uint32_t fLast = 0;
 };
 
 }  // namespace

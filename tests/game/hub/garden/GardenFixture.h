@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/support/LxScreenHarness.h"
+#include "tests/support/SoundClockPump.h"
 
 #include "LxToolsII/Sources/CGenVoiceOver.h"
 #include "LxToolsII/Sources/LxAnimation.h"
@@ -48,20 +49,7 @@ private:
     std::string fLast;
 };
 
-// Keeps the paused sound device mixing in step with the virtual clock, so that voices end.
-class GardenSoundPump : public PexaPeriodical {
-public:
-    void DoPeriodical() override
-    {
-        const uint32_t now = PexaGetMilliseconds();
-        if (fLast != 0 && now > fLast && SoundMixerTest::IsOpen())
-            SoundMixerTest::Pull((now - fLast) * 22050u / 1000u);
-        fLast = now;
-    }
-
-private:
-    uint32_t fLast = 0;
-};
+using GardenSoundPump = SoundClockPump;
 
 // A module the garden switches to: it records its name and ends at once.
 class GardenTargetModule : public LxModule {
