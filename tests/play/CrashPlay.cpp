@@ -323,6 +323,18 @@ protected:
         Play();
     }
 
+    // The installer program on the game folder, to its end; it must have installed what it had.
+    void RunInstaller(const char* what)
+    {
+        const std::string program = (folder / "BundlewrightDebug").string();
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+    }
+
     // The dress package, installed by the installer program.
     void InstallPart()
     {
@@ -330,13 +342,7 @@ protected:
         fs::create_directories(dresses);
         for (const auto& entry : fs::directory_iterator(folder / "DressPackage"))
             fs::copy_file(entry.path(), dresses / entry.path().filename(), fs::copy_options::overwrite_existing);
-        const std::string program = (folder / "BundlewrightDebug").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        RunInstaller("the package installs");
         Journal("install");
     }
 
@@ -369,13 +375,7 @@ protected:
         }
         fs::copy_file(from / "RS01_thumb.png", dresses / (std::string(kSecondDress) + "_thumb.png"));
         std::ofstream(dresses / "assets.txt", std::ios::binary) << list + "thumbn = " + kSecondDress + "_thumb.png\n";
-        const std::string program = (folder / "BundlewrightDebug").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second package installs";
+        RunInstaller("the second package installs");
     }
 
     void OpenShop(LoopbackServer& server)

@@ -19,6 +19,18 @@ protected:
     static std::pair<int, int> Px(int x, int y) { return {x + 320, 240 - y}; }
     void Click(std::pair<int, int> at) { script.Click(at.first, at.second); }
 
+    // A new child on the sign-in screen makes her globe from the eleventh treasure in the sixth
+    // place and goes on.
+    void MakeANewGlobe()
+    {
+        Click(Px(-300 + 10 * 51 + 22, -204));
+        script.MoveTo(Px(-275 + 5 * 95 + 40, 160).first, Px(0, 160).second);
+        Click(Px(-275 + 5 * 95 + 40, 160));
+        script.Wait(300);
+        Click(Px(250, -128));
+        script.WaitForModuleToEnd("SignIn", 5000);
+    }
+
     static CGardenDlg* Garden()
     {
         LxCApplication* app = LxCApplication::GetInstance();

@@ -33,14 +33,8 @@ TEST_F(QuitPlay, TwoQuitClicksEndALongFirstGame)
     if (!IsBuilt("Worlds") || !IsBuilt("StarStory") || !IsBuilt("Tower"))
         GTEST_SKIP() << "not every screen is built";
     script.WaitForModule("Opening", 200).Wait(500).Key(SDLK_SPACE);
-    // A new child makes her globe from the eleventh treasure in the sixth place.
     script.WaitForModule("SignIn", 10000).Wait(500);
-    Click(Px(-300 + 10 * 51 + 22, -204));
-    script.MoveTo(Px(-275 + 5 * 95 + 40, 160).first, Px(0, 160).second);
-    Click(Px(-275 + 5 * 95 + 40, 160));
-    script.Wait(300);
-    Click(Px(250, -128));
-    script.WaitForModuleToEnd("SignIn", 5000);
+    MakeANewGlobe();
     // She chooses Nerys and confirms on the glass.
     script.WaitForModule("ChoosePrincess", 3000).Wait(400);
     Click(Px(-210, -200));

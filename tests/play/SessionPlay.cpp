@@ -67,14 +67,8 @@ TEST_F(SessionPlay, AFirstSessionThroughEveryActivityThenTheReturningChild)
 
     // The opening: the logo film, the title, then the sign-in.
     script.WaitForModule("Opening", 200).Wait(1000).CheckFrame("opening: logo film").Wait(1500).CheckFrame("opening: title");
-    // A new child makes her globe from the eleventh treasure in the sixth place.
     script.WaitForModule("SignIn", 10000).Wait(500).CheckFrame("sign-in");
-    Click(Px(-300 + 10 * 51 + 22, -204));
-    script.MoveTo(Px(-275 + 5 * 95 + 40, 160).first, Px(0, 160).second);
-    Click(Px(-275 + 5 * 95 + 40, 160));
-    script.Wait(300);
-    Click(Px(250, -128));
-    script.WaitForModuleToEnd("SignIn", 5000);
+    MakeANewGlobe();
     // She chooses Nerys and confirms on the glass.
     script.WaitForModule("ChoosePrincess", 3000).Wait(400).CheckFrame("chooser");
     Click(Px(-210, -200));
