@@ -13,11 +13,13 @@
 #include "game/hub/garden/CGardenPrincessGuide.h"
 #include "game/hub/garden/CGreeting.h"
 #include "game/hub/garden/CQuitting.h"
+#include "LxToolsII/Sources/CGenVoiceOver.h"
 #include "platform/win32/Advapi32_test.h"
 
 #include <SDL2/SDL_keycode.h>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -201,6 +203,46 @@ TEST_F(GardenPlay, TheQuitQuestionAndTheGoodbyeEndTheGame)
         SessionRecord session;
         db.GetSession(session);
         EXPECT_EQ(session.PrevModule, "Garden");
+    });
+}
+
+// Once the goodbye is said the garden waits only for its end. The voice player keeps one end
+// message for every voice, so that end can be lost: a line started over the goodbye with an end
+// of its own takes it over, or another player hears the end first and keeps it. The game ends
+// all the same.
+class GardenGoodbyePlay : public GardenPlay {
+protected:
+    void QuitAndLoseTheGoodbyesEnd(const std::function<void()>& loseIt)
+    {
+        SignedIn(4, 2, false);
+        SkipTheGreeting();
+        script.Click(kQuit[0], kQuit[1])
+            .Wait(1500)
+            .Click(kQuit[0], kQuit[1])
+            .Do([] { ASSERT_TRUE(Dialog()->GetQuitting()->IsLeaving()); })
+            .Do([loseIt] {
+                loseIt();
+                ASSERT_NE(CGenVoiceOver::GetCurrentMessage(), CQuitting::kGoodbyeEnded) << "the end is lost";
+            })
+            .WaitForModuleToEnd("Garden", 10000);
+        Play();
+        pump.reset();
+        EXPECT_EQ(ModulesRun(), (std::vector<std::string>{"Garden"})) << "nothing after the goodbye";
+        EXPECT_TRUE(EndedCleanly()) << "the shutdown ran";
+    }
+};
+
+TEST_F(GardenGoodbyePlay, AVoiceStartedOverTheGoodbyeWithAnEndOfItsOwn)
+{
+    QuitAndLoseTheGoodbyesEnd(
+        [] { CGardenDlg::s_voicePlayer->Play("MAIN_NYWELCOME2_VOF", nullptr, -1, CGreeting::kVoiceEnded, 0); });
+}
+
+TEST_F(GardenGoodbyePlay, AnotherPlayerHearsTheGoodbyesEnd)
+{
+    QuitAndLoseTheGoodbyesEnd([] {
+        CGenVoiceOver other;
+        other.Stop();
     });
 }
 

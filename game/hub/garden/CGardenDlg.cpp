@@ -227,7 +227,7 @@ void CGardenDlg::ListenToMessage(PexaMessageID id, void* data)
         return;
     }
     if (id == kGoodbyeEnded) {
-        BroadcastMessage(PexaMsgQuit, nullptr);
+        EndGame();
         return;
     }
     if (id == LxMsgKeyDown) {
@@ -255,6 +255,14 @@ void CGardenDlg::ListenToMessage(PexaMessageID id, void* data)
 
 void CGardenDlg::DoPeriodical()
 {
+    if (fQuitting && fQuitting->IsLeaving()) {
+        // The goodbye's end message is what ends the game from here on, and the voice player
+        // keeps one end message for every voice: once another voice has taken it over, or another
+        // player has heard the end first, no end will come, so the game ends now.
+        if (CGenVoiceOver::GetCurrentMessage() != kGoodbyeEnded)
+            EndGame();
+        return;
+    }
     if (fStarted || !fGreeting || fGreeting->IsRunning())
         return;
     if (fIdle)
@@ -264,6 +272,14 @@ void CGardenDlg::DoPeriodical()
         mouse->Enable(false);
     if (fDragonfly)
         fDragonfly->Start();
+}
+
+void CGardenDlg::EndGame()
+{
+    if (fEnding)
+        return;
+    fEnding = true;
+    BroadcastMessage(PexaMsgQuit, nullptr);
 }
 
 void CGardenDlg::Send(int32_t message)

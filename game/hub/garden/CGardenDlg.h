@@ -111,6 +111,8 @@ private:
     void DeleteParts();
     void RearmIdle();
     void Send(int32_t message);
+    // Tells the garden's listeners to end the game, once.
+    void EndGame();
 
     LxDBInterface* fBuilder = nullptr;
     CGardenPrincessGuide* fGuide = nullptr;
@@ -127,6 +129,7 @@ private:
     CQuitting* fQuitting = nullptr;
     CGardenDrgnFly* fDragonfly = nullptr;
     bool fStarted = false;
+    bool fEnding = false;
     // The screen's elements found by SetUp.
     LxAnimation* fDragonflyAnimation = nullptr;
     LxImage* fToolbar = nullptr;
