@@ -1,6 +1,6 @@
 // The garden played as a child plays it, inside the whole game: changing to another princess,
-// quitting with the question and the goodbye, the system's request to end, and saving the
-// princess picture for an e-mail.
+// quitting with the question and the goodbye, the system's request to end, saving the princess
+// picture for an e-mail, and the greeting and the goodbye going on when a voice's end is lost.
 #include "tests/play/PlayHarness.h"
 #include "tests/support/SoundClockPump.h"
 
@@ -19,7 +19,6 @@
 #include <SDL2/SDL_keycode.h>
 
 #include <csignal>
-#include <functional>
 
 namespace {
 
@@ -206,45 +205,70 @@ TEST_F(GardenPlay, TheQuitQuestionAndTheGoodbyeEndTheGame)
     });
 }
 
-// Once the goodbye is said the garden waits only for its end. The voice player keeps one end
-// message for every voice, so that end can be lost: a line started over the goodbye with an end
-// of its own takes it over, or another player hears the end first and keeps it. The game ends
-// all the same.
-class GardenGoodbyePlay : public GardenPlay {
-protected:
-    void QuitAndLoseTheGoodbyesEnd(const std::function<void()>& loseIt)
-    {
-        SignedIn(4, 2, false);
-        SkipTheGreeting();
-        script.Click(kQuit[0], kQuit[1])
-            .Wait(1500)
-            .Click(kQuit[0], kQuit[1])
-            .Do([] { ASSERT_TRUE(Dialog()->GetQuitting()->IsLeaving()); })
-            .Do([loseIt] {
-                loseIt();
-                ASSERT_NE(CGenVoiceOver::GetCurrentMessage(), CQuitting::kGoodbyeEnded) << "the end is lost";
-            })
-            .WaitForModuleToEnd("Garden", 10000);
-        Play();
-        pump.reset();
-        EXPECT_EQ(ModulesRun(), (std::vector<std::string>{"Garden"})) << "nothing after the goodbye";
-        EXPECT_TRUE(EndedCleanly()) << "the shutdown ran";
-    }
-};
+// The greeting's lines and the goodbye move the garden on when their end message comes back, and
+// the voice player keeps one end message for every voice, so an end can be lost: a line queued
+// over the voice (as a hint is) takes the message away, or another player hears the end first and
+// keeps it. The greeting still comes to its end and the garden takes the pointer; the goodbye
+// still ends the game.
+enum class Lost { ByALineQueuedOverIt, ByAnotherPlayer };
 
-TEST_F(GardenGoodbyePlay, AVoiceStartedOverTheGoodbyeWithAnEndOfItsOwn)
+void LoseTheCurrentEnd(Lost how)
 {
-    QuitAndLoseTheGoodbyesEnd(
-        [] { CGardenDlg::s_voicePlayer->Play("MAIN_NYWELCOME2_VOF", nullptr, -1, CGreeting::kVoiceEnded, 0); });
-}
-
-TEST_F(GardenGoodbyePlay, AnotherPlayerHearsTheGoodbyesEnd)
-{
-    QuitAndLoseTheGoodbyesEnd([] {
+    const int32_t before = CGenVoiceOver::GetCurrentMessage();
+    if (how == Lost::ByALineQueuedOverIt) {
+        CGardenDlg::s_voicePlayer->Play("MAIN_NYWELCOME2_VOF", nullptr, -1, 0, 60000);
+    } else {
         CGenVoiceOver other;
         other.Stop();
-    });
+    }
+    ASSERT_NE(before, 0) << "a voice's end was awaited";
+    ASSERT_EQ(CGenVoiceOver::GetCurrentMessage(), 0) << "its end is lost";
 }
+
+class GardenLostEndPlay : public GardenPlay, public ::testing::WithParamInterface<Lost> {};
+
+TEST_P(GardenLostEndPlay, TheGreetingStillEndsAndTheGardenTakesThePointer)
+{
+    SignedIn(4, 2, false);
+    script.WaitForModule("Garden", 2000)
+        .Do([this] { pump = std::make_unique<SoundPump>(); })
+        .Wait(500)
+        .Do([] {
+            ASSERT_TRUE(Dialog()->GetGreeting()->IsAwaitingVoice());
+            LoseTheCurrentEnd(GetParam());
+        })
+        .WaitUntil("the garden takes the pointer", [] { return Dialog() && Dialog()->IsStarted(); }, 60000)
+        .Click(kQuit[0], kQuit[1])
+        .Wait(300)
+        .Do([] { EXPECT_TRUE(Dialog()->GetQuitting()->IsAsked()) << "the quit button is heard"; })
+        .CloseWindow();
+    Play();
+    pump.reset();
+    EXPECT_TRUE(EndedCleanly());
+}
+
+TEST_P(GardenLostEndPlay, TheGoodbyeStillEndsTheGame)
+{
+    SignedIn(4, 2, false);
+    SkipTheGreeting();
+    script.Click(kQuit[0], kQuit[1])
+        .Wait(1500)
+        .Click(kQuit[0], kQuit[1])
+        .Do([] {
+            ASSERT_TRUE(Dialog()->GetQuitting()->IsLeaving());
+            LoseTheCurrentEnd(GetParam());
+        })
+        .WaitForModuleToEnd("Garden", 10000);
+    Play();
+    pump.reset();
+    EXPECT_EQ(ModulesRun(), (std::vector<std::string>{"Garden"})) << "nothing after the goodbye";
+    EXPECT_TRUE(EndedCleanly()) << "the shutdown ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lost, GardenLostEndPlay, ::testing::Values(Lost::ByALineQueuedOverIt, Lost::ByAnotherPlayer),
+                         [](const ::testing::TestParamInfo<Lost>& info) {
+                             return info.param == Lost::ByALineQueuedOverIt ? "ALineQueuedOverIt" : "AnotherPlayer";
+                         });
 
 TEST_F(GardenPlay, TheEmailButtonSavesThePrincessPictureInTheGameFolder)
 {

@@ -255,14 +255,17 @@ void CGardenDlg::ListenToMessage(PexaMessageID id, void* data)
 
 void CGardenDlg::DoPeriodical()
 {
+    // The greeting's lines and the goodbye each move the garden on when their end message comes
+    // back, and the voice player keeps one end message for every voice: once another voice has
+    // taken it over, or another player has heard the end first, that end never comes. The garden
+    // then goes on as if it had: the greeting to its next step, the goodbye to the game's end.
     if (fQuitting && fQuitting->IsLeaving()) {
-        // The goodbye's end message is what ends the game from here on, and the voice player
-        // keeps one end message for every voice: once another voice has taken it over, or another
-        // player has heard the end first, no end will come, so the game ends now.
         if (CGenVoiceOver::GetCurrentMessage() != kGoodbyeEnded)
             EndGame();
         return;
     }
+    if (fGreeting && fGreeting->IsAwaitingVoice() && CGenVoiceOver::GetCurrentMessage() != CGreeting::kVoiceEnded)
+        fGreeting->Next();
     if (fStarted || !fGreeting || fGreeting->IsRunning())
         return;
     if (fIdle)

@@ -22,6 +22,8 @@ public:
     void SetBuilder(LxDBInterface* builder) { fBuilder = builder; }
     void SetDialog(CGardenDlg* dialog) { fDialog = dialog; }
     bool IsRunning() const { return fRunning; }
+    // True while one of its voices is spoken and the greeting waits for that voice's end.
+    virtual bool IsAwaitingVoice() const { return false; }
 
 protected:
     LxDBInterface* fBuilder = nullptr;

@@ -18,6 +18,7 @@ public:
     void DoPeriodical() override;
     void Next() override;
     void Finish() override;
+    bool IsAwaitingVoice() const override { return fRunning && fVoiceDone; }
 
     LxAnimation* GetAnimation() const { return fAnimation; }
     uint16_t GetStep() const { return fStep; }

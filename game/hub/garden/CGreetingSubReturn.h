@@ -12,6 +12,7 @@ public:
 
     void Next() override;
     void Finish() override;
+    bool IsAwaitingVoice() const override { return fRunning && fPlayed; }
 
 private:
     std::string fVoiceKey;
