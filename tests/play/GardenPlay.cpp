@@ -193,6 +193,11 @@ TEST_F(GardenPlay, TheQuitQuestionAndTheGoodbyeEndTheGame)
         .CheckFrame("asked whether to quit")
         .Click(kQuit[0], kQuit[1])
         .Do([] { EXPECT_TRUE(Dialog()->GetQuitting()->IsLeaving()); })
+        .Wait(300)
+        .Do([] {
+            ASSERT_NE(Dialog(), nullptr) << "the garden waits for the goodbye";
+            EXPECT_TRUE(CGenVoiceOver::IsCurrentVoice(Dialog()->GetQuitting()->GetGoodbyeKey())) << "the goodbye is heard";
+        })
         .WaitForModuleToEnd("Garden", 10000);
     Play();
     pump.reset();
