@@ -4,6 +4,7 @@
 #include "tests/play/PlayHarness.h"
 #include "tests/support/SoundClockPump.h"
 
+#include "LxToolsII/Sources/CGenVoiceOver.h"
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxLocations.h"
 #include "LxToolsII/Sources/LxPXTDatabase.h"
@@ -13,7 +14,6 @@
 #include "game/hub/garden/CGardenPrincessGuide.h"
 #include "game/hub/garden/CGreeting.h"
 #include "game/hub/garden/CQuitting.h"
-#include "LxToolsII/Sources/CGenVoiceOver.h"
 #include "platform/win32/Advapi32_test.h"
 
 #include <SDL2/SDL_keycode.h>
