@@ -9,15 +9,45 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 const char* const CTrn2RunLock::kFileName = "Data\\General\\LxData.lck";
 
 namespace {
 
+using Program = CTrn2RunLock::Program;
+
 // The name lines have one length, so that a holder's line replaces the last one whole.
 constexpr size_t kLineLength = 10;
+
+// The byte whose shared lock marks the holder's program. The bytes lie past the name line and
+// need not exist: only their locks count.
+off_t MarkOf(Program program)
+{
+    return program == Program::kGame ? 64 : 65;
+}
+
+// The mark of a holder comes right after the file lock: one that meets the lock in between
+// asks again for this long before it goes by the name line alone.
+constexpr int kMarkAttempts = 100;
+constexpr std::chrono::milliseconds kMarkWait{1};
+
+// What stands in the lock file's place when it is not a file.
+const char* WhatStands(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder stands in its place";
+    if (S_ISFIFO(mode))
+        return "a named pipe stands in its place";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device stands in its place";
+    if (S_ISSOCK(mode))
+        return "a socket stands in its place";
+    return "something else stands in its place";
+}
 
 }  // namespace
 
@@ -33,14 +63,28 @@ CTrn2RunLock::~CTrn2RunLock()
     Release();
 }
 
-void CTrn2RunLock::ReadHolder(int file)
+CTrn2RunLock::Program CTrn2RunLock::MarkedHolder(int file)
+{
+    for (Program program : {Program::kGame, Program::kInstaller}) {
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = MarkOf(program);
+        probe.l_len = 1;
+        if (::fcntl(file, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+            return program;
+    }
+    return Program::kUnknown;
+}
+
+CTrn2RunLock::Program CTrn2RunLock::NamedHolder(int file)
 {
     char text[kLineLength] = {};
     const ssize_t n = ::pread(file, text, sizeof text, 0);
     const std::string line = n > 0 ? std::string(text, size_t(n)) : std::string();
-    fHolder = line == NameLine(Program::kGame)        ? Program::kGame
-              : line == NameLine(Program::kInstaller) ? Program::kInstaller
-                                                      : Program::kUnknown;
+    return line == NameLine(Program::kGame)        ? Program::kGame
+           : line == NameLine(Program::kInstaller) ? Program::kInstaller
+                                                   : Program::kUnknown;
 }
 
 CTrn2RunLock::Result CTrn2RunLock::TakeWith(int operation)
@@ -49,53 +93,88 @@ CTrn2RunLock::Result CTrn2RunLock::TakeWith(int operation)
         return Result::kTaken;
     fHolder = Program::kUnknown;
     fProblem.clear();
+    // Every problem names the file as the game names it.
     const std::string windowsPath = LxLocationTable::MakePath(kFileName, kLxAppFolder);
-    std::string path;
-    if (!Kernel32MapPath(windowsPath.c_str(), path)) {
-        fProblem = "the lock file " + windowsPath + " cannot be reached";
-        return Result::kFailed;
-    }
-    auto fail = [&](const char* what, int error) {
-        fProblem = "the lock file " + path + " " + what + " (" + std::strerror(error) + ")";
+    auto fail = [&](const char* what, const std::string& why) {
+        fProblem = "the lock file " + windowsPath + " " + what + " (" + why + ")";
         return Result::kFailed;
     };
+    std::string path;
+    if (!Kernel32MapPath(windowsPath.c_str(), path)) {
+        if (errno == EACCES)
+            return fail("cannot be reached", "a link on its way leads out of the game's folder");
+        if (errno == ENOENT) {
+            const bool drive = windowsPath.size() >= 2 && windowsPath[1] == ':';
+            return fail("cannot be reached",
+                        drive ? "the drive " + windowsPath.substr(0, 2) + " is not there" : "its drive is not there");
+        }
+        return fail("cannot be reached", std::strerror(errno));
+    }
+    // Not blocking on open: a named pipe or a device in the file's place must not hold the
+    // program up before it is refused.
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     bool writable = true;
-    int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int file = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
     if (file < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         // Another account's file, or a folder that may not be written: locked all the same.
         const int openError = errno;
-        file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        file = ::open(path.c_str(), O_RDONLY | kFlags);
         if (file < 0)
-            return fail("cannot be opened", openError);
+            return fail("cannot be opened", std::strerror(openError));
         writable = false;
     }
-    if (file < 0)
-        return fail("cannot be opened", errno);
+    if (file < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (error == ENXIO && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return fail("is not a file", WhatStands(st.st_mode));  // a socket
+        return fail("cannot be opened", std::strerror(error));
+    }
     struct stat st {};
-    if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(file, &st) != 0) {
         const int error = errno;
         ::close(file);
-        return fail("is not a file", S_ISDIR(st.st_mode) ? EISDIR : error ? error : EINVAL);
+        return fail("cannot be opened", std::strerror(error));
     }
-    int result;
-    do
-        result = ::flock(file, operation);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
+    if (!S_ISREG(st.st_mode)) {
+        ::close(file);
+        return fail("is not a file", WhatStands(st.st_mode));
+    }
+    for (int attempt = 1;; ++attempt) {
+        int result;
+        do
+            result = ::flock(file, operation);
+        while (result != 0 && errno == EINTR);
+        if (result == 0)
+            break;
         const int error = errno;
-        if (error == EWOULDBLOCK) {
-            ReadHolder(file);
+        if (error != EWOULDBLOCK) {
             ::close(file);
-            return Result::kHeld;
+            return fail("cannot be locked", std::strerror(error));
         }
+        fHolder = MarkedHolder(file);
+        if (fHolder == Program::kUnknown && attempt < kMarkAttempts) {
+            std::this_thread::sleep_for(kMarkWait);
+            continue;
+        }
+        if (fHolder == Program::kUnknown)
+            fHolder = NamedHolder(file);
         ::close(file);
-        return fail("cannot be locked", error);
+        return Result::kHeld;
     }
+    struct flock mark {};
+    mark.l_type = F_RDLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = MarkOf(fSelf);
+    mark.l_len = 1;
+    const bool marked = fSelf != Program::kUnknown && ::fcntl(file, F_OFD_SETLK, &mark) == 0;
+    bool named = false;
     if (writable) {
         const std::string line = NameLine(fSelf);
-        if (::pwrite(file, line.data(), line.size(), 0) != ssize_t(line.size()) || ::ftruncate(file, off_t(line.size())) != 0)
-            std::fprintf(stderr, "the lock file %s does not name its holder\n", path.c_str());
+        named = ::pwrite(file, line.data(), line.size(), 0) == ssize_t(line.size()) && ::ftruncate(file, off_t(line.size())) == 0;
     }
+    if (!marked && !named)
+        std::fprintf(stderr, "the lock file %s does not name its holder\n", windowsPath.c_str());
     fFile = file;
     return Result::kTaken;
 }
@@ -114,6 +193,13 @@ void CTrn2RunLock::Release()
 {
     if (fFile < 0)
         return;
+    // The mark goes first: whoever takes the lock next never finds two.
+    struct flock mark {};
+    mark.l_type = F_UNLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = MarkOf(fSelf);
+    mark.l_len = 1;
+    ::fcntl(fFile, F_OFD_SETLK, &mark);
     ::flock(fFile, LOCK_UN);
     ::close(fFile);
     fFile = -1;

@@ -2,14 +2,20 @@
 // run, the installer while it writes, so that the two never change the game's files together.
 // It is an advisory lock on a file of its own beside the game database
 // (Data\General\LxData.lck in the application folder), let go of by the system when a holder
-// ends in any way. The holder writes its program's name into the file, so that a program that
-// meets the lock can tell who holds it (a second copy of the game from the installer).
+// ends in any way.
+//
+// A program that meets the lock can tell who holds it (a second copy of the game from the
+// installer) whoever owns the file: the holder also holds a shared lock on a byte of the file
+// that stands for its program, which a descriptor opened for reading can always take, and the
+// one that meets the lock asks which of those bytes is held. The holder also writes its
+// program's name into the file when it may, for holders that do not mark their byte; a lock
+// file that exists and may not be written (another account's) is locked through a descriptor
+// opened for reading, and its name line then stays as it was.
 //
 // A lock that is held by the other program is told apart from one that cannot be taken at
 // all (no file can be made there, something else stands in its place, the system refuses the
-// lock): the caller then has the reason, the lock file and what went wrong, and runs nothing
-// that writes. A lock file that exists and may not be written (another account's) is locked
-// through a descriptor opened for reading; its name line then stays as it was.
+// lock): the caller then has the reason, the lock file (as the game names it) and what went
+// wrong, and runs nothing that writes.
 #pragma once
 
 #include <string>
@@ -32,7 +38,8 @@ public:
     void Release();
     bool IsHeld() const { return fFile >= 0; }
 
-    // After kHeld: the program the lock file names (kUnknown when it names none).
+    // After kHeld: the program that holds the lock (kUnknown when neither its mark nor the lock
+    // file names one).
     Program Holder() const { return fHolder; }
     // After kFailed: the lock file and what went wrong.
     const std::string& Problem() const { return fProblem; }
@@ -44,7 +51,10 @@ public:
 
 private:
     Result TakeWith(int operation);
-    void ReadHolder(int file);
+    // The program whose mark another descriptor holds on the file, or kUnknown.
+    static Program MarkedHolder(int file);
+    // The program the lock file's name line names, or kUnknown.
+    static Program NamedHolder(int file);
 
     Program fSelf;
     int fFile = -1;

@@ -1,15 +1,18 @@
-// The run lock between the game and the installer: who holds it, as its file says, and a lock
-// that cannot be taken told apart from one that is held.
+// The run lock between the game and the installer: who holds it, whoever owns its file, and a
+// lock that cannot be taken told apart from one that is held, with the reason.
 #include "tests/game/database/GameDbFixture.h"
 
 #include "game/database/CTrn2RunLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -17,6 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using Program = CTrn2RunLock::Program;
 using Result = CTrn2RunLock::Result;
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class RunLock : public GameDbTest {
 protected:
@@ -62,6 +71,8 @@ TEST_F(RunLock, TheHolderIsNamedAndALockThatCannotBeTakenSaysWhy)
     } cases[] = {
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "LxData.lck cannot be opened (Is a directory)"},
         {"a link", [](const fs::path& p) { fs::create_symlink("elsewhere", p); }, "LxData.lck cannot be opened"},
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "LxData.lck is not a file (a named pipe stands in its place)"},
     };
     for (const auto& c : cases) {
         fs::remove_all(lock);
@@ -69,8 +80,84 @@ TEST_F(RunLock, TheHolderIsNamedAndALockThatCannotBeTakenSaysWhy)
         CTrn2RunLock runLock(Program::kInstaller);
         EXPECT_EQ(runLock.TryTake(), Result::kFailed) << c.what;
         EXPECT_NE(runLock.Problem().find(c.problem), std::string::npos) << c.what << ": " << runLock.Problem();
+        // The file is named as the game names it.
+        EXPECT_EQ(runLock.Problem().rfind("the lock file G:\\Data\\General\\LxData.lck ", 0), 0u) << runLock.Problem();
         EXPECT_FALSE(runLock.IsHeld()) << c.what;
     }
+}
+
+// A lock file that cannot be reached says why: its drive is not there, or a link on its way
+// leads out of the game's folder.
+TEST_F(RunLock, ALockFileThatCannotBeReachedSaysWhy)
+{
+    LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxFileLocation>("Q:\\"));
+    {
+        CTrn2RunLock runLock(Program::kGame);
+        EXPECT_EQ(runLock.TryTake(), Result::kFailed);
+        EXPECT_EQ(runLock.Problem(), "the lock file Q:\\Data\\General\\LxData.lck cannot be reached (the drive Q: is not there)");
+    }
+    LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxFileLocation>("G:\\"));
+    TempFolder elsewhere;
+    const fs::path general = lock.parent_path();
+    fs::rename(general, general.string() + ".away");
+    fs::create_directory_symlink(elsewhere.Path(), general);
+    CTrn2RunLock runLock(Program::kGame);
+    EXPECT_EQ(runLock.TryTake(), Result::kFailed);
+    EXPECT_EQ(runLock.Problem(),
+              "the lock file G:\\Data\\General\\LxData.lck cannot be reached (a link on its way leads out of the game's folder)");
+    EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+}
+
+// Another account's lock file (an administrator's run left it, naming that run's program), which
+// the holder may only read: the lock still tells who holds it, to either program of either
+// account. Another account's named pipe in the lock's place is refused at once.
+TEST_F(RunLock, AnotherAccountsLockFileStillTellsWhoHoldsIt)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "another account's file needs a test run as the administrator";
+    constexpr uid_t kPlayer = 65534;
+    // Runs f with the file rights of the account (the administrator's for 0).
+    auto as = [](uid_t account, auto&& f) {
+        setfsgid(gid_t(account));
+        setfsuid(account);
+        const bool switched = uid_t(setfsuid(uid_t(-1))) == account;
+        EXPECT_TRUE(switched) << "the file rights of account " << account;
+        if (switched)
+            f();
+        setfsuid(0);
+        setfsgid(0);
+    };
+    fs::permissions(folder.Path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    for (Program holder : {Program::kGame, Program::kInstaller}) {
+        const Program other = holder == Program::kGame ? Program::kInstaller : Program::kGame;
+        fs::remove(lock);
+        std::ofstream(lock) << CTrn2RunLock::NameLine(other);
+        fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+        CTrn2RunLock held(holder);
+        as(kPlayer, [&] { ASSERT_EQ(held.TryTake(), Result::kTaken); });
+        ASSERT_EQ(ReadAll(lock), CTrn2RunLock::NameLine(other)) << "the holder cannot write its name";
+        for (uid_t account : {kPlayer, uid_t(0)})
+            for (Program prober : {Program::kGame, Program::kInstaller})
+                as(account, [&] {
+                    CTrn2RunLock probe(prober);
+                    EXPECT_EQ(probe.TryTake(), Result::kHeld);
+                    EXPECT_EQ(probe.Holder(), holder) << "account " << account;
+                });
+        held.Release();
+        as(kPlayer, [&] {
+            CTrn2RunLock next(other);
+            EXPECT_EQ(next.TryTake(), Result::kTaken) << "the lock is free once its holder lets go";
+        });
+    }
+
+    fs::remove(lock);
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
+    as(kPlayer, [&] {
+        CTrn2RunLock runLock(Program::kGame);
+        EXPECT_EQ(runLock.TryTake(), Result::kFailed);
+        EXPECT_NE(runLock.Problem().find("is not a file (a named pipe stands in its place)"), std::string::npos)
+            << runLock.Problem();
+    });
 }
 
 }  // namespace

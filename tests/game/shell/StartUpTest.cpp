@@ -25,14 +25,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <iterator>
 #include <thread>
+#include <poll.h>
+#include <signal.h>
 #include <sys/fsuid.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -61,6 +67,47 @@ fs::path GameFolder()
 void WriteText(const fs::path& file, const std::string& text)
 {
     std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Starts a second copy of the game as its own process of that account, while this one runs:
+// 0 when it said that the game is already open and ended without starting, 1 when it started
+// or said something else, 2 when it did not end (it waits for this one: it is stopped after a
+// fail-safe minute).
+int RunSecondGame(int account)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(gid_t(account)) != 0 || ::setuid(uid_t(account)) != 0)
+            ::_exit(3);
+        User32Test::ClearMessageBoxCalls();
+        // Never destroyed: the process ends here, whatever its start-up made.
+        auto* second = new CMainApplicationStarter;
+        const auto calls = User32Test::MessageBoxCalls();
+        const bool ended = second->IsQuit() && !second->HoldsRunLock() && calls.size() == 1 &&
+                           calls[0].text == "The game is already open.";
+        for (const auto& call : calls)
+            std::fprintf(stderr, "second game: %s\n", call.text.c_str());
+        ::_exit(ended ? 0 : 1);
+    }
+    if (pid < 0)
+        return -1;
+    const int process = int(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd end{process, POLLIN, 0};
+    const bool ended = process >= 0 && ::poll(&end, 1, 60000) == 1;
+    if (!ended)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (process >= 0)
+        ::close(process);
+    return !ended ? 2 : WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 class StartUpTest : public ::testing::Test {
@@ -243,8 +290,9 @@ TEST_F(StartUpTest, TheGameHoldsTheRunLockFromStartUpToShutdown)
 
 // The game never runs without the run lock: a lock that cannot be taken (a folder in its place)
 // ends the start-up with the start-up alert and the reason, and a second copy of the game says
-// that the game is open and ends. Another account's lock file, which may only be read, is
-// locked all the same, and the game starts.
+// that the game is open and ends. Another account's lock file, which may only be read and still
+// names the installer that left it, is locked all the same, and the game starts; the installer
+// then finds the game, and a second copy of the game says that the game is open and ends.
 TEST_F(StartUpTest, WithoutTheRunLockTheGameSaysWhyAndEnds)
 {
     const fs::path lock = folder / "Data" / "General" / "LxData.lck";
@@ -275,7 +323,8 @@ TEST_F(StartUpTest, WithoutTheRunLockTheGameSaysWhyAndEnds)
 
     if (getuid() != 0)
         GTEST_SKIP() << "another account's file needs a test run as the administrator";
-    // The game folder is the game's account's, the lock file the administrator's.
+    // The game folder is the game's account's, the lock file the administrator's, left by an
+    // administrator's run of the installer.
     constexpr int kPlayer = 65534;
     auto own = [&](int user) {
         for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -283,19 +332,28 @@ TEST_F(StartUpTest, WithoutTheRunLockTheGameSaysWhyAndEnds)
         ASSERT_EQ(chown(folder.c_str(), uid_t(user), gid_t(user)), 0);
     };
     own(kPlayer);
-    std::ofstream(lock) << "";
+    const std::string leftByInstaller = CTrn2RunLock::NameLine(CTrn2RunLock::Program::kInstaller);
+    std::ofstream(lock) << leftByInstaller;
     ASSERT_EQ(chown(lock.c_str(), 0, 0), 0);
     fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     setfsuid(kPlayer);
     setfsgid(kPlayer);
     bool quit = true, held = false;
     CTrn2RunLock::Result installer = CTrn2RunLock::Result::kFailed;
+    CTrn2RunLock::Program holder = CTrn2RunLock::Program::kUnknown;
+    int secondGame = -1;
     {
         CMainApplicationStarter starter;
         quit = starter.IsQuit();
         held = starter.HoldsRunLock();
         CTrn2RunLock other(CTrn2RunLock::Program::kInstaller);
         installer = other.TryTake();
+        holder = other.Holder();
+        setfsuid(0);
+        setfsgid(0);
+        EXPECT_EQ(ReadAll(lock), leftByInstaller) << "the game cannot write its name into the file";
+        if (held)
+            secondGame = RunSecondGame(kPlayer);
     }
     setfsuid(0);
     setfsgid(0);
@@ -303,6 +361,8 @@ TEST_F(StartUpTest, WithoutTheRunLockTheGameSaysWhyAndEnds)
     EXPECT_FALSE(quit);
     EXPECT_TRUE(held);
     EXPECT_EQ(installer, CTrn2RunLock::Result::kHeld);
+    EXPECT_EQ(holder, CTrn2RunLock::Program::kGame) << "the installer finds the game";
+    EXPECT_EQ(secondGame, 0) << "a second game of the player says that the game is open and ends";
 }
 
 TEST_F(StartUpTest, AMissingGameDatabaseShowsTheAlertAndStartsNothing)
