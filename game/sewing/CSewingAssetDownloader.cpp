@@ -57,10 +57,14 @@ std::string Trn2LandPicture(CCmnInternet& client, const std::string& remoteFile,
     std::filesystem::create_directories(posixFolder, ec);
     const std::string landing = (std::filesystem::path(posixFolder) / CSewingAssetDownloader::kLandingName).string();
     bool arrived = false;
-    for (int i = 0; i < tries && !arrived; ++i)
+    for (int i = 0; i < tries && !arrived; ++i) {
         arrived = client.DownloadFile(remoteFile, landing);
+        // A shop that let a transfer run into its time-out is not asked again.
+        if (!arrived && client.TimedOut())
+            break;
+    }
     if (!arrived) {
-        why = "it could not be downloaded";
+        why = client.TimedOut() ? "the shop did not answer in time" : "it could not be downloaded";
         return {};
     }
     uint32_t width = 0, height = 0;
@@ -334,6 +338,14 @@ void CSewingAssetDownloader::DownloadStep()
         } else {
             Trn2DebugLine("Cannot download file : " + name + ".png\n");
             Abandon(entry, name + ".png: " + why);
+            if (fClient->TimedOut()) {
+                // A shop that stopped answering would cost a time-out a transfer: the download
+                // ends here, and the dresses not yet finished are left like failed ones.
+                for (size_t i = 1; i < fPending.size(); ++i)
+                    Abandon(fPending[i], "the shop stopped answering");
+                fPending.clear();
+                return;
+            }
         }
     }
     if (!entry.pending.empty())

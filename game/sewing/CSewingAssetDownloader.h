@@ -4,7 +4,10 @@
 // dresses folder under a name of our own, is checked and staged in the shared picture store at
 // once, and its file goes. A dress finishes only when all 25 pictures arrived and were staged; a
 // picture that fails twice, is too large or does not read ends its dress there, and its staged
-// pictures are taken out again. The staged pictures take their names, and reach the disk in one
+// pictures are taken out again. A transfer that runs into its time-out ends the whole download:
+// no transfer is started after it (not even the second try), and every dress not finished is
+// given up as a failed one is, so a shop that stops answering holds the room up for one
+// time-out, not one a picture. The staged pictures take their names, and reach the disk in one
 // commit, only when the dress is registered, so a failed update leaves the dress that was there
 // before whole.
 //
@@ -133,8 +136,9 @@ private:
     std::vector<DownloadQueueEntry> fFinished;
 };
 
-// Lands one picture from the server: fetched (a second try after a failure) into the landing
-// file of the folder, and kept only when it is a PNG within the bounds. The landing file is
+// Lands one picture from the server: fetched (a second try after a failure, but none after a
+// time-out: the client tells it) into the landing file of the folder, and kept only when it is a
+// PNG within the bounds. The landing file is
 // gone on failure. Returns the landing file's Windows path, or an empty text.
 std::string Trn2LandPicture(CCmnInternet& client, const std::string& remoteFile, uint32_t maxWidth, uint32_t maxHeight,
                             int tries, std::string& why);

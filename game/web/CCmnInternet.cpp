@@ -184,11 +184,13 @@ std::string CCmnInternet::EscapeName(std::string_view name)
 
 HINTERNET CCmnInternet::OpenUrl(const std::string& url)
 {
+    fTimedOut = false;
     if (!OpenSession() || !fInternet)
         return nullptr;
     HINTERNET file = fInternetOpenUrlA(fInternet, url.c_str(), nullptr, 0,
                                        INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT, 0);
     if (!file) {
+        fTimedOut = GetLastError() == ERROR_INTERNET_TIMEOUT;
         CloseSession();
         return nullptr;
     }
@@ -230,6 +232,7 @@ bool CCmnInternet::FetchPage(const std::string& url)
     while (ok) {
         DWORD read = 0;
         if (!fInternetReadFile(file, buffer, kReadPiece, &read) || read > kReadPiece) {
+            fTimedOut = read <= kReadPiece && GetLastError() == ERROR_INTERNET_TIMEOUT;
             ok = false;
             break;
         }
@@ -273,6 +276,7 @@ std::string CCmnInternet::ReadFetchedPage()
 
 bool CCmnInternet::DownloadFile(const std::string& remoteName, const std::string& localPath)
 {
+    fTimedOut = false;
     if (remoteName.empty() || localPath.empty())
         return false;
     HINTERNET file = OpenUrl(PictureUrl(remoteName));
@@ -287,6 +291,7 @@ bool CCmnInternet::DownloadFile(const std::string& remoteName, const std::string
     while (ok) {
         DWORD read = 0;
         if (!fInternetReadFile(file, buffer, kReadPiece, &read) || read > kReadPiece) {
+            fTimedOut = read <= kReadPiece && GetLastError() == ERROR_INTERNET_TIMEOUT;
             ok = false;
             break;
         }

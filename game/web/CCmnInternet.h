@@ -46,6 +46,9 @@ public:
     bool DownloadFile(const std::string& remoteName, const std::string& localPath);
     // Opens the web page in the browser.
     bool OpenWebPage();
+    // Whether the last transfer was ended by its time-out: no answer came in time, or the answer
+    // stopped coming before its end.
+    bool TimedOut() const { return fTimedOut; }
 
     std::string GetWebSite() const { return fWebSite; }
     std::string GetPathToWebPage() const { return fPathToWebPage; }
@@ -57,6 +60,8 @@ public:
 
     // For tests: the time-out the next sessions set (the game always uses kTimeoutMs).
     void SetTimeoutForTest(uint32_t ms) { fTimeoutMs = ms; }
+    // For tests: the time-out of the clients made from now on (the game always uses kTimeoutMs).
+    static void SetTimeoutOfNewClientsForTest(uint32_t ms) { sNewClientTimeoutMs = ms; }
     // For tests: where the fetched page lies (empty when none).
     const std::string& PageFileForTest() const { return fPageFile; }
 
@@ -80,7 +85,9 @@ private:
     HMODULE fModule = nullptr;
     bool fOpen = false;
     std::string fPageFile;
-    uint32_t fTimeoutMs = kTimeoutMs;
+    bool fTimedOut = false;
+    static inline uint32_t sNewClientTimeoutMs = kTimeoutMs;
+    uint32_t fTimeoutMs = sNewClientTimeoutMs;
 
     InternetCloseHandle_t fInternetCloseHandle = nullptr;
     InternetOpenUrlA_t fInternetOpenUrlA = nullptr;

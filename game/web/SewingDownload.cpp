@@ -1,5 +1,7 @@
 #include "game/web/SewingDownload.h"
 
+#include "game/sewing/CSewingAssetDownloader.h"
+#include "game/sewing/CStagedPictures.h"
 #include "game/sewing/CTrn2Sewing.h"
 #include "game/web/CCmnInternet.h"
 
@@ -19,6 +21,9 @@ constexpr std::array<CSewingDownload::KeyField, 8> kPageKeys{{
     {"body05", &DownloadRecord::Body5},
     {"body06", &DownloadRecord::Body6},
 }};
+
+// The extension of a dress picture's file.
+constexpr std::string_view kPictureExtension = ".png";
 
 void RemoveAll(std::string& text, char c)
 {
@@ -133,6 +138,17 @@ bool CSewingDownload::IsSafeFileName(std::string_view name)
            });
 }
 
+bool CSewingDownload::NamesFit(const DownloadRecord& record)
+{
+    const size_t most = size_t(kMaxNameLength);
+    if (record.PreviewFile.size() > most)
+        return false;
+    for (const std::string& name : CSewingAssetDownloader::DressFileNames(record))
+        if (name.size() + kPictureExtension.size() > most || CStagedPictures::StagingName(name).size() > most)
+            return false;
+    return true;
+}
+
 CSewingDownload::ParseResult CSewingDownload::ParseRecords(std::string_view text, std::span<const KeyField> keys)
 {
     ParseResult result;
@@ -160,6 +176,13 @@ CSewingDownload::ParseResult CSewingDownload::ParseRecords(std::string_view text
             ++result.rejected;
             std::fprintf(stderr, "dress list: section %zu skipped: a name in it is not a plain file name\n",
                          section);
+        }
+        else if (!NamesFit(*record)) {
+            ++result.rejected;
+            std::fprintf(stderr,
+                         "dress list: section %zu skipped: the file names of its pictures would be longer than %d "
+                         "characters\n",
+                         section, kMaxNameLength);
         }
         else if (!NamesNothing(*record))
             result.records.push_back(std::move(record));

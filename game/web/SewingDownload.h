@@ -26,7 +26,8 @@ public:
     // What the record loop produced.
     struct ParseResult {
         std::vector<std::unique_ptr<DownloadRecord>> records;
-        // Sections dropped because one of their names could reach outside the picture folder.
+        // Sections dropped because one of their names could reach outside the picture folder, or
+        // makes a name too long for a file.
         int32_t rejected = 0;
         // True when the list held more sections than kMaxRecords and its end was not read.
         bool truncated = false;
@@ -80,11 +81,16 @@ public:
     // No separators, no dots elsewhere, no drive letters, no blanks or control characters. The
     // empty name names nothing and is allowed.
     static bool IsSafeFileName(std::string_view name);
+    // Whether every name made from the record fits in kMaxNameLength bytes: the file of each of
+    // its 25 pictures (the picture's name and ".png", on the server and in the dresses folder),
+    // the name a picture is staged under in the picture store, and the preview's file. A dress
+    // with a longer one could never arrive whole.
+    static bool NamesFit(const DownloadRecord& record);
 
     // The record loop over a text whose carriage returns are already gone. The list must open
     // with a section line and an empty line ends it; a text of one line yields nothing. A section
-    // naming a file unsafely is dropped, counted and reported on standard error; a section that
-    // names nothing is dropped.
+    // naming a file unsafely, or whose names make one too long for a file name, is dropped,
+    // counted and reported on standard error; a section that names nothing is dropped.
     static ParseResult ParseRecords(std::string_view text, std::span<const KeyField> keys);
     // The web page: carriage returns removed, then the record loop with the page's keys.
     static ParseResult ParsePage(std::string text);

@@ -48,6 +48,7 @@ struct UrlFile : Handle {
     std::vector<unsigned char> body;
     size_t position = 0;
     bool broken = false;  // the transfer ended before the whole body arrived
+    DWORD error = ERROR_INTERNET_CONNECTION_ABORTED;  // why, for the read that finds it
     long status = 0;
 };
 
@@ -254,6 +255,7 @@ HINTERNET InternetOpenUrlA(HINTERNET handle, LPCSTR url, LPCSTR, DWORD, DWORD fl
             return nullptr;
         }
         file->broken = true;
+        file->error = ErrorOf(code);
     }
     return file;
 }
@@ -299,7 +301,7 @@ BOOL InternetReadFile(HINTERNET handle, LPVOID buffer, DWORD toRead, LPDWORD rea
     file->position += n;
     *read = DWORD(n);
     if (n == 0 && toRead > 0 && file->broken) {
-        SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
+        SetLastError(file->error);
         return FALSE;
     }
     return TRUE;

@@ -45,7 +45,8 @@ HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD 
 // The time-outs, on a session (for the URLs opened after) or on a URL handle.
 BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength);
 // Copies at most toRead bytes of the body; 0 bytes read with TRUE is the end of the body, FALSE
-// a transfer that broke off (the bytes that arrived before were all handed out first).
+// a transfer that broke off (the bytes that arrived before were all handed out first), with
+// ERROR_INTERNET_TIMEOUT when its time-out ended it.
 BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD toRead, LPDWORD read);
 // Closes a session or a URL handle.
 BOOL InternetCloseHandle(HINTERNET handle);

@@ -1,12 +1,19 @@
 #include "installer/AssetListFile.h"
 
+#include "LxToolsII/Sources/LxVDKDatabase.h"
 #include "engine/Core/PexaError.h"
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
+#include "engine/Stream/Formatted/PexaFormattedStream.h"
 #include "platform/win32/Kernel32_test.h"
 #include "tests/LxToolsII/SyncRecorder.h"
 #include "tests/LxToolsII/TempFolder.h"
+#include "tests/installer/InstallerGame.h"
+#include "tools/sampledata/lib/SampleDataBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -127,7 +134,7 @@ protected:
 
 TEST_F(AssetListFiles, ReadingKeepsTheListUntilItIsDeleted)
 {
-    std::string longLine = "[d]\nbody01=" + std::string(255, 'x') + "\r\nthumbn=t.png";
+    std::string longLine = "[d]\nbody01=" + std::string(250, 'x') + "\r\nthumbn=t.png";
     folder.Write("DATA/General/Dresses/assets.txt", longLine);
 
     CAssetListFile list(dresses);
@@ -136,7 +143,7 @@ TEST_F(AssetListFiles, ReadingKeepsTheListUntilItIsDeleted)
     list.StripCarriageReturns();
     list.ParseAssetRecords();
     ASSERT_EQ(list.Records().size(), 1u);
-    EXPECT_EQ(list.Records()[0]->Body1, std::string(255, 'x'));
+    EXPECT_EQ(list.Records()[0]->Body1, std::string(250, 'x'));
     EXPECT_EQ(list.Records()[0]->ThumFile, "t.png");
     EXPECT_TRUE(ListExists()) << "the list stays until its dresses are installed";
     list.DeleteAssetList();
@@ -224,4 +231,110 @@ TEST_F(AssetListFiles, TheRewrittenListKeepsWhatIsStillToInstallAndReachesTheDis
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), waiting + refused + unread);
     EXPECT_TRUE(recorder.SyncedBeforeRenameTo(path));
     EXPECT_TRUE(recorder.FolderSyncedAfterRenameTo(path, folder.Path() + "/DATA/General/Dresses"));
+}
+
+namespace {
+
+// Six bodies for a dress: the first of firstLength characters, the others of otherLength, each
+// beginning with the dress's name.
+std::vector<std::string> Bodies(const std::string& ref, size_t firstLength, size_t otherLength)
+{
+    std::vector<std::string> bodies;
+    for (int i = 1; i <= 6; ++i) {
+        const std::string head = ref + "_" + std::to_string(i) + "_";
+        bodies.push_back(head + std::string((i == 1 ? firstLength : otherLength) - head.size(), 'x'));
+    }
+    return bodies;
+}
+
+std::string Section(const std::string& title, const std::string& ref, const std::vector<std::string>& bodies)
+{
+    std::string s = "[" + title + "]\nthumbn = " + ref + "_thumb.png\n";
+    for (size_t i = 0; i < bodies.size(); ++i)
+        s += "body0" + std::to_string(i + 1) + " = " + bodies[i] + "\n";
+    return s;
+}
+
+} // namespace
+
+// A picture's file is its body name, the view's digit and ".png", and it is staged under "~" and
+// its name: body names of 255 and 254 characters make files of 260 and 259, which no folder
+// holds, so their dresses are refused with the list; bodies of 250 make files of 255 and are read.
+TEST(AssetListFile, ADressIsRefusedWhenANameMadeFromItDoesNotFitInAFileName)
+{
+    const std::vector<std::string> fits = Bodies("LC01", 250, 250);
+    Parsed p = Parse(Section("Too long by one", "LA01", Bodies("LA01", 255, 20)) +
+                     Section("Too long", "LB01", Bodies("LB01", 254, 20)) + Section("Just fits", "LC01", fits));
+    ASSERT_EQ(p.records.size(), 1u);
+    EXPECT_EQ(p.rejected, 2);
+    EXPECT_EQ(p.records[0][0], fits[0]);
+    ASSERT_EQ(p.images.size(), size_t(CAssetListFile::kNamesPerRecord));
+    for (const std::string& name : p.images) {
+        EXPECT_LE(name.size() + 4, 255u) << "its file";
+        EXPECT_LE(name.size() + 1, 255u) << "its staging name";
+    }
+    EXPECT_EQ(p.images[0].size() + 4, 255u);
+}
+
+namespace {
+
+// The installer program on a sample game (tests/installer/InstallerGame.h).
+class AssetListProgram : public InstallerGame::Test {
+protected:
+    static void SetUpTestSuite() { LxVDKDatabase::StartKit(); }
+    static void TearDownTestSuite() { LxVDKDatabase::StopKit(); }
+    void SetUp() override
+    {
+        SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), folder.Path());
+        MakeGame();
+    }
+    std::vector<std::string> Canvases() const
+    {
+        PexaWinFileStream file;
+        file.SetPath(PexaWinFilePath((game / "Data" / "General" / "LxData.pxt").string(), 0, 0));
+        file.Open(kPexaFileRead, false, false);
+        PexaFormattedStream stream(&file);
+        std::vector<std::string> names;
+        if (auto* canvases = stream.FindClass(kPexaCanvasClassID))
+            for (const auto& chunk : canvases->chunks)
+                names.push_back(chunk->name);
+        return names;
+    }
+};
+
+} // namespace
+
+// In a package, dresses whose body names are 255 and 254 characters long are refused for their
+// names (not reported as missing a picture) and stay in the list; the dress whose picture files
+// have names of 255 characters is installed whole.
+TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFitIsInstalled)
+{
+    const std::vector<std::string> fits = Bodies("LC01", 250, 250);
+    const std::string refused = Section("Too long by one", "LA01", Bodies("LA01", 255, 20)) +
+                                Section("Too long", "LB01", Bodies("LB01", 254, 20));
+    std::ofstream(dresses / "assets.txt", std::ios::binary) << refused + Section("Just fits", "LC01", fits);
+    // The package's pictures are the sample package's first dress's, under the long names.
+    const std::filesystem::path package = game / "DressPackage";
+    for (size_t i = 0; i < fits.size(); ++i)
+        for (int view = 1; view <= 4; ++view)
+            std::filesystem::copy_file(package / ("RS01_1_1111_B" + std::to_string(i + 1) + "_1_" + std::to_string(view) + ".png"),
+                                       dresses / (fits[i] + std::to_string(view) + ".png"));
+    std::filesystem::copy_file(package / "RS01_thumb.png", dresses / "LC01_thumb.png");
+
+    const std::string said = Run(1);
+    EXPECT_EQ(said.find("is missing"), std::string::npos) << said;
+    EXPECT_EQ(Rows("SELECT * FROM T_DolRef WHERE IDDolLayer = 3 AND Ref = 'LC01'", {"Ref", "RefThumb"}),
+              std::vector<std::string>{"LC01|LC01_thumb"});
+    EXPECT_TRUE(Rows("SELECT * FROM T_DolRef WHERE Ref = 'LA01' OR Ref = 'LB01'", {"Ref"}).empty());
+    const std::vector<std::string> canvases = Canvases();
+    for (int view = 1; view <= 4; ++view)
+        for (const std::string& body : fits)
+            EXPECT_NE(std::find(canvases.begin(), canvases.end(), body + std::to_string(view)), canvases.end())
+                << "view " << view;
+    EXPECT_NE(std::find(canvases.begin(), canvases.end(), "LC01_thumb"), canvases.end());
+    EXPECT_TRUE(std::none_of(canvases.begin(), canvases.end(), [](const std::string& n) { return n.front() == '~'; }));
+    // What is left: the list of the two refused dresses, and no picture of the installed one.
+    EXPECT_EQ(InstallerGame::ReadAll(dresses / "assets.txt"), refused);
+    for (const auto& entry : std::filesystem::directory_iterator(dresses))
+        EXPECT_EQ(entry.path().filename(), "assets.txt");
 }

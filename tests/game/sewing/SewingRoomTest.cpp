@@ -11,10 +11,13 @@
 #include "game/sewing/CSewingAsset.h"
 #include "game/sewing/CSewingAssetDownloader.h"
 #include "game/sewing/CSewingVO.h"
+#include "game/web/CCmnInternet.h"
 
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <sstream>
 
 using namespace sewingtest;
@@ -684,4 +687,197 @@ TEST_F(SewingRoom, TheProgressBarIsSeenAndFillsWhileTheDressesCome)
     }
     EXPECT_GE(seen.back().fillColumns, 150) << "nearly the whole bar at the end";
     EXPECT_FALSE(barAfter) << "the bar goes with the download";
+}
+
+namespace {
+
+// A dress of the given bodies whose pictures the shop serves from its first dress's.
+struct LongDress {
+    std::string title, ref;
+    std::vector<std::string> bodies;  // six
+
+    std::string Section() const
+    {
+        std::string s = "[" + title + "]\npreviw = " + ref + "_preview.png\nthumbn = " + ref + "_thumb.png\n";
+        for (size_t i = 0; i < bodies.size(); ++i)
+            s += "body0" + std::to_string(i + 1) + " = " + bodies[i] + "\n";
+        return s;
+    }
+    DownloadRecord Record() const
+    {
+        DownloadRecord r;
+        std::string* fields[] = {&r.Body1, &r.Body2, &r.Body3, &r.Body4, &r.Body5, &r.Body6};
+        for (size_t i = 0; i < bodies.size(); ++i)
+            *fields[i] = bodies[i];
+        r.ThumFile = ref + "_thumb.png";
+        r.PreviewFile = ref + "_preview.png";
+        return r;
+    }
+};
+
+// Six bodies of that length, the first beginning with the dress's name.
+std::vector<std::string> Bodies(const std::string& ref, size_t firstLength, size_t otherLength)
+{
+    std::vector<std::string> bodies;
+    for (int i = 1; i <= 6; ++i) {
+        const std::string head = ref + "_" + std::to_string(i) + "_";
+        bodies.push_back(head + std::string((i == 1 ? firstLength : otherLength) - head.size(), 'x'));
+    }
+    return bodies;
+}
+
+}  // namespace
+
+// Body names of 255 and 254 characters make picture files of 260 and 259 (and staging names of
+// 257 and 256): such a dress could never arrive, and is not offered. Bodies of 250 make files of
+// 255, the longest there are: that dress is offered and arrives whole.
+TEST_F(SewingRoom, ADressWhoseNamesDoNotFitIsNotOfferedAndOneWhoseNamesJustFitArrives)
+{
+    const LongDress dresses[] = {{"Too long by one", "LA01", Bodies("LA01", 255, 20)},
+                                 {"Too long", "LB01", Bodies("LB01", 254, 20)},
+                                 {"Just fits", "LC01", Bodies("LC01", 250, 250)}};
+    std::string page;
+    for (const LongDress& dress : dresses) {
+        page += dress.Section();
+        Serve(dress.ref + "_preview.png", ReadBytes(shop / "SH01_preview.png"));
+        Serve(dress.ref + "_thumb.png", ReadBytes(shop / "SH01_thumb.png"));
+        for (size_t i = 0; i < dress.bodies.size(); ++i)
+            for (int view = 1; view <= 4; ++view)
+                Serve(dress.bodies[i] + std::to_string(view) + ".png",
+                      ReadBytes(shop / ("SH01_1_1111_" + std::string(kBodies[i]) + "_1_" + std::to_string(view) + ".png")));
+    }
+    Serve("dresses.txt", page);
+    const std::vector<std::string> names = CSewingAssetDownloader::DressFileNames(dresses[2].Record());
+    ASSERT_EQ(names.front().size() + 4, 255u);
+
+    ScriptWaitForPreviews();
+    Script().Then([&] {
+        ASSERT_EQ(gRoom->PreviewCount(), 1);
+        EXPECT_EQ(gRoom->Preview(0)->Record().PreviewFile, "LC01_preview.png");
+    });
+    ScriptSkipVoice();
+    ScriptClick("DOWN_DOWNLOAD");
+    Script().Then([&] { EXPECT_EQ(gRoom->Downloader().Total(), 25); });
+    ScriptWaitForDownload();
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(log.find("Cannot download"), std::string::npos) << log;
+    EXPECT_TRUE(std::none_of(requested.begin(), requested.end(),
+                             [](const std::string& n) { return n.starts_with("LA01") || n.starts_with("LB01"); }))
+        << "nothing of the refused dresses is fetched";
+    const std::vector<DolRefRecord> rows = DressRows();
+    EXPECT_EQ(FindRow(rows, "LA01"), nullptr);
+    EXPECT_EQ(FindRow(rows, "LB01"), nullptr);
+    const DolRefRecord* row = FindRow(rows, "LC01");
+    ASSERT_NE(row, nullptr) << log;
+    EXPECT_EQ(row->RefThumb, "LC01_thumb");
+    for (const std::string& name : names)
+        EXPECT_TRUE(HasPicture(name)) << name.size() << " characters";
+    const std::vector<DownloadRecord> downloads = DownloadRows();
+    const DownloadRecord* d = FindDownload(downloads, "LC01_preview.png");
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->Imported);
+    EXPECT_FALSE(StagedLeft());
+    EXPECT_TRUE(DressesFolderFiles().empty());
+}
+
+namespace {
+
+// What a shop that has stopped answering does with the requests for some pictures: it takes
+// them and sends nothing, until it is released.
+struct SilentPictures {
+    std::mutex lock;
+    std::condition_variable released;
+    bool silent = true;
+    bool release = false;
+    int unanswered = 0;  // requests taken and left without an answer
+};
+
+// The time-out of the web clients made while it lives.
+struct ShortTimeOut {
+    explicit ShortTimeOut(uint32_t ms) { CCmnInternet::SetTimeoutOfNewClientsForTest(ms); }
+    ~ShortTimeOut() { CCmnInternet::SetTimeoutOfNewClientsForTest(CCmnInternet::kTimeoutMs); }
+};
+
+}  // namespace
+
+// The shop stops answering after the first dress of the page: the picture that then gets no
+// answer within the time-out is the download's last transfer. The first dress is registered; the
+// other two are left for another time as failed dresses are; the bar goes, the buttons work and
+// the dragonfly leaves. The next visit, with the shop answering again, brings them. (The
+// time-out is shortened to 2 s here; the game's is a minute, and each silent transfer would
+// cost it, with a second try of each picture.)
+TEST_F(SewingRoom, AShopThatStopsAnsweringEndsTheDownloadAtItsFirstTimeOut)
+{
+    const ShortTimeOut timeOut(2000);
+    auto state = std::make_shared<SilentPictures>();
+    server.Server().set_pre_routing_handler([state](const httplib::Request& request, httplib::Response&) {
+        const std::string name = request.path.substr(request.path.rfind('/') + 1);
+        std::unique_lock<std::mutex> hold(state->lock);
+        if (!state->silent || !IsDressPicture(name) || name.starts_with("SH01"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        ++state->unanswered;
+        // A fail-safe only: the test releases the shop when it is done.
+        state->released.wait_for(hold, std::chrono::minutes(2), [&] { return state->release; });
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    auto releaseShop = [&] {
+        std::lock_guard<std::mutex> hold(state->lock);
+        state->silent = false;
+        state->release = true;
+        state->released.notify_all();
+    };
+
+    ScriptWaitForPreviews();
+    ScriptSkipVoice();
+    ScriptClick("DOWN_DOWNLOAD");
+    Script().Then([&] { EXPECT_EQ(gRoom->Downloader().Total(), 75); });
+    ScriptWaitForDownload();
+    Script().Then([&] {
+        EXPECT_EQ(gRoom->ProgressDialog(), nullptr) << "the bar goes";
+        for (const char* button : {"DOWN_DOWNLOAD", "DOWN_NEXTRIGHT", "DOWN_NEXTLEFT"})
+            EXPECT_FALSE(gRoom->Dialog()->FindButton(button)->IsDisabled()) << button;
+        ASSERT_EQ(gRoom->PreviewCount(), 3);
+        EXPECT_TRUE(gRoom->Preview(0)->Record().Imported);
+        EXPECT_FALSE(gRoom->Preview(1)->Record().Imported);
+        EXPECT_FALSE(gRoom->Preview(2)->Record().Imported);
+    });
+    ScriptLeave();
+    testing::internal::CaptureStderr();
+    RunRoom();
+    const std::string log = testing::internal::GetCapturedStderr();
+    int unanswered = 0;
+    {
+        std::lock_guard<std::mutex> hold(state->lock);
+        unanswered = state->unanswered;
+    }
+    releaseShop();
+    EXPECT_EQ(app->GetNextModule(), &MakeGarden) << "the dragonfly leaves";
+    EXPECT_EQ(unanswered, 1) << "no transfer is started after the one that timed out\n" << log;
+    EXPECT_NE(log.find("Cannot download file : SH02_1_1111_B1_1_1.png\n"), std::string::npos) << log;
+
+    const std::vector<DolRefRecord> rows = DressRows();
+    const std::vector<DownloadRecord> downloads = DownloadRows();
+    EXPECT_NE(FindRow(rows, "SH01"), nullptr);
+    for (const char* ref : {"SH02", "SH03"}) {
+        EXPECT_EQ(FindRow(rows, ref), nullptr) << ref;
+        for (const std::string& name : DressNames(ref))
+            EXPECT_FALSE(HasPicture(name)) << name;
+        const DownloadRecord* d = FindDownload(downloads, std::string(ref) + "_preview.png");
+        ASSERT_NE(d, nullptr) << ref;
+        EXPECT_FALSE(d->Downloaded) << ref;
+        EXPECT_FALSE(d->Imported) << ref;
+    }
+    EXPECT_FALSE(StagedLeft());
+    EXPECT_TRUE(DressesFolderFiles().empty());
+
+    // The next visit, the shop answering again, brings the two dresses.
+    VisitAndDownloadAPage();
+    for (const char* ref : {"SH02", "SH03"}) {
+        EXPECT_NE(FindRow(DressRows(), ref), nullptr) << ref;
+        EXPECT_TRUE(FindDownload(DownloadRows(), std::string(ref) + "_preview.png")->Imported) << ref;
+    }
 }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -102,12 +103,12 @@ protected:
             });
         });
         s.Get("/trickle", [](const httplib::Request&, httplib::Response& response) {
-            // A picture of 100000 bytes at twenty bytes a second, the first at once: never a
-            // second without a byte, even on a loaded machine.
+            // A picture of 100000 bytes at twenty bytes a second, the PNG signature's first four
+            // at once: never a second without a byte, even on a loaded machine.
             response.set_content_provider(100000, "image/png", [](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset > 0)
+                if (offset >= 4)
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                const char byte = offset == 0 ? '\x89' : 'p';
+                const char byte = offset < 4 ? "\x89PNG"[offset] : 'p';
                 return sink.write(&byte, 1);
             });
         });
@@ -328,6 +329,37 @@ TEST_F(WebClientTest, ATransferThatTricklesEndsByItsDeadline)
     EXPECT_GE(took, std::chrono::milliseconds(1900));
     EXPECT_LT(took, std::chrono::milliseconds(3500));
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+// A transfer that its time-out ended says so, whether no answer came at all or the answer
+// stopped coming before its end; one that failed otherwise, or arrived, does not.
+TEST_F(WebClientTest, ATransferTellsWhetherItsTimeOutEndedIt)
+{
+    db.rows["FtpPath"] = "/";
+    CCmnInternet client(&db);
+    client.SetTimeoutForTest(1000);
+    EXPECT_FALSE(client.TimedOut()) << "before any transfer";
+    const std::string local = folder.Path() + "/p.png";
+    const struct {
+        const char* what;
+        std::function<bool()> transfer;
+        bool arrives, timedOut;
+    } cases[] = {
+        {"a server that sends nothing", [&] { return client.FetchPage(Url("/slow")); }, false, true},
+        {"a page that arrives", [&] { return client.FetchPage(Url("/shop/list.txt")); }, true, false},
+        {"a picture that trickles past its deadline", [&] { return client.DownloadFile("trickle", local); }, false, true},
+        {"a page that breaks off", [&] { return client.FetchPage(Url("/broken")); }, false, false},
+        {"a picture from a server that sends nothing", [&] { return client.DownloadFile("slow", local); }, false, true},
+        {"a picture that is not there", [&] { return client.DownloadFile("none.png", local); }, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.transfer(), c.arrives) << c.what;
+        EXPECT_EQ(client.TimedOut(), c.timedOut) << c.what;
+    }
+    db.rows["WebSite"] = "127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort());
+    CCmnInternet refused(&db);
+    EXPECT_FALSE(refused.TestConnection());
+    EXPECT_FALSE(refused.TimedOut()) << "a refused connection";
 }
 
 TEST_F(WebClientTest, AHiddenModuleFailsEveryCall)

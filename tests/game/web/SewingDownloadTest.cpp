@@ -63,8 +63,8 @@ TEST(SewingDownload, PagesGiveTheirRecords)
          4},
         {"names that are no file names drop their section",
          "[a]\nbody01=.\n[b]\nbody02=a\tb\n[c]\nthumbn=t\x7f.png\n[d]\nbody03=caf\xe9\n[e]\nbody04=" +
-             std::string(256, 'n') + "\n[f]\nbody05=" + std::string(255, 'n') + "\n",
-         {{"", "", "", "", "", "", std::string(255, 'n'), ""}},
+             std::string(256, 'n') + "\n[f]\nbody05=" + std::string(250, 'n') + "\n",
+         {{"", "", "", "", "", "", std::string(250, 'n'), ""}},
          5},
         {"plain names only: letters, digits, '_', '-' and one short extension",
          "[a]\nbody01=a.b.png\n[b]\nthumbn=.png\n[c]\npreviw=p.jpeg5\n[d]\nbody02=a%2f\n[e]\nbody03=a;b\n"
@@ -78,6 +78,43 @@ TEST(SewingDownload, PagesGiveTheirRecords)
         EXPECT_EQ(result.rejected, c.rejected) << c.what;
         EXPECT_FALSE(result.truncated) << c.what;
     }
+}
+
+// Every name made from a dress's values must fit in a file name of 255 bytes: a picture's file
+// is its body name, the view's digit and ".png" (on the server and in the dresses folder), the
+// thumbnail's its name without the extension and ".png", and a picture is staged under "~" and
+// its name. A dress with a longer one could never arrive: it is refused with the list.
+TEST(SewingDownload, ADressIsRefusedWhenANameMadeFromItDoesNotFitInAFileName)
+{
+    struct Case {
+        const char* what;
+        std::string line;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a body of 255: its pictures' files are 260", "body01=" + std::string(255, 'b'), false},
+        {"a body of 254: its pictures' files are 259", "body06=" + std::string(254, 'b'), false},
+        {"a body of 251: its pictures' files are 256", "body03=" + std::string(251, 'b'), false},
+        {"a body of 250: its pictures' files are 255", "body03=" + std::string(250, 'b'), true},
+        {"a thumbnail of 255 with its extension", "thumbn=" + std::string(251, 't') + ".png", true},
+        {"a thumbnail of 255 without an extension", "thumbn=" + std::string(255, 't'), true},
+        {"a preview of 255", "previw=" + std::string(251, 'p') + ".png", true},
+    };
+    for (const Case& c : cases) {
+        CSewingDownload::ParseResult result = CSewingDownload::ParsePage("[d]\n" + c.line + "\n");
+        EXPECT_EQ(result.records.size(), c.taken ? 1u : 0u) << c.what;
+        EXPECT_EQ(result.rejected, c.taken ? 0 : 1) << c.what;
+    }
+
+    // In one list, the dress that fits stays between the two that do not.
+    std::string page = "[a]\nbody01=" + std::string(255, 'a') + "\n[b]\nbody01=" + std::string(254, 'b') + "\n[c]\n";
+    for (int i = 1; i <= 6; ++i)
+        page += "body0" + std::to_string(i) + "=" + std::to_string(i) + std::string(249, 'c') + "\n";
+    page += "thumbn=" + std::string(251, 't') + ".png\n";
+    CSewingDownload::ParseResult result = CSewingDownload::ParsePage(page);
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.rejected, 2);
+    EXPECT_EQ(result.records[0]->Body6, "6" + std::string(249, 'c'));
 }
 
 TEST(SewingDownload, LongLinesAndManySections)
