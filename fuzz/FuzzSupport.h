@@ -1,12 +1,17 @@
-// Pieces the fuzz targets share: reading bytes as class data and back, and reading bytes as a
-// picture through one of the canvas readers.
+// Pieces the fuzz targets share: reading bytes as class data and back, reading bytes as an
+// element tree, and reading bytes as a picture through one of the canvas readers.
 #pragma once
 
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Graphics/Canvas/PexaCanvasConverter_test.h"
 #include "engine/Stream/PexaMemoryStream.h"
+#include "engine/World/PexaElement.h"
+#include "engine/World/PexaElementContainer.h"
+#include "engine/World/PexaElementViewport.h"
+#include "engine/World/PexaElementWorld.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,6 +46,91 @@ bool Read(T& object, const uint8_t* data, size_t size, IsEmpty isEmpty)
         return false;
     }
     return true;
+}
+
+// The elements the class registry has made since the last ReadTree began, in the order made.
+inline std::vector<const void*>& MadeElements()
+{
+    static std::vector<const void*> made;
+    return made;
+}
+
+// A creation function for the class registry that remembers what it makes; register the
+// element classes through it for ReadTree.
+template <PexaDBObject* (*Create)()>
+PexaDBObject* Remembered()
+{
+    PexaDBObject* object = Create();
+    MadeElements().push_back(object);
+    return object;
+}
+
+// Appends the elements under owner in depth-first order (the order a read makes them) and
+// traps on one that is not linked where it is listed: in owner's list, under parent (none
+// for a world's top-level elements), with its tree's world, and in a viewport only at the
+// top level of a world, as one of that world's viewports and in that viewport's list.
+inline void CollectLinked(const PexaElementContainer& owner, const PexaElement* parent, const PexaElementWorld* world,
+                          std::vector<const void*>& out)
+{
+    for (PexaElement* child : owner.GetChildren()) {
+        if (child->GetListOwner() != &owner || child->GetParent() != parent || child->GetWorld() != world)
+            __builtin_trap();
+        if (const PexaElementViewport* viewport = child->GetViewport()) {
+            const auto& listed = viewport->GetElements();
+            if (parent || !world || world->IndexOfViewport(viewport) < 0 ||
+                std::count(listed.begin(), listed.end(), child) != 1)
+                __builtin_trap();
+        }
+        out.push_back(child);
+        CollectLinked(*child, child, world, out);
+    }
+}
+
+enum class TreeRead { kWhole, kKeptBeforeUnknownClass, kFailed };
+
+// Reads the bytes as the class data of an element tree (an element, or a world with its
+// top-level elements), as constructed and with its element classes registered through
+// Remembered, and holds the read to what it keeps:
+// - a tree that reads holds every element the read made, each linked where it is listed;
+// - a child of a class the program does not know ends the read, and the tree keeps every
+//   element made before it (those whose read it cut short too), all linked, and nothing else
+//   of the data: the root's own fields, which come after its children, are a blank tree's;
+// - any other failure leaves the tree without children.
+template <class Tree>
+TreeRead ReadTree(Tree& tree, const uint8_t* data, size_t size)
+{
+    PexaMemoryStream in;
+    in.Write(data, int32_t(size));
+    in.Seek(0, kPexaSeekStart);
+    MadeElements().clear();
+    TreeRead result = TreeRead::kWhole;
+    try {
+        tree.ReadClassData(in);
+    } catch (const PexaError& error) {
+        if (error.code != kPexaErrUnregisteredChunkType) {
+            if (tree.CountChildren() != 0)
+                __builtin_trap();
+            return TreeRead::kFailed;
+        }
+        result = TreeRead::kKeptBeforeUnknownClass;
+    }
+    auto* element = dynamic_cast<PexaElement*>(static_cast<PexaElementContainer*>(&tree));
+    const PexaElementWorld* world = element ? element->GetWorld() : dynamic_cast<PexaElementWorld*>(&tree);
+    std::vector<const void*> linked;
+    CollectLinked(tree, element, world, linked);
+    if (linked != MadeElements())
+        __builtin_trap();
+    if (result == TreeRead::kKeptBeforeUnknownClass) {
+        // The written data is the container's reserved word and count, the children, then the
+        // root's own fields: those have to be a blank tree's.
+        Tree blank;
+        const std::vector<uint8_t> own = Written(blank);
+        const std::vector<uint8_t> kept = Written(tree);
+        if (own.size() < 8 || kept.size() < own.size() ||
+            !std::equal(own.begin() + 8, own.end(), kept.end() - long(own.size() - 8)))
+            __builtin_trap();
+    }
+    return result;
 }
 
 // Reads every pixel's bytes here and there, so a canvas left with too little memory shows.

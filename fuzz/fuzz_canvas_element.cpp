@@ -1,5 +1,6 @@
-// Reads arbitrary bytes as the class data of a canvas element ('Ecan'). An element that reads
-// must write back to bytes that read into the same element; one that fails keeps no children.
+// Reads arbitrary bytes as the class data of a canvas element ('Ecan'). An element that reads,
+// or that keeps the children read before one of an unknown class, must write back to bytes
+// that read into the same element; one that fails otherwise keeps no children.
 // Either way the element is given a small canvas, stepped, drawn in an ordinary and a pick
 // pass and hit-tested where the pointer was located.
 #include "engine/Graphics/Canvas/PexaCanvas.h"
@@ -53,17 +54,15 @@ public:
     std::vector<PexaPipelinePick> picks;
 };
 
+using FuzzSupport::ReadTree;
+using FuzzSupport::Remembered;
+using FuzzSupport::TreeRead;
 using FuzzSupport::Written;
-
-bool Read(PexaCanvasElement& e, const uint8_t* data, size_t size)
-{
-    return FuzzSupport::Read(e, data, size, [](PexaCanvasElement& x) { return x.CountChildren() == 0; });
-}
 
 int Setup()
 {
-    PexaDataBase::RegisterClass(kPexaElementClassID, PexaElement::Create, 0);
-    PexaDataBase::RegisterClass(kPexaCanvasElementClassID, PexaCanvasElement::Create, 0);
+    PexaDataBase::RegisterClass(kPexaElementClassID, Remembered<PexaElement::Create>, 0);
+    PexaDataBase::RegisterClass(kPexaCanvasElementClassID, Remembered<PexaCanvasElement::Create>, 0);
     PexaDataBase::RegisterClass(kPexaElementContainerClassID, PexaElementContainer::Create, 0);
     return 0;
 }
@@ -78,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     PexaCanvasElement element;
-    if (Read(element, data, size)) {
+    if (ReadTree(element, data, size) != TreeRead::kFailed) {
         const std::vector<uint8_t> first = Written(element);
         PexaCanvasElement again;
-        if (!Read(again, first.data(), first.size()))
+        if (ReadTree(again, first.data(), first.size()) != TreeRead::kWhole)
             __builtin_trap();  // what the engine writes it reads back
         if (Written(again) != first)
             __builtin_trap();

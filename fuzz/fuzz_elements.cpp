@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as the class data of an element tree: the first byte chooses the root
 // (an element, or a world with two viewports whose top-level elements join them), the rest is
-// the chunk. A tree that reads must write back to bytes that read into the same tree; a tree
-// that fails must be left without children. Either way the tree is rendered in both passes.
+// the chunk. A tree that reads, or that keeps the children read before one of an unknown
+// class, must write back to bytes that read into the same tree; a tree that fails otherwise
+// must be left without children. Either way the tree is rendered in both passes.
 #include "engine/Graphics/Pipeline/PexaRenderPipeline.h"
 #include "engine/Stream/Database/PexaDataBase.h"
 #include "engine/World/PexaElement.h"
@@ -39,24 +40,10 @@ public:
     PexaPickRecord* GetPickMode() override { return nullptr; }
 };
 
+using FuzzSupport::ReadTree;
+using FuzzSupport::Remembered;
+using FuzzSupport::TreeRead;
 using FuzzSupport::Written;
-
-// A damaged tree leaves no children behind; a child of a class the program does not know ends
-// the read and keeps the children read before it.
-bool Read(PexaElementContainer& tree, const uint8_t* data, size_t size)
-{
-    PexaMemoryStream in;
-    in.Write(data, int32_t(size));
-    in.Seek(0, kPexaSeekStart);
-    try {
-        tree.ReadClassData(in);
-    } catch (const PexaError& error) {
-        if (error.code != kPexaErrUnregisteredChunkType && tree.CountChildren() != 0)
-            __builtin_trap();
-        return false;
-    }
-    return true;
-}
 
 void RenderAll(PexaElementContainer& tree)
 {
@@ -75,9 +62,25 @@ void RenderAll(PexaElementContainer& tree)
     tree.FindElement(0x7FFFFFFF);
 }
 
+// Reads the tree; whatever it kept must store and read back whole into copy.
+template <class Tree>
+void ReadAndRender(Tree& tree, Tree& copy, const uint8_t* data, size_t size)
+{
+    if (ReadTree(tree, data, size) != TreeRead::kFailed) {
+        const std::vector<uint8_t> first = Written(tree);
+        if (ReadTree(copy, first.data(), first.size()) != TreeRead::kWhole)
+            __builtin_trap();  // what the engine writes it reads back
+        if (Written(copy) != first)
+            __builtin_trap();
+        if (copy.GetMemorySize() != tree.GetMemorySize())
+            __builtin_trap();
+    }
+    RenderAll(tree);
+}
+
 int Setup()
 {
-    PexaDataBase::RegisterClass(kPexaElementClassID, PexaElement::Create, 0);
+    PexaDataBase::RegisterClass(kPexaElementClassID, Remembered<PexaElement::Create>, 0);
     PexaDataBase::RegisterClass(kPexaElementContainerClassID, PexaElementContainer::Create, 0);
     return 0;
 }
@@ -95,22 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     --size;
 
     FuzzViewport v0, v1;
-    FuzzWorld world, again;
-    world.viewports[0] = again.viewports[0] = &v0;
-    world.viewports[1] = again.viewports[1] = &v1;
-    PexaElement element, elementAgain;
-    PexaElementContainer& tree = asWorld ? static_cast<PexaElementContainer&>(world) : element;
-    PexaElementContainer& copy = asWorld ? static_cast<PexaElementContainer&>(again) : elementAgain;
-
-    if (Read(tree, data, size)) {
-        const std::vector<uint8_t> first = Written(tree);
-        if (!Read(copy, first.data(), first.size()))
-            __builtin_trap();  // what the engine writes it reads back
-        if (Written(copy) != first)
-            __builtin_trap();
-        if (copy.GetMemorySize() != tree.GetMemorySize())
-            __builtin_trap();
+    if (asWorld) {
+        FuzzWorld world, again;
+        world.viewports[0] = again.viewports[0] = &v0;
+        world.viewports[1] = again.viewports[1] = &v1;
+        ReadAndRender(world, again, data, size);
+    } else {
+        PexaElement element, again;
+        ReadAndRender(element, again, data, size);
     }
-    RenderAll(tree);
     return 0;
 }
