@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -16,6 +17,10 @@ namespace {
 
 std::atomic<bool> gManual{false};
 std::atomic<bool> gAvailable{true};
+// What the audio thread does, for the test interface: how often it has called the mixer, and
+// whether it may call it now (the device is open and running).
+std::atomic<uint64_t> gCallbacks{0};
+std::atomic<bool> gRunning{false};
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit samples are read as native words");
 
@@ -283,8 +288,23 @@ void SoundGains(int32_t volume, int32_t pan, float* left, float* right)
 
 SoundMixer& SoundMixer::Instance()
 {
-    static SoundMixer mixer;
-    return mixer;
+    // Never destroyed (see the header): SDL's audio thread and the sound objects' own
+    // destructors may still use it while exit tears the program down.
+    static SoundMixer* const mixer = new SoundMixer;
+    return *mixer;
+}
+
+void SoundMixer::StopAtExit()
+{
+    SoundMixer& m = Instance();
+    // The control lock is held only around opening and closing the device, which never end
+    // the program; should exit come from inside one all the same, the device plays on to
+    // the end of the process, on a mixer that stays whole.
+    std::unique_lock<std::mutex> g(m.control_, std::try_to_lock);
+    if (!g.owns_lock())
+        return;
+    m.exiting_ = true;
+    m.CloseDevice();
 }
 
 bool SoundMixer::Open()
@@ -307,12 +327,17 @@ void SoundMixer::Close()
 
 bool SoundMixer::OpenDevice()
 {
-    if (!gAvailable.load())
+    if (!gAvailable.load() || exiting_)
         return false;
     if (!sdlAudio_) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         sdlAudio_ = true;
+    }
+    if (!stopsAtExit_) {
+        // However the program ends through exit(), the device stops (SDL's audio thread no
+        // longer calls the mixer) as exit begins, before the rest of the program is torn down.
+        stopsAtExit_ = std::atexit(&SoundMixer::StopAtExit) == 0;
     }
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
@@ -329,8 +354,10 @@ bool SoundMixer::OpenDevice()
         sdlAudio_ = false;
         return false;
     }
-    if (!gManual.load())
+    if (!gManual.load()) {
+        gRunning.store(true);
         SDL_PauseAudioDevice(device_, 0);
+    }
     return true;
 }
 
@@ -339,6 +366,7 @@ void SoundMixer::CloseDevice()
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);  // waits for the callback to return
         device_ = 0;
+        gRunning.store(false);
     }
     if (sdlAudio_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -357,6 +385,7 @@ bool SoundMixer::SetOutputFormat(uint32_t rate, uint16_t channels)
     if (open) {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
+        gRunning.store(false);
     }
     {
         std::lock_guard<std::mutex> m(mutex_);
@@ -432,6 +461,7 @@ void SoundMixer::Mix(int16_t* out, uint32_t frames)
 
 void SoundMixer::Callback(void* self, uint8_t* stream, int len)
 {
+    gCallbacks.fetch_add(1);
     auto* mixer = static_cast<SoundMixer*>(self);
     // The device's channel count is fixed while it is open; rate_ and channels_ change only
     // with the device closed.
@@ -462,6 +492,16 @@ std::vector<int16_t> Pull(uint32_t frames)
 bool IsOpen()
 {
     return SoundMixer::Instance().IsDeviceOpen();
+}
+
+uint64_t CallbackRuns()
+{
+    return gCallbacks.load();
+}
+
+bool AudioThreadMixes()
+{
+    return gRunning.load();
 }
 
 }  // namespace SoundMixerTest

@@ -4,6 +4,12 @@
 // into 16-bit samples on SDL's audio thread. A voice's fields are shared with that thread:
 // whoever changes them (always the main thread) holds the mixer's lock while doing so.
 // The sample bytes themselves are written only under the same lock.
+//
+// The mixer is never destroyed, and the voices it holds live as long as it holds them: the
+// program may end through exit() from anywhere (a library that loses its display does), and
+// no teardown may pull them from under the audio thread. When exit begins with the device
+// open, the device is closed first, so SDL's audio thread is gone before the rest of the
+// program is torn down.
 #pragma once
 
 #include <cstdint>
@@ -66,9 +72,11 @@ public:
 
 private:
     SoundMixer() = default;
+    ~SoundMixer() = delete;  // lives as long as the process
     bool OpenDevice();
     void CloseDevice();
     static void Callback(void* self, uint8_t* stream, int len);
+    static void StopAtExit();
 
     std::mutex mutex_;         // voices and their fields, output format as the mixer sees it
     std::mutex control_;       // clients and the device (main thread)
@@ -76,6 +84,8 @@ private:
     int clients_ = 0;
     uint32_t device_ = 0;
     bool sdlAudio_ = false;
+    bool stopsAtExit_ = false;  // StopAtExit is registered with atexit
+    bool exiting_ = false;      // exit has begun: the device stays closed
     uint32_t rate_ = 22050;
     uint16_t channels_ = 2;
 };
@@ -91,4 +101,10 @@ void SetDeviceAvailable(bool available);
 std::vector<int16_t> Pull(uint32_t frames);
 // True while the device is open.
 bool IsOpen();
+// How many times SDL's audio thread has called the mixer so far. Readable at any time, also
+// while the program ends.
+uint64_t CallbackRuns();
+// True while SDL's audio thread may call the mixer: the device is open and not in manual
+// mode. Readable at any time, also while the program ends.
+bool AudioThreadMixes();
 }  // namespace SoundMixerTest
