@@ -10,6 +10,7 @@
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Sound/PexaSound.h"
 #include "engine/Stream/Database/PexaDataBase.h"
+#include "engine/World/PexaCanvasElement.h"
 #include "game/database/CTrn2Database.h"
 #include "game/dress/CTrn2DolEngine.h"
 #include "game/hub/chooser/CChoosePrincess.h"
@@ -33,6 +34,7 @@
 #include "game/starstory/StarStoryTypes.h"
 #include "game/tower/CTowerCtrlSecretTower.h"
 #include "game/worlds/CWorlds.h"
+#include "game/worlds/CWorldsMainDlg.h"
 #include "installer/AssetListFile.h"
 #include "platform/win32/Kernel32_test.h"
 
@@ -40,6 +42,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -86,6 +89,7 @@ public:
     }
     bool HasPicture(const std::string& name) { return Has(kPexaCanvasClassID, name); }
     bool HasSound(const std::string& name) { return Has(kPexaSoundClassID, name); }
+    LxPXTDatabase& List() { return fList; }
     std::string Describe() const
     {
         std::string text;
@@ -342,6 +346,292 @@ TEST_F(SampleDataCoherence, EveryScreenElementNamesWhatItsModuleOpens)
         for (bool more = all.First(); more; more = all.Next())
             if (!built.count(Text(all, "ScreenName")))
                 faults.Add(file + ": the screen " + Text(all, "ScreenName") + " is built by no module");
+    }
+    EXPECT_TRUE(faults.None());
+}
+
+// A rectangle of a screen in the screens' coordinates: origin at the middle, y upwards, an
+// element's position its lower left corner.
+struct Box {
+    int32_t left = 0, bottom = 0, right = 0, top = 0;
+    Box Moved(int32_t dx, int32_t dy) const { return {left + dx, bottom + dy, right + dx, top + dy}; }
+    bool Meets(const Box& o) const { return left < o.right && o.left < right && bottom < o.top && o.bottom < top; }
+    std::string Describe() const
+    {
+        return "(" + std::to_string(left) + ", " + std::to_string(bottom) + ")-(" + std::to_string(right) + ", " +
+               std::to_string(top) + ")";
+    }
+};
+
+// The game's screen, on which every screen is laid out.
+constexpr Box kScreen{-320, -240, 320, 240};
+
+// One element of a screen as the screen builder places it, with what it shows: the box of
+// its picture (of all its frames for an animation, of its up picture for a button) and the
+// picture of an image. Movies, whose size is their file's, are left out.
+struct PlacedElement {
+    std::string name;
+    int32_t kind = 0;
+    Box box;
+};
+
+class ScreenLayout {
+public:
+    ScreenLayout(LxVDKDatabase& screens, ResourceList& resources, Faults& faults)
+        : fScreens(screens), fResources(resources), fFaults(faults)
+    {
+    }
+
+    std::vector<PlacedElement> Elements(const std::string& screen)
+    {
+        std::vector<PlacedElement> placed;
+        LxDBCursor s(&fScreens, "SELECT RecID FROM Screens WHERE ScreenName = ?", 1, {screen});
+        if (!s.First()) {
+            fFaults.Add(screen + ": no such screen");
+            return placed;
+        }
+        int64_t id = 0;
+        s.GetRecordId(&id, "RecID");
+        LxDBCursor sprites(&fScreens, "SELECT * FROM Sprites WHERE IDScreen = ? ORDER BY RecID", 1, {id});
+        for (bool more = sprites.First(); more; more = sprites.Next()) {
+            PlacedElement e;
+            e.name = Text(sprites, "ElementName");
+            e.kind = Long(sprites, "ElementType");
+            const int32_t x = Long(sprites, "PosX"), y = Long(sprites, "PosY");
+            bool sized = false;
+            auto take = [&](const std::string& picture, int32_t dx, int32_t dy) {
+                int32_t w = 0, h = 0;
+                if (!Size(picture, w, h))
+                    return;
+                const Box b{x + dx, y + dy, x + dx + w, y + dy + h};
+                e.box = sized ? Box{std::min(e.box.left, b.left), std::min(e.box.bottom, b.bottom),
+                                    std::max(e.box.right, b.right), std::max(e.box.top, b.top)}
+                              : b;
+                sized = true;
+            };
+            if (e.kind == 0) {
+                take(e.name, 0, 0);
+            } else if (e.kind == 1) {
+                LxDBCursor a(&fScreens, "SELECT RecID FROM Animations WHERE ElementName = ?", 1, {e.name});
+                int64_t anim = 0;
+                if (a.First()) {
+                    a.GetRecordId(&anim, "RecID");
+                    LxDBCursor f(&fScreens, "SELECT * FROM AnimDescriptions WHERE IDAnimation = ?", 1, {anim});
+                    for (bool frame = f.First(); frame; frame = f.Next())
+                        take(Text(f, "ImgRef"), Long(f, "OffSetX"), Long(f, "OffSetY"));
+                }
+            } else if (e.kind == 2) {
+                LxDBCursor b(&fScreens, "SELECT UpImage FROM Buttons WHERE ElementName = ?", 1, {e.name});
+                if (b.First())
+                    take(Text(b, "UpImage"), 0, 0);
+            }
+            if (sized)
+                placed.push_back(e);
+        }
+        return placed;
+    }
+
+    bool Size(const std::string& picture, int32_t& width, int32_t& height)
+    {
+        PexaCanvas* canvas = Canvas(picture);
+        if (!canvas)
+            return false;
+        width = canvas->GetWidth();
+        height = canvas->GetHeight();
+        canvas->PexaDBObject::Unlock();
+        return true;
+    }
+
+    // The picture from the first of the resource files that holds it, locked once more; none
+    // when none does.
+    PexaCanvas* Canvas(const std::string& picture)
+    {
+        for (size_t i = 0; i < fResources.List().GetCount(); ++i)
+            if (auto* c = static_cast<PexaCanvas*>(fResources.List().FindByName(kPexaCanvasClassID, picture, int16_t(i))))
+                return c;
+        return nullptr;
+    }
+
+private:
+    LxVDKDatabase& fScreens;
+    ResourceList& fResources;
+    Faults& fFaults;
+};
+
+// The box of the picture's pixels that anything is drawn on: those of a row that differ from
+// the first pixel of that row within the part looked at (the screen's box, clipped to the
+// picture placed at its lower left corner at, y upwards). Empty (left == right) when the part
+// is plain, one colour along each row.
+Box DrawnIn(PexaCanvas& canvas, int32_t atX, int32_t atY, const Box& part)
+{
+    const int32_t w = canvas.GetWidth(), h = canvas.GetHeight();
+    const int32_t x0 = std::max(0, part.left - atX), x1 = std::min(w, part.right - atX);
+    // Canvas rows run top to bottom.
+    const int32_t r0 = std::max(0, atY + h - part.top), r1 = std::min(h, atY + h - part.bottom);
+    Box drawn;
+    bool any = false;
+    canvas.Lock(kPexaLockRead);
+    const uint8_t* pixels = canvas.GetPixels();
+    for (int32_t r = r0; r < r1; ++r) {
+        const uint8_t* first = pixels + (size_t(r) * size_t(w) + size_t(x0)) * 4;
+        for (int32_t c = x0; c < x1; ++c) {
+            const uint8_t* p = pixels + (size_t(r) * size_t(w) + size_t(c)) * 4;
+            bool same = true;
+            for (int k = 0; k < 4; ++k)
+                same = same && std::abs(int(p[k]) - int(first[k])) <= 2;
+            if (same)
+                continue;
+            const Box pixel{atX + c, atY + h - r - 1, atX + c + 1, atY + h - r};
+            drawn = any ? Box{std::min(drawn.left, pixel.left), std::min(drawn.bottom, pixel.bottom),
+                              std::max(drawn.right, pixel.right), std::max(drawn.top, pixel.top)}
+                        : pixel;
+            any = true;
+        }
+    }
+    canvas.Unlock();
+    return drawn;
+}
+
+// Where a world's scene comes to rest on its own, the navigation panel in front of it covers
+// nothing of it: in the first view and at each end of its travel (the scene pushed by the
+// pointer as far as it goes to a side or a corner), no picture of the scene that shows on the
+// screen lies under the exit or the pouch, and what the scene's background has drawn on it
+// (the scene's name) lies neither under the panel nor under a picture of the scene.
+TEST_F(SampleDataCoherence, TheWorldsPanelCoversNothingOfTheSceneWhereTheSceneComesToRest)
+{
+    Faults faults;
+    ResourceList resources(CWorlds::kResourceFiles);
+    LxVDKDatabase screens(CWorlds::kScreenFile, kLxSearchPath);
+    ScreenLayout layout(screens, resources, faults);
+    const std::vector<PlacedElement> panel = layout.Elements("EW_NAVIG");
+    if (panel.empty())
+        faults.Add("EW_NAVIG: the panel shows nothing");
+    const int32_t sceneWidth = CWorldsMainDlg::kSceneWidth, sceneHeight = CWorldsMainDlg::kSceneHeight;
+    const int32_t limitX = sceneWidth / 2 - kScreen.right, limitY = sceneHeight / 2 - kScreen.top;
+    struct View {
+        int32_t x, y;
+        const char* name;
+    };
+    const View views[] = {
+        {0, 0, "the first view"},
+        {-limitX, 0, "scrolled to the right end"},
+        {limitX, 0, "scrolled to the left end"},
+        {0, limitY, "scrolled to the bottom"},
+        {0, -limitY, "scrolled to the top"},
+        {-limitX, limitY, "scrolled to the bottom right corner"},
+        {limitX, limitY, "scrolled to the bottom left corner"},
+        {-limitX, -limitY, "scrolled to the top right corner"},
+        {limitX, -limitY, "scrolled to the top left corner"},
+    };
+    CPrincessData data;
+    for (int16_t p = 0; p < CPrincessData::kCount; ++p) {
+        const std::string screen = "EW" + data.GetCode(p);
+        std::vector<PlacedElement> scene = layout.Elements(screen);
+        // The background: the image as large as the scene.
+        const auto back = std::find_if(scene.begin(), scene.end(), [&](const PlacedElement& e) {
+            return e.kind == 0 && e.box.right - e.box.left == sceneWidth && e.box.top - e.box.bottom == sceneHeight;
+        });
+        if (back == scene.end()) {
+            faults.Add(screen + ": no background as large as the scene");
+            continue;
+        }
+        const PlacedElement background = *back;
+        scene.erase(back);
+        PexaCanvas* backCanvas = layout.Canvas(background.name);
+        ASSERT_NE(backCanvas, nullptr);
+        auto drawnUnder = [&](const Box& part) {
+            return DrawnIn(*backCanvas, background.box.left, background.box.bottom, part);
+        };
+        for (const PlacedElement& e : scene) {
+            const Box drawn = drawnUnder(e.box);
+            if (drawn.left != drawn.right)
+                faults.Add(screen + ": " + e.name + " " + e.box.Describe() + " lies on what the background " +
+                           background.name + " has drawn at " + drawn.Describe());
+        }
+        for (const View& v : views) {
+            const std::string where = screen + " " + v.name + " (the scene at " + std::to_string(v.x) + ", " +
+                                      std::to_string(v.y) + "): ";
+            for (const PlacedElement& under : panel) {
+                // The panel's element, in the scene's coordinates.
+                const Box cover = under.box.Moved(-v.x, -v.y);
+                for (const PlacedElement& e : scene)
+                    if (e.box.Moved(v.x, v.y).Meets(kScreen) && e.box.Meets(cover))
+                        faults.Add(where + e.name + " " + e.box.Describe() + " lies under " + under.name);
+                const Box drawn = drawnUnder(cover);
+                if (drawn.left != drawn.right)
+                    faults.Add(where + "what the background " + background.name + " has drawn at " + drawn.Describe() +
+                               " lies under " + under.name);
+            }
+        }
+        backCanvas->PexaDBObject::Unlock();
+    }
+    EXPECT_TRUE(faults.None());
+}
+
+// The sticker book's drawer shows its pictures in its three slots, 2 pixels in from a slot's
+// lower left corner and a portrait 18 further across: a portrait's thumbnail, as the game
+// stores it when the tower takes a portrait, stands in the middle of every slot, and every
+// other drawer picture (background, character, sticker) fills its slot as far from the right
+// and top edges as from the left and bottom ones.
+TEST_F(SampleDataCoherence, EveryDrawerPictureStandsInTheMiddleOfItsSlot)
+{
+    constexpr int32_t kInset = 2, kPortraitShift = 18;
+    Faults faults;
+    // A portrait taken as the tower takes one, of a model of the dressed model's size.
+    std::string thumbnail;
+    {
+        LxPXTDatabase store;  // opened for writing, as the tower opens it
+        ASSERT_GE(store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, kLxPXTBudget), 0);
+        CTrn2Database db("Data\\General\\LxData.vdb", kLxSearchPath);
+        PexaCanvas model;
+        model.SetSize(CTrn2DolEngine::kModelWidth, CTrn2DolEngine::kModelHeight, nullptr);
+        PexaCanvasElement element;
+        element.SetCanvas(&model);
+        PortraitRecord portrait;
+        db.SavePortrait(portrait, store.GetDatabase(0), &element);
+        thumbnail = portrait.RefThumb;
+    }
+    ResourceList resources(CTrn2StarStory::kResourceFiles);
+    LxVDKDatabase screens(CTrn2StarStory::kScreenFile, kLxSearchPath);
+    ScreenLayout layout(screens, resources, faults);
+    struct Shown {
+        std::string picture;
+        int32_t shift;
+    };
+    std::vector<Shown> shown = {{thumbnail, kPortraitShift}};
+    {
+        CTrn2Database db("Data\\General\\LxData.vdb", kLxSearchPath);
+        LxDBCursor stickers(&db, "SELECT szStickerName FROM T_StarSticker", 1);
+        for (bool more = stickers.First(); more; more = stickers.Next())
+            shown.push_back({Text(stickers, "szStickerName") + "T_IMG", 0});
+    }
+    CPrincessData data;
+    for (int16_t p = 0; p < CPrincessData::kCount; ++p) {
+        const std::string screen = "DRAWER_" + data.GetCode(p);
+        std::set<std::pair<int32_t, int32_t>> slots;  // their sizes
+        int32_t count = 0;
+        for (const PlacedElement& e : layout.Elements(screen))
+            if (e.name.rfind("STAR_THUMBNAIL", 0) == 0) {
+                slots.insert({e.box.right - e.box.left, e.box.top - e.box.bottom});
+                ++count;
+            }
+        if (count != 3)
+            faults.Add(screen + ": " + std::to_string(count) + " thumbnail slots, the drawer shows three");
+        for (const auto& [slotWidth, slotHeight] : slots)
+            for (const Shown& s : shown) {
+                int32_t w = 0, h = 0;
+                if (!layout.Size(s.picture, w, h)) {
+                    faults.Add(s.picture + ": no such picture");
+                    continue;
+                }
+                const int32_t left = kInset + s.shift, bottom = kInset;
+                const int32_t right = slotWidth - left - w, top = slotHeight - bottom - h;
+                if (std::abs(right - left) > 1 || std::abs(top - bottom) > 1)
+                    faults.Add(screen + ", a slot of " + std::to_string(slotWidth) + " x " + std::to_string(slotHeight) +
+                               ": " + s.picture + " (" + std::to_string(w) + " x " + std::to_string(h) + ") stands " +
+                               std::to_string(left) + " from the left, " + std::to_string(right) + " from the right, " +
+                               std::to_string(bottom) + " from the bottom and " + std::to_string(top) + " from the top");
+            }
     }
     EXPECT_TRUE(faults.None());
 }

@@ -119,24 +119,29 @@ TEST_F(WorldScene, TheSceneScrollsWhileTheIntroductionHoldsThePointer)
 
 // The princess answers a find in her movie element wherever the scene has been scrolled to:
 // all of the movie shows on the 640 x 480 screen, and where the scene leaves it on the screen
-// it stays at its own place beside her. The sample scenes keep the movie low on the left, so
-// the cases that would take it off the right and the top move its element up and right in
-// the screen database first.
+// it stays at its own place beside her. The sample scenes keep the movie on the left, above
+// where the exit reaches, so the cases that would take it off the right and the top move its
+// element up and right in the screen database first, and the one that would take it off the
+// bottom moves it down.
 TEST_F(WorldScene, ThePrincessAnswersAFindWhereTheChildCanSeeHerWhereverTheSceneIsScrolled)
 {
     struct Case {
         float sceneX, sceneY;
         bool movedUpRight = false;  // the movie element at (100, 60) in the scene
         const char* heldAt = "";    // the screen edges the movie is held at: l, r, b, t
+        bool movedDown = false;     // the movie element at (-200, -120) in the scene
     };
-    const Case cases[] = {{0, 0},          {-240, 0, false, "l"}, {240, 0},       {-240, -135, false, "lb"},
+    const Case cases[] = {{0, 0},          {-240, 0, false, "l"}, {240, 0},       {-240, -135, false, "l"},
                           {240, 135},      {-100, 60},            {0, 0, true},   {240, 0, true, "r"},
-                          {0, 135, true, "t"}, {240, 135, true, "rt"}, {-240, -135, true}};
+                          {0, 135, true, "t"}, {240, 135, true, "rt"}, {-240, -135, true},
+                          {-240, -135, false, "lb", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.sceneX)) + "," + std::to_string(int(c.sceneY)) +
-                     (c.movedUpRight ? " moved" : ""));
+                     (c.movedUpRight ? " moved" : c.movedDown ? " moved down" : ""));
         if (c.movedUpRight)
             Execute(kScreens, "UPDATE Sprites SET PosX = 100, PosY = 60 WHERE ElementName = ?", {"EWNY_NYEXPLORE_AQT"});
+        if (c.movedDown)
+            Execute(kScreens, "UPDATE Sprites SET PosX = -200, PosY = -120 WHERE ElementName = ?", {"EWNY_NYEXPLORE_AQT"});
         Enter(0, "Pouch");
         LxMovie* movie = Scene()->Guide().GetMovie();
         ASSERT_NE(movie, nullptr);
@@ -173,8 +178,8 @@ TEST_F(WorldScene, ThePrincessAnswersAFindWhereTheChildCanSeeHerWhereverTheScene
             EXPECT_EQ(at.y, home.y);
         }
         Leave();
-        if (c.movedUpRight)
-            Execute(kScreens, "UPDATE Sprites SET PosX = -200, PosY = -120 WHERE ElementName = ?", {"EWNY_NYEXPLORE_AQT"});
+        if (c.movedUpRight || c.movedDown)
+            Execute(kScreens, "UPDATE Sprites SET PosX = -200, PosY = -38 WHERE ElementName = ?", {"EWNY_NYEXPLORE_AQT"});
     }
 }
 
