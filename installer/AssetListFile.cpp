@@ -6,10 +6,15 @@
 #include "platform/win32/Kernel32Paths.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -48,6 +53,19 @@ PexaWinFilePath ListPath(const std::string& dressesFolder)
     return PexaWinFilePath(dressesFolder + CAssetListFile::kFileName, 0, 0);
 }
 
+// A write in the dresses folder that failed, in a parent's words; `file` names what was written.
+[[noreturn]] void ThrowWriteProblem(int error, const std::string& file, const char* verb = "written")
+{
+    std::string what;
+    if (error == ENOSPC || error == EDQUOT)
+        what = "the disk is full";
+    else if (error == EACCES || error == EPERM || error == EROFS)
+        what = "the dresses folder cannot be written";
+    else
+        what = "the file " + file + " cannot be " + verb;
+    throw PexaError(kPexaErrCantOpen, error, __FILE__, __LINE__, what);
+}
+
 } // namespace
 
 bool CAssetListFile::ReadAssetList()
@@ -82,7 +100,8 @@ bool CAssetListFile::ReadAssetList()
     if (tooLong) {
         text.clear();
         throw PexaError(kPexaErrOutOfRange, 0, __FILE__, __LINE__,
-                        fDressesFolder + kFileName + " is longer than " + std::to_string(kMaxListBytes) + " bytes");
+                        "the list " + std::string(kFileName) + " is longer than " + std::to_string(kMaxListBytes) +
+                            " bytes");
     }
     fText = std::move(text);
     fUnreadable = false;
@@ -111,7 +130,9 @@ void CAssetListFile::ParseAssetRecords()
     std::string_view line = next(lineBegin);
     std::string unread;
     std::vector<std::unique_ptr<DownloadRecord>> records;
-    std::vector<std::string> sectionText, rejectedText;
+    std::vector<std::string> sectionText, rejectedText, rejectedTitles;
+    std::vector<size_t> sectionPlace;
+    size_t place = 0;
     int32_t rejected = 0;
     if (at >= text.size()) {
         unread = text;  // one line is no list
@@ -125,8 +146,8 @@ void CAssetListFile::ParseAssetRecords()
             }
             if (sectionText.size() + rejectedText.size() >= size_t(kMaxRecords))
                 throw PexaError(kPexaErrOutOfRange, 0, __FILE__, __LINE__,
-                                fDressesFolder + kFileName + " lists more than " + std::to_string(kMaxRecords) +
-                                    " dresses");
+                                "the list " + std::string(kFileName) + " names more than " +
+                                    std::to_string(kMaxRecords) + " dresses");
             const size_t sectionBegin = lineBegin;
             do
                 line = next(lineBegin);
@@ -135,13 +156,16 @@ void CAssetListFile::ParseAssetRecords()
             if (section.empty() || section.back() != '\n')
                 section += '\n';
             CSewingDownload::ParseResult one = CSewingDownload::ParseRecords(section, kListKeys);
+            ++place;
             if (one.rejected > 0) {
                 rejected += one.rejected;
                 rejectedText.push_back(section);
+                rejectedTitles.push_back(TitleOf(section, place));
             }
             for (auto& record : one.records) {
                 records.push_back(std::move(record));
                 sectionText.push_back(section);
+                sectionPlace.push_back(place);
             }
             // A section line that is the last line opens no record.
             if (at >= text.size())
@@ -152,16 +176,23 @@ void CAssetListFile::ParseAssetRecords()
     for (size_t i = 0; i < records.size(); ++i) {
         fRecords.push_back(std::move(records[i]));
         fSectionText.push_back(std::move(sectionText[i]));
+        fSectionPlace.push_back(sectionPlace[i]);
     }
     for (std::string& section : rejectedText)
         fRejectedText.push_back(std::move(section));
+    for (std::string& title : rejectedTitles)
+        fRejectedTitles.push_back(std::move(title));
     // Blank lines alone are nothing left unread.
     fUnread = unread.find_first_not_of(" \t\n") == std::string::npos ? std::string() : unread;
 }
 
 std::string CAssetListFile::DressTitle(size_t record) const
 {
-    const std::string& section = fSectionText[record];
+    return TitleOf(fSectionText[record], record < fSectionPlace.size() ? fSectionPlace[record] : record + 1);
+}
+
+std::string CAssetListFile::TitleOf(const std::string& section, size_t place)
+{
     const std::string line = section.substr(0, section.find('\n'));
     const size_t open = line.find('['), close = line.find(']');
     std::string title;
@@ -177,7 +208,7 @@ std::string CAssetListFile::DressTitle(size_t record) const
             --cut;  // not inside a character
         title = title.substr(0, cut) + "...";
     }
-    return title.empty() ? "dress " + std::to_string(record + 1) + " of the list" : title;
+    return title.empty() ? "dress " + std::to_string(place) + " of the list" : title;
 }
 
 void CAssetListFile::ParseKeyValueLine(DownloadRecord& record, const std::string& line)
@@ -205,7 +236,46 @@ void CAssetListFile::DeleteAssetList()
 {
     PexaWinFileStream file;
     file.SetPath(ListPath(fDressesFolder));
-    file.Delete();
+    try {
+        file.Delete();
+    } catch (const PexaError& e) {
+        ThrowWriteProblem(e.osError, kFileName, "deleted");
+    }
+}
+
+void CAssetListFile::DropLeftoverRewrite()
+{
+    std::string list;
+    if (!Kernel32MapPath((fDressesFolder + kFileName).c_str(), list))
+        return;
+    const std::string fresh = list + ".new";
+    struct stat st {};
+    // Only a file: anything else of that name is not ours.
+    if (::lstat(fresh.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        return;
+    if (::unlink(fresh.c_str()) != 0)
+        std::fprintf(stderr, "installer: %s could not be removed\n", kRewriteName);
+}
+
+bool CAssetListFile::NamesNothing() const
+{
+    return fRecords.empty() && fRejected == 0 && fUnread.empty();
+}
+
+int32_t CAssetListFile::PicturesInFolder(const std::string& except) const
+{
+    std::string folder;
+    if (!Kernel32MapPath(fDressesFolder.c_str(), folder))
+        return 0;
+    int32_t count = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (ext == ".png" && it->path().filename() != except && it->is_regular_file(ec))
+            ++count;
+    }
+    return count;
 }
 
 void CAssetListFile::KeepUndone(const std::vector<bool>& done)
@@ -223,29 +293,39 @@ void CAssetListFile::KeepUndone(const std::vector<bool>& done)
     }
     std::string list;
     if (!Kernel32MapPath((fDressesFolder + kFileName).c_str(), list))
-        throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, fDressesFolder + kFileName + " cannot be reached");
+        throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, "the dresses folder cannot be reached");
     const std::string fresh = list + ".new";
     const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     bool written = fd >= 0;
+    int error = written ? 0 : errno;
     for (size_t off = 0; written && off < kept.size();) {
         const ssize_t n = ::write(fd, kept.data() + off, kept.size() - off);
         written = n > 0;
+        error = written ? 0 : (n < 0 ? errno : ENOSPC);
         off += written ? size_t(n) : 0;
     }
-    written = written && ::fsync(fd) == 0;
+    if (written && ::fsync(fd) != 0) {
+        written = false;
+        error = errno;
+    }
     if (fd >= 0)
         ::close(fd);
-    if (!written || ::rename(fresh.c_str(), list.c_str()) != 0) {
+    if (written && ::rename(fresh.c_str(), list.c_str()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
         ::unlink(fresh.c_str());
-        throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, fDressesFolder + kFileName + " cannot be written");
+        ThrowWriteProblem(error, kFileName);
     }
     // The rename reaches the disk with its folder: until then a power cut may bring back the
     // list that names the dresses just installed.
     const std::string folder = list.substr(0, list.find_last_of('/') + 1);
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = dir >= 0 && ::fsync(dir) == 0;
+    error = synced ? 0 : errno;
     if (dir >= 0)
         ::close(dir);
     if (!synced)
-        throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, fDressesFolder + " cannot be written to the disk");
+        ThrowWriteProblem(error, kFileName);
 }

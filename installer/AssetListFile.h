@@ -16,6 +16,8 @@
 class CAssetListFile {
 public:
     static constexpr const char* kFileName = "assets.txt";
+    // The new list while it is written, until it replaces the old one.
+    static constexpr const char* kRewriteName = "assets.txt.new";
     // The longest list read; a longer one is refused.
     static constexpr int32_t kMaxListBytes = 4 * 1024 * 1024;
     // The most dresses one list may bring; a list with more is refused.
@@ -55,10 +57,19 @@ public:
     // was not read. Deletes the list when nothing is left. The new list replaces the old one
     // whole (written beside it, then renamed); PexaError when it cannot.
     void KeepUndone(const std::vector<bool>& done);
+    // Removes a new list that a stopped rewrite left (it is never read: the list is the old one).
+    void DropLeftoverRewrite();
+    // The list was read and holds nothing: no dress, nothing refused, nothing left unread.
+    bool NamesNothing() const;
+    // The PNG pictures in the dresses folder (what a list would name), but for the one called
+    // `except`.
+    int32_t PicturesInFolder(const std::string& except) const;
 
     // The name a parent reads for record i: its section's title (the text between "[" and
     // "]"), or, for a section without one, its place in the list ("dress 2 of the list").
     std::string DressTitle(size_t record) const;
+    // The titles of the sections refused for their names, in list order, named as DressTitle does.
+    const std::vector<std::string>& RejectedTitles() const { return fRejectedTitles; }
     // The text of record i's section, as it stood in the list (carriage returns removed).
     const std::string& SectionText(size_t record) const { return fSectionText[record]; }
     // What the reading did not reach; empty when it read the whole list.
@@ -72,6 +83,9 @@ public:
     int32_t RejectedRecords() const { return fRejected; }
 
 private:
+    // The title of a section (its text), or its place in the list when it has none.
+    static std::string TitleOf(const std::string& section, size_t place);
+
     std::string fDressesFolder;
     std::string fText;
     std::vector<std::unique_ptr<DownloadRecord>> fRecords;
@@ -79,6 +93,8 @@ private:
     int32_t fRejected = 0;
     bool fUnreadable = false;
     std::vector<std::string> fSectionText;      // one a record
+    std::vector<size_t> fSectionPlace;          // one a record: its section's place in the list, from 1
+    std::vector<std::string> fRejectedTitles;   // one a refused section
     std::vector<std::string> fRejectedText;     // the sections refused for their names
     std::string fUnread;
 };

@@ -1,6 +1,7 @@
 #include "installer/CBundlewright.h"
 
 #include "LxToolsII/Sources/LxDBCursor.h"
+#include "LxToolsII/Sources/LxFileTypePng.h"
 #include "LxToolsII/Sources/LxLocations.h"
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "LxToolsII/Sources/LxSysAlert.h"
@@ -15,6 +16,7 @@
 #include "game/sewing/CStagedPictures.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -37,6 +39,74 @@ std::string Fill(const std::string& format, const std::string& value)
             return format.substr(0, at) + value + format.substr(at + 2);
     }
     return format.empty() ? value : format + " " + value;
+}
+
+// What stopped the run, in a parent's words: the disk is full, or which of the game's files
+// could not be used and why. The installer's own errors already say it so.
+std::string PlainReason(const PexaError& e)
+{
+    const std::string pictures = "the game's picture file LxData.pxt";
+    const std::string database = "the game's database LxData.vdb";
+    const std::string& message = e.message;
+    if (message.starts_with("VDK Database error") || message.starts_with("Enable to open VDK Database")) {
+        // The kit's own numbers: busy 5, locked 6, read-only 8, damaged 11 and 26, full 13, a
+        // change the database refuses 19.
+        const int32_t kit = e.osError & 0xff;
+        if (kit == 13 || message.find("disk is full") != std::string::npos)
+            return "the disk is full";
+        if (message.starts_with("Enable to open"))
+            return database + " cannot be opened";
+        switch (kit) {
+        case 5:
+        case 6:
+            return database + " is in use";
+        case 8:
+        case 19:
+            return database + " cannot be written";
+        case 11:
+        case 26:
+            return database + " is damaged";
+        default:
+            return database + " cannot be read or written";
+        }
+    }
+    if (e.osError == ENOSPC || e.osError == EDQUOT)
+        return "the disk is full";
+    if (!message.empty() && !message.starts_with("Enable to open PXT Database"))
+        return message;
+    // Every other error is the picture file's.
+    switch (e.osError) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return pictures + " cannot be written";
+    case ENOENT:
+        return pictures + " is missing";
+    default:
+        break;
+    }
+    switch (e.code) {
+    case kPexaErrOutOfMemory:
+        return "the computer has not enough memory free";
+    case kPexaErrBadFormat:
+    case kPexaErrBadFormattedStream:
+    case kPexaErrCantFindFormattedStreamHeader:
+    case kPexaErrFormattedStreamAccessFault:
+        return pictures + " is damaged";
+    case kPexaErrCantOpen:
+        return pictures + " cannot be opened";
+    default:
+        return pictures + " cannot be read or written";
+    }
+}
+
+// The error as the engine gives it, for the log.
+std::string TechnicalText(const PexaError& e)
+{
+    std::string text = e.message.empty() ? std::string(e.Text()) : e.message;
+    if (e.osError != 0 && e.message.empty())
+        text += " (" + std::to_string(e.osError) + ")";
+    return text;
 }
 
 }  // namespace
@@ -79,22 +149,17 @@ CBundlewright::CBundlewright()
     } catch (const PexaError& e) {
         // A picture file, game database or list that cannot be opened or written: the dress
         // being installed is not registered, and it, the list and the pictures not yet added
-        // stay for another run. What was added before the error is in the game, and said so.
+        // stay for another run. What was added before the error is in the game, and said so,
+        // and so is every dress the stop left out.
         fStatus = kNotAllInstalled;
-        std::string reason = e.message.empty() ? std::string(e.Text()) : e.message;
-        std::fprintf(stderr, "installer: %s\n", reason.c_str());
+        const std::string reason = PlainReason(e);
+        std::fprintf(stderr, "installer: %s\n", TechnicalText(e).c_str());
         if (e.osError == kSharingViolation && fAdded.empty() && fUpdated.empty()) {
             // The game has its pictures open: nothing was touched, the package waits.
             fStatus = kRefused;
             Say(SafeTextOr(game.get(), "UpdateGameOpen", kGameOpenText));
-        } else if (fAdded.empty() && fUpdated.empty()) {
-            Say(Fill(SafeTextOr(game.get(), "UpdateError", "The dresses could not be added: %s"), reason));
         } else {
-            std::string text = Report(game.get());
-            text += "\n" + Fill(SafeTextOr(game.get(), "UpdateStopped", "Then the installer had to stop: %s"), reason);
-            if (fSkipped.empty())  // else the report says it already
-                text += "\n" + SafeTextOr(game.get(), "UpdateKept", "What was not added stays in the dresses folder for the next run.");
-            Say(text);
+            Say(Report(game.get(), &reason));
         }
     }
     // Every file is let go of before the message waits for its answer: the game may start
@@ -154,6 +219,8 @@ std::string JoinNames(const std::vector<std::string>& names)
 
 void CBundlewright::Install(CTrn2Database& game)
 {
+    // A new list that a stopped rewrite left is never read: the list is the one beside it.
+    fList->DropLeftoverRewrite();
     if (!fList->ReadAssetList()) {
         if (fList->Unreadable()) {
             fStatus = kNotAllInstalled;
@@ -167,6 +234,16 @@ void CBundlewright::Install(CTrn2Database& game)
     fList->StripCarriageReturns();
     fList->ParseAssetRecords();
     fList->BuildImageList();
+    if (fList->NamesNothing() && fList->PicturesInFolder(CSewingAssetDownloader::kLandingName) > 0) {
+        // Pictures that no list names: nothing is added, and the list and the pictures stay as
+        // they are for the parent to see.
+        fStatus = kNotAllInstalled;
+        Say(Fill(TextOr(game, "UpdateListEmpty",
+                        "The list of new dresses (%s) names no dress, so no list names the pictures in the dresses "
+                        "folder and none of them was added. They stay there, and so does the list."),
+                 CAssetListFile::kFileName));
+        return;
+    }
 
     PexaDataBase* pictures = fResources->GetDatabase(0);
     if (!pictures)
@@ -176,47 +253,71 @@ void CBundlewright::Install(CTrn2Database& game)
     const std::vector<std::string>& names = fList->ImageNames();
     const auto& records = fList->Records();
     DressClaims claims;
-    std::vector<bool> done(records.size(), false);
+    fStates.assign(records.size(), DressState::kWaiting);
     for (size_t i = 0; i < records.size(); ++i) {
         DownloadRecord& record = *records[i];
         const std::vector<std::string> own(names.begin() + long(i * CAssetListFile::kNamesPerRecord),
                                            names.begin() + long((i + 1) * CAssetListFile::kNamesPerRecord));
         const std::string dress = fList->DressTitle(i);
         std::string why;
-        switch (Trn2InstallDress(fDressesFolder, record, own, game, pictures, claims, why)) {
+        bool filesLeft = false;
+        switch (Trn2InstallDress(fDressesFolder, record, own, game, pictures, claims, why, &filesLeft)) {
         case Trn2InstallOutcome::kAdded:
             fAdded.push_back(dress);
-            done[i] = true;
+            fStates[i] = DressState::kIn;
             break;
         case Trn2InstallOutcome::kUpdated:
             fUpdated.push_back(dress);
-            done[i] = true;
+            fStates[i] = DressState::kIn;
             break;
         case Trn2InstallOutcome::kAlreadyThere:
             fAlready.push_back(dress);
-            done[i] = true;
+            fStates[i] = DressState::kIn;
             break;
         case Trn2InstallOutcome::kSkipped:
             std::fprintf(stderr, "installer: %s skipped: %s\n", dress.c_str(), why.c_str());
             fSkipped.push_back(dress + " (" + why + ")");
+            fStates[i] = DressState::kSkipped;
             break;
         }
+        if (fStates[i] == DressState::kIn && filesLeft) {
+            // In the game, but some of its files are still in the dresses folder: its section
+            // stays, and the next run finds it in the game and removes them.
+            fStates[i] = DressState::kInFilesLeft;
+            fFilesLeft.push_back(dress);
+        }
     }
-    for (int32_t i = 0; i < fList->RejectedRecords(); ++i) {
-        std::fprintf(stderr, "installer: a dress whose picture names are not plain file names was skipped\n");
-        fSkipped.push_back("a dress with names that are not plain file names");
+    for (const std::string& title : fList->RejectedTitles()) {
+        std::fprintf(stderr, "installer: %s skipped: its picture names are not plain file names\n", title.c_str());
+        fSkipped.push_back(title + " (its picture names are not plain file names)");
     }
-    if (!fSkipped.empty() || !fList->Unread().empty())
+    if (!fSkipped.empty() || !fList->Unread().empty() || !fFilesLeft.empty())
         fStatus = kNotAllInstalled;
     // What was installed leaves the list; what was not, and what was not read, stays for the
     // next run.
+    std::vector<bool> done(records.size(), false);
+    for (size_t i = 0; i < records.size(); ++i)
+        done[i] = fStates[i] == DressState::kIn;
     fList->KeepUndone(done);
     Say(Report(&game));
 }
 
-std::string CBundlewright::Report(CTrn2Database* game)
+std::string CBundlewright::Report(CTrn2Database* game, const std::string* stopped)
 {
+    // The dresses a stop left out: neither in the game nor skipped for a reason of their own.
+    std::vector<std::string> leftOut;
+    if (stopped)
+        for (size_t i = 0; i < fList->Records().size(); ++i)
+            if (i >= fStates.size() || fStates[i] == DressState::kWaiting)
+                leftOut.push_back(fList->DressTitle(i));
     const bool in = !fAdded.empty() || !fUpdated.empty();
+    if (stopped && !in && fAlready.empty() && fSkipped.empty()) {
+        // Nothing went in before the error.
+        std::string text = Fill(SafeTextOr(game, "UpdateError", "The dresses could not be added: %s"), *stopped);
+        if (!leftOut.empty())
+            text += "\n" + Fill(SafeTextOr(game, "UpdateLeftOut", "These dresses were not added: %s"), JoinNames(leftOut));
+        return text;
+    }
     std::string text = in ? SafeTextOr(game, "UpdateOK", "") : SafeTextOr(game, "UpdateNoneAdded", "No new dresses were added.");
     // Appended piece by piece: a separator joined to a temporary first makes a copy the
     // optimiser cannot bound.
@@ -245,14 +346,64 @@ std::string CBundlewright::Report(CTrn2Database* game)
                                                          "at an empty line. The rest is kept for the next run."),
                       CAssetListFile::kFileName));
     }
-    if (!fSkipped.empty())
+    if (stopped)
+        line(Fill(SafeTextOr(game, "UpdateStopped", "Then the installer had to stop: %s"), *stopped));
+    if (!leftOut.empty())
+        line(Fill(SafeTextOr(game, "UpdateLeftOut", "These dresses were not added: %s"), JoinNames(leftOut)));
+    // Said once, whether a dress was skipped, left out by the stop, or both.
+    if (!fSkipped.empty() || !leftOut.empty())
         line(SafeTextOr(game, "UpdateKept", "What was not installed stays in the dresses folder for the next run."));
+    if (!fFilesLeft.empty())
+        line(Fill(SafeTextOr(game, "UpdateFilesLeft", "These dresses are in the game, but some of their files could not "
+                                                      "be removed from the dresses folder: %s. They are still there and "
+                                                      "go on the next run."),
+                  JoinNames(fFilesLeft)));
+    else if (stopped && fSkipped.empty() && leftOut.empty())
+        line(SafeTextOr(game, "UpdateAllIn", "Every dress of the list is in the game. The files still in the dresses "
+                                             "folder go on the next run."));
     return text;
 }
 
+namespace {
+
+// Whether a picture file holds the picture the game has under that name: the same size (read
+// from its header first) and the same pixels.
+bool FileIsStored(const std::string& path, const std::string& name, PexaDataBase* pictures)
+{
+    uint32_t width = 0, height = 0;
+    if (!CStagedPictures::PngSize(path, width, height) || !pictures->ChunkExistsByName(kPexaCanvasClassID, name))
+        return false;
+    PexaDBObject* object = pictures->GetOrCreateByName(kPexaCanvasClassID, name);
+    if (!object)
+        return false;
+    auto* stored = static_cast<PexaCanvas*>(object);
+    bool same = uint32_t(stored->GetWidth()) == width && uint32_t(stored->GetHeight()) == height;
+    if (same) {
+        PexaCanvas file;
+        PexaCanvas* target = &file;
+        LxFileTypePng png;
+        same = png.Read(path, &target) == kLxPngOK && file.GetWidth() == stored->GetWidth() &&
+               file.GetHeight() == stored->GetHeight();
+        if (same) {
+            stored->Lock(1);
+            file.Lock(1);
+            const size_t bytes = size_t(file.GetWidth()) * size_t(file.GetHeight()) * 4;
+            same = stored->GetPixels() && file.GetPixels() &&
+                   std::equal(file.GetPixels(), file.GetPixels() + bytes, stored->GetPixels());
+            file.Unlock();
+            stored->Unlock();
+        }
+    }
+    stored->PexaDBObject::Unlock();
+    pictures->Unload(stored, true);
+    return same;
+}
+
+}  // namespace
+
 Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRecord& record,
                                     const std::vector<std::string>& names, CTrn2Database& game, PexaDataBase* pictures,
-                                    DressClaims& claims, std::string& why)
+                                    DressClaims& claims, std::string& why, bool* filesLeft)
 {
     DolRefRecord ref;
     ref.IDDolRef = 0;
@@ -264,49 +415,77 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     ref.Default = true;
     ref.Texture = "1111";
 
+    auto fileOf = [&](const std::string& name) { return dressesFolder + name + ".png"; };
+    auto exists = [&](const std::string& name) {
+        PexaWinFileStream file;
+        file.SetPath(PexaWinFilePath(fileOf(name), 0, 0));
+        return file.Exists();
+    };
     auto consume = [&] {
+        bool all = true;
         for (const std::string& name : names) {
             PexaWinFileStream file;
-            file.SetPath(PexaWinFilePath(dressesFolder + name + ".png", 0, 0));
+            file.SetPath(PexaWinFilePath(fileOf(name), 0, 0));
             try {
                 if (file.Exists())
                     file.Delete();
             } catch (const PexaError&) {
+                all = false;
                 std::fprintf(stderr, "installer: %s.png could not be deleted\n", name.c_str());
             }
         }
+        if (filesLeft)
+            *filesLeft = !all;
     };
 
-    // A dress whose row and pictures are all in the game is there already when nothing of its
-    // package is left to add (a run that installed it could not rewrite the list), or when no
-    // record of its own says which pictures are its (then none is replaced: they may be
-    // another's by now). Only its own record, when a stop left it unfinished, is finished.
-    // Otherwise a dress with its own record is updated below: the package's pictures replace
-    // those its record names, and its one row is written again.
-    bool othersRow = false;
-    const bool ownRow = pictures && CSewingAssetDownloader::HasOwnRow(game, ref.Ref, ref.RefThumb, othersRow);
     std::vector<DownloadRecord> rows;
     game.GetDownloads(rows);
+    // A dress the sewing room downloaded is known by its preview's name: that record is this
+    // dress's when it lists the same 25 pictures and no record without a preview does. It is
+    // kept, under its preview's name, as the dress's own.
+    if (record.PreviewFile.empty() && std::none_of(rows.begin(), rows.end(), [&](const DownloadRecord& r) {
+            return CSewingAssetDownloader::IsRecordOf(r, "", names);
+        })) {
+        const auto downloaded = std::find_if(rows.begin(), rows.end(), [&](const DownloadRecord& r) {
+            return r.Downloaded && !r.PreviewFile.empty() && CSewingAssetDownloader::DressFileNames(r) == names;
+        });
+        if (downloaded != rows.end()) {
+            record.PreviewFile = downloaded->PreviewFile;
+            record.WarnSTDownload = downloaded->WarnSTDownload;
+        }
+    }
+
+    // A dress whose row and pictures are all in the game is there already when nothing of its
+    // package is left to add (a run that installed it could not rewrite the list), when no
+    // record of its own says which pictures are its (then none is replaced: they may be
+    // another's by now), or when its own record is finished and only part of its package is
+    // left, each file of it the picture the game has (a run stopped while it deleted the
+    // package, or one that could not delete it all). Only its own record, when a stop left it
+    // unfinished, is finished. Otherwise a dress with its own record is updated below: the
+    // package's pictures replace those its record names, and its one row is written again.
+    bool othersRow = false;
+    const bool ownRow = pictures && CSewingAssetDownloader::HasOwnRow(game, ref.Ref, ref.RefThumb, othersRow);
     const auto claim = std::find_if(rows.begin(), rows.end(), [&](const DownloadRecord& r) {
         return CSewingAssetDownloader::IsClaimRowOf(r, record.PreviewFile, names);
     });
-    const bool packageGone = std::none_of(names.begin(), names.end(), [&](const std::string& n) {
-        PexaWinFileStream file;
-        file.SetPath(PexaWinFilePath(dressesFolder + n + ".png", 0, 0));
-        return file.Exists();
-    });
-    if (ownRow && (packageGone || claim == rows.end()) &&
-        std::all_of(names.begin(), names.end(),
-                    [&](const std::string& n) { return pictures->ChunkExistsByName(kPexaCanvasClassID, n); })) {
-        claims.refs.insert(ref.Ref);
-        claims.names.insert(names.begin(), names.end());
-        if (claim != rows.end() && !claim->Imported) {
-            DownloadRecord finished = *claim;
-            finished.Imported = true;
-            game.SaveDownload(finished);
+    if (ownRow && std::all_of(names.begin(), names.end(),
+                              [&](const std::string& n) { return pictures->ChunkExistsByName(kPexaCanvasClassID, n); })) {
+        const size_t left = size_t(std::count_if(names.begin(), names.end(), exists));
+        const bool restOfInstalled =
+            claim != rows.end() && claim->Imported && left > 0 && left < names.size() &&
+            std::all_of(names.begin(), names.end(),
+                        [&](const std::string& n) { return !exists(n) || FileIsStored(fileOf(n), n, pictures); });
+        if (left == 0 || claim == rows.end() || restOfInstalled) {
+            claims.refs.insert(ref.Ref);
+            claims.names.insert(names.begin(), names.end());
+            if (claim != rows.end() && !claim->Imported) {
+                DownloadRecord finished = *claim;
+                finished.Imported = true;
+                game.SaveDownload(finished);
+            }
+            consume();
+            return Trn2InstallOutcome::kAlreadyThere;
         }
-        consume();
-        return Trn2InstallOutcome::kAlreadyThere;
     }
     // The names a dress may take are those the sewing room lets a download take.
     if (!CSewingAssetDownloader::MayTake(names, ref.Ref, record.PreviewFile, game, pictures, &claims, why))

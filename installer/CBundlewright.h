@@ -15,11 +15,16 @@
 // pictures are missing, too large or unreadable, or whose names it may not take (the sewing
 // room's rules), is skipped and named in the end message (by its section's title); a dress
 // whose pictures are all in the game and whose package files are gone (a run that could not
-// rewrite the list) is named as in the game already. The list then keeps only what was not
-// installed, and what its reading did not reach (after an empty line, or a list that does not
-// begin with a dress), and the message says so. An error stops the installation and is
-// reported after what was added or updated before it; what was not added stays for the next
-// run. While the game runs (it holds the run lock for its whole run) the installer says that
+// rewrite the list), or whose finished record is there with only part of its package left (a
+// run stopped while it deleted the package), is named as in the game already, and what is left
+// of its package goes. A dress the sewing room downloaded is updated by its package like an
+// installed one. The list then keeps only what was not installed, and what its reading did not
+// reach (after an empty line, or a list that does not begin with a dress), and the message says
+// so; a list that names nothing beside pictures says that no list names them. An error stops
+// the installation and is reported, in plain words, after what was added or updated before it,
+// with every dress it left out; what was not added stays for the next run, and files of dresses
+// that are in stay to go on the next run. A new list left by a stopped rewrite is removed. While
+// the game runs (it holds the run lock for its whole run) the installer says that
 // the game is open and changes nothing; a lock that cannot be taken is reported with its reason,
 // and nothing changes either. The installer holds its files only while it writes and lets go of
 // them before the message waits for its answer. Its exit status is 0 only when it installed or
@@ -62,9 +67,13 @@ public:
     int ExitStatus() const { return fStatus; }
 
 private:
+    // Where a dress of the list stands in this run.
+    enum class DressState { kWaiting, kIn, kInFilesLeft, kSkipped };
+
     void Install(CTrn2Database& game);
-    // What the run did, one line each (added, updated, in the game already, skipped).
-    std::string Report(CTrn2Database* game);
+    // What the run did, one line each (added, updated, in the game already, skipped); with the
+    // reason an error stopped it (stopped), also that, and every dress the stop left out.
+    std::string Report(CTrn2Database* game, const std::string* stopped = nullptr);
     std::string Text(CTrn2Database& game, const char* key);
     std::string TextOr(CTrn2Database& game, const char* key, const char* fallback);
     // TextOr, or the fallback when there is no game database or it cannot give the text.
@@ -82,6 +91,8 @@ private:
     std::vector<std::string> fUpdated;
     std::vector<std::string> fSkipped;
     std::vector<std::string> fAlready;
+    std::vector<std::string> fFilesLeft;   // in the game, with files left in the dresses folder
+    std::vector<DressState> fStates;       // one a record of the list
     std::string fMessage;
     int fStatus = kDone;
 };
@@ -91,10 +102,13 @@ enum class Trn2InstallOutcome { kAdded, kUpdated, kAlreadyThere, kSkipped };
 // Installs one dress of the list from its picture files in the dresses folder (names: its 25
 // picture names) into the pictures and the game database: the order above. kSkipped with the
 // reason leaves the dress's pictures and records as they were; kUpdated replaced the pictures
-// its own record names and wrote its row again; kAlreadyThere changes no picture.
+// its own record names and wrote its row again; kAlreadyThere changes no picture. A dress the
+// sewing room downloaded (its record has a preview) is this one when its record lists the same
+// pictures. filesLeft (may be null) tells whether some of the dress's files could not be
+// deleted once it was in.
 Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRecord& record,
                                     const std::vector<std::string>& names, CTrn2Database& game, PexaDataBase* pictures,
-                                    DressClaims& claims, std::string& why);
+                                    DressClaims& claims, std::string& why, bool* filesLeft = nullptr);
 
 // The installer's main routine: starts the database kit, makes the application folder the
 // search path, installs, stops the kit. Returns the program's exit status.

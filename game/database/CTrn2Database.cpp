@@ -38,7 +38,12 @@ PexaCanvas* AsCanvas(PexaDBObject* object)
 void WriteCanvas(PexaCanvas* canvas, PexaDataBase* database, bool unload)
 {
     canvas->SetModified();
-    canvas->Save();
+    try {
+        canvas->Save();
+    } catch (...) {
+        canvas->PexaDBObject::Unlock();  // a failed save gives the lock back too
+        throw;
+    }
     canvas->PexaDBObject::Unlock();
     if (unload)
         database->Unload(canvas, true);
@@ -98,10 +103,15 @@ void CTrn2Database::Reduce(PexaCanvas* canvas, int32_t width, int32_t height)
 PexaCanvas* CTrn2Database::GetCanvas(const std::string& name, PexaDataBase* database)
 {
     PexaCanvas* canvas = AsCanvas(database->GetOrCreateByName(kPexaCanvasClassID, name));
-    canvas->SetModified();
-    canvas->Save();
-    database->SaveAll();
-    database->GetStream().Flush();
+    try {
+        canvas->SetModified();
+        canvas->Save();
+        database->SaveAll();
+        database->GetStream().Flush();
+    } catch (...) {
+        canvas->PexaDBObject::Unlock();  // the caller gets a locked canvas only on success
+        throw;
+    }
     return canvas;
 }
 

@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <spawn.h>
 #include <string>
@@ -133,7 +135,7 @@ TEST_F(BundlewrightProgram, ADressThatCannotBeKeptWholeIsSkippedAndNamed)
     const std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
     EXPECT_NE(said.find("Rose (the picture RS01_1_1111_B4_1_3.png is missing)"), std::string::npos) << said;
-    EXPECT_NE(said.find("not plain file names"), std::string::npos) << said;
+    EXPECT_NE(said.find("Meadow (its picture names are not plain file names)"), std::string::npos) << said;
     // Nothing of either is registered or stored, and the skipped dresses' pictures stay.
     EXPECT_TRUE(DressRows().empty());
     EXPECT_TRUE(Canvases().empty());
@@ -405,11 +407,17 @@ TEST_F(BundlewrightProgram, OnADisplayTheInstallerAnswersInAWindow)
     const pid_t installer = Spawn({(game / "BundlewrightDebug").string()}, env, log.string());
     ASSERT_NE(installer, 0);
 
-    bool shown = false;
-    for (int i = 0; i < 300 && !shown; ++i) {
+    // The window comes once the dresses are in, however long a loaded machine takes for that:
+    // the wait ends when it is there, or when the installer ended without one. The deadline
+    // only keeps a hung installer from holding the test for ever.
+    bool shown = false, ended = false;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(200);
+    while (!shown && !ended && std::chrono::steady_clock::now() < deadline) {
         shown = Output("/usr/bin/xwininfo -root -tree -display " + display + " 2>/dev/null").find("\"Alert\"") !=
                 std::string::npos;
-        if (!shown)
+        ended = !shown && waitpid(installer, &status, WNOHANG) == installer;
+        if (!shown && !ended)
             usleep(100 * 1000);
     }
     // While the box waits, the installer holds none of the game's files.
@@ -421,10 +429,11 @@ TEST_F(BundlewrightProgram, OnADisplayTheInstallerAnswersInAWindow)
         if (fd >= 0)
             close(fd);
     }
-    int status = 0;
-    const bool waiting = waitpid(installer, &status, WNOHANG) == 0;
-    kill(installer, SIGKILL);
-    waitpid(installer, &status, 0);
+    const bool waiting = !ended && waitpid(installer, &status, WNOHANG) == 0;
+    if (!ended) {
+        kill(installer, SIGKILL);
+        waitpid(installer, &status, 0);
+    }
     kill(server, SIGTERM);
     waitpid(server, &status, 0);
 
@@ -682,4 +691,98 @@ TEST_F(BundlewrightProgram, ALockThatCannotBeTakenIsReportedAndAForeignLockFileI
     said = Run(0, kParent);
     EXPECT_NE(said.find("Dresses added: 2"), std::string::npos) << said;
     EXPECT_TRUE(fs::is_empty(dresses)) << said;
+}
+
+// Where an error stops the run, the exit status says that not all went in and the message says
+// what did: the game's picture file missing stops it before anything (and nothing was skipped
+// or left unread); an error after a reinstall says the dresses were updated and never that they
+// could not be added.
+TEST_F(BundlewrightProgram, AnErrorExitsWithAFailureAndTheMessageSaysWhatWentIn)
+{
+    DropPackage();
+    const fs::path pictures = game / "Data" / "General" / "LxData.pxt";
+    const std::string kept = ReadAll(pictures);
+    fs::remove(pictures);
+    std::string said = Run(CBundlewright::kNotAllInstalled);
+    EXPECT_NE(said.find("The dresses could not be added: the game's picture file LxData.pxt is missing"),
+              std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
+    EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
+    std::ofstream(pictures, std::ios::binary) << kept;
+
+    // Installed, then installed again with a list whose end was not read, which cannot be
+    // rewritten: both dresses are updated before the error.
+    ASSERT_NE(Run().find("Dresses added: 2"), std::string::npos);
+    DropPackage();
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::app) << "\n[Later]\nbody01 = LT09_1_1111_B1_1_\n";
+    fs::create_directory(dresses / "assets.txt.new");
+    said = Run(CBundlewright::kNotAllInstalled);
+    EXPECT_NE(said.find("These dresses were updated: Rose, Meadow"), std::string::npos) << said;
+    EXPECT_NE(said.find("Then the installer had to stop: the file assets.txt cannot be written"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Every dress of the list is in the game."), std::string::npos) << said;
+    EXPECT_EQ(said.find("could not be added"), std::string::npos) << said;
+}
+
+// An error after the first dress names the dresses it left out, by their sections' titles, and
+// says once that what was not added stays: with a dress skipped before the error and without.
+TEST_F(BundlewrightProgram, AnErrorAfterTheFirstDressNamesTheOthersAndSaysOnceThatTheyStay)
+{
+    const std::string kKept = "What could not be added stays in the dresses folder";
+    const std::string list = ReadAll(game / "DressPackage" / "assets.txt");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::vector<std::string> says;
+        const char* never;
+    } cases[] = {
+        {"the database refuses the second dress",
+         [] {
+             Execute("CREATE TRIGGER NoMeadow BEFORE INSERT ON T_Downloads WHEN NEW.Body1 LIKE 'MD02%' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+         },
+         {"Dresses added: 1 (Rose)", "Then the installer had to stop: the game's database LxData.vdb cannot be written",
+          "These dresses were not added: Meadow, Lily"},
+         "OS error"},
+        {"the second dress skipped, then the list cannot be rewritten",
+         [this] {
+             fs::remove(dresses / "MD02_thumb.png");
+             fs::create_directory(dresses / "assets.txt.new");
+         },
+         {"Dresses added: 2 (Rose, Lily)", "Meadow (the picture MD02_thumb.png is missing)",
+          "Then the installer had to stop: the file assets.txt cannot be written"},
+         "were not added"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::copy(Pristine(), folder.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        Empty(dresses);
+        DropPackage();
+        const std::string third = OneDressPackage(game / "DressPackage", dresses, "Lily", "LY07");
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list + third;
+        c.make();
+        const std::string said = Run(CBundlewright::kNotAllInstalled);
+        for (const std::string& line : c.says)
+            EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+        EXPECT_EQ(said.find(c.never), std::string::npos) << said;
+        EXPECT_EQ(InstallerGame::Count(said, kKept), 1u) << said;
+        EXPECT_TRUE(fs::exists(dresses / "MD02_1_1111_B1_1_1.png")) << "what was not added stays";
+    }
+}
+
+// A list that names nothing beside dress pictures says that no list names them, and leaves the
+// pictures and the list as they are.
+TEST_F(BundlewrightProgram, AnEmptyListBesidePicturesSaysThatNoListNamesThem)
+{
+    DropPackage();
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << "";
+    const std::string said = Run(CBundlewright::kNotAllInstalled);
+    EXPECT_NE(said.find("The list of new dresses (assets.txt) names no dress, so no list names the pictures in the "
+                        "dresses folder"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
+    EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
+    EXPECT_TRUE(DressRows().empty());
+    EXPECT_TRUE(Canvases().empty());
 }

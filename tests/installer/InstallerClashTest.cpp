@@ -188,3 +188,44 @@ TEST_F(InstallerClash, AReinstalledDressIsUpdatedUnderItsOneRow)
               (std::vector<std::string>{"MD02_1_1111_B1_1_|1", "RS01_1_1111_B1_1_|1"}));
     EXPECT_TRUE(fs::is_empty(dresses));
 }
+
+// A dress the sewing room downloaded (its record carries the name of its preview) is updated by
+// a package of the same pictures: the new pixels replace those its record names, and its record
+// stays the one of its preview. A record of the room that lists other pictures is not this
+// dress's: nothing of it is replaced.
+TEST_F(InstallerClash, ADownloadedDressIsUpdatedByAPackageOfItsPictures)
+{
+    ASSERT_NE(Run().find("Dresses added: 2"), std::string::npos);
+    const Picture first = Stored("RS01_thumb");
+    const Picture fresh = Stored("MD02_thumb");
+    ASSERT_GT(first.width, 0);
+    ASSERT_NE(fresh, first);
+    auto execute = [](const char* sql) {
+        VdbDatabase db;
+        db.Open(kGameDatabase);
+        db.Execute(sql);
+    };
+    auto dropChanged = [&] {
+        DropPackage();
+        fs::copy_file(dresses / "MD02_thumb.png", dresses / "RS01_thumb.png", fs::copy_options::overwrite_existing);
+    };
+
+    // The room's record of Rose, but with another sixth body.
+    execute("UPDATE T_Downloads SET PreviewFile = 'RS01_prev.png', Body6 = 'RS01_1_1111_B7_1_' WHERE Body1 LIKE 'RS01%'");
+    dropChanged();
+    std::string said = Run();
+    EXPECT_NE(said.find("These dresses are in the game already: Rose"), std::string::npos) << said;
+    EXPECT_EQ(Stored("RS01_thumb"), first);
+
+    // The room's record of Rose's own pictures.
+    execute("UPDATE T_Downloads SET Body6 = 'RS01_1_1111_B6_1_' WHERE Body1 LIKE 'RS01%'");
+    dropChanged();
+    said = Run();
+    EXPECT_NE(said.find("These dresses were updated: Rose, Meadow"), std::string::npos) << said;
+    EXPECT_EQ(Stored("RS01_thumb"), fresh);
+    EXPECT_EQ(Rows("SELECT * FROM T_Downloads WHERE Body1 LIKE 'RS01%'", {"PreviewFile", "Downloaded", "Imported"}),
+              (std::vector<std::string>{"RS01_prev.png|1|1"}));
+    EXPECT_EQ(Rows("SELECT * FROM T_DolRef WHERE Ref = 'RS01'", {"Ref", "RefThumb"}),
+              (std::vector<std::string>{"RS01|RS01_thumb"}));
+    EXPECT_TRUE(fs::is_empty(dresses));
+}

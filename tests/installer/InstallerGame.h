@@ -13,13 +13,23 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 extern char** environ;
 
@@ -30,6 +40,126 @@ inline std::string ReadAll(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// How often a text holds another.
+inline size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// A file deletion or rename of the installer, as a traced run sees it: about to be made, or made.
+struct FileCall {
+    enum Kind { kDelete, kRename } kind = kDelete;
+    std::string path;  // the file deleted, or renamed (its old name)
+    bool done = false;
+    bool failed = false;  // made, and it failed
+};
+// What the traced installer does next: go on traced, be killed there, or run on untraced.
+enum class Then { kGoOn, kStop, kLetGo };
+
+// What a traced run did.
+struct TracedRun {
+    bool traced = false;   // false: this system lets no test trace a program
+    bool stopped = false;  // killed where the watcher said so
+    int status = -1;       // its exit status when it ended by itself
+    std::string said;      // what it wrote to standard error
+};
+
+// This test's own mount namespace, which the programs it starts share: there it may mount a
+// small file system that fills, or make a folder read-only (also for an administrator, whom
+// permissions do not stop). False where the system allows none.
+inline bool OwnMountNamespace()
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (uid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return false;
+    } else {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Fills the file system that holds `file` to its last byte with that file.
+inline void FillDisk(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    struct statvfs disk {};
+    // Most of it at once where the file system can; the writes below fill the rest.
+    if (::fstatvfs(fd, &disk) == 0 && disk.f_bavail > 0) {
+        const int allocated = ::fallocate(fd, 0, 0, off_t(disk.f_bavail * disk.f_frsize));
+        static_cast<void>(allocated);
+    }
+    ::lseek(fd, 0, SEEK_END);
+    std::vector<char> chunk(size_t(1) << 16, 'x');
+    for (size_t n = chunk.size(); n > 0; n /= 2)
+        while (::write(fd, chunk.data(), n) == ssize_t(n)) {
+        }
+    ::close(fd);
+}
+
+namespace detail {
+
+inline std::string ReadString(pid_t pid, uint64_t address)
+{
+    std::string out;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+    if (fd < 0)
+        return out;
+    char buffer[256];
+    for (off_t at = off_t(address); out.size() < 4096;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n <= 0)
+            break;
+        const size_t length = ::strnlen(buffer, size_t(n));
+        out.append(buffer, length);
+        if (length < size_t(n))
+            break;
+        at += n;
+    }
+    ::close(fd);
+    return out;
+}
+
+// The file a system call deletes or renames, and which: false for any other call.
+inline bool FileCallOf(const __ptrace_syscall_info& info, pid_t pid, FileCall& call)
+{
+    const uint64_t nr = info.entry.nr;
+    int pathArg = -1;
+#ifdef SYS_unlink
+    if (nr == SYS_unlink)
+        pathArg = 0, call.kind = FileCall::kDelete;
+#endif
+    if (nr == SYS_unlinkat)
+        pathArg = 1, call.kind = FileCall::kDelete;
+#ifdef SYS_rename
+    if (nr == SYS_rename)
+        pathArg = 0, call.kind = FileCall::kRename;
+#endif
+#ifdef SYS_renameat
+    if (nr == SYS_renameat)
+        pathArg = 1, call.kind = FileCall::kRename;
+#endif
+    if (nr == SYS_renameat2)
+        pathArg = 1, call.kind = FileCall::kRename;
+    if (pathArg < 0)
+        return false;
+    call.path = ReadString(pid, info.entry.args[pathArg]);
+    call.done = false;
+    call.failed = false;
+    return true;
+}
+
+}  // namespace detail
 
 class Test : public ::testing::Test {
 protected:
@@ -82,6 +212,95 @@ protected:
         EXPECT_TRUE(WIFEXITED(result) && WEXITSTATUS(result) == status)
             << "exit status " << (WIFEXITED(result) ? WEXITSTATUS(result) : -1) << "\n" << ReadAll(log);
         return ReadAll(log);
+    }
+
+    // Runs the installer as Run does, traced: it stops before and after each file deletion and
+    // rename it makes, and the watcher says whether it goes on, is killed there (as a power cut
+    // or a kill would stop it) or runs on untraced to its end. What it says goes to `log` (the
+    // game folder's log when empty).
+    TracedRun RunTraced(const std::function<Then(const FileCall&)>& watch, std::filesystem::path log = {})
+    {
+        if (log.empty())
+            log = game / "installer.log";
+        const std::string program = (game / "BundlewrightDebug").string();
+        TracedRun run;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::dup2(fd, 2) < 0 || ::chdir("/") != 0)
+                ::_exit(126);
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                ::_exit(125);
+            ::raise(SIGSTOP);
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            ::execve(program.c_str(), argv, environ);
+            ::_exit(127);
+        }
+        EXPECT_GT(pid, 0);
+        if (pid <= 0)
+            return run;
+        int result = 0;
+        ::waitpid(pid, &result, 0);
+        if (!WIFSTOPPED(result) ||
+            ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+                     reinterpret_cast<void*>(intptr_t(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC))) != 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &result, 0);
+            return run;
+        }
+        run.traced = true;
+        FileCall call;
+        bool inCall = false, letGo = false, ended = false;
+        int deliver = 0;
+        for (;;) {
+            if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(intptr_t(deliver))) != 0)
+                break;
+            deliver = 0;
+            if (::waitpid(pid, &result, 0) != pid)
+                break;
+            if (!WIFSTOPPED(result)) {
+                ended = true;
+                break;
+            }
+            const int signal = WSTOPSIG(result);
+            if (signal == (SIGTRAP | 0x80)) {
+                __ptrace_syscall_info info {};
+                if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0)
+                    continue;
+                Then then = Then::kGoOn;
+                if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                    inCall = detail::FileCallOf(info, pid, call);
+                    if (inCall)
+                        then = watch(call);
+                } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && inCall) {
+                    inCall = false;
+                    call.done = true;
+                    call.failed = info.exit.is_error != 0;
+                    then = watch(call);
+                }
+                if (then == Then::kStop) {
+                    ::kill(pid, SIGKILL);
+                    run.stopped = true;
+                    break;
+                }
+                if (then == Then::kLetGo) {
+                    letGo = ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0;
+                    break;
+                }
+            } else if (!(signal == SIGTRAP && (result >> 16) == PTRACE_EVENT_EXEC)) {
+                deliver = signal;
+            }
+        }
+        if (!ended) {
+            if (!letGo)
+                ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &result, 0) == pid && !WIFEXITED(result) && !WIFSIGNALED(result)) {
+            }
+        }
+        if (WIFEXITED(result))
+            run.status = WEXITSTATUS(result);
+        run.said = ReadAll(log);
+        return run;
     }
 
     // The rows the query finds in the game database, each its columns' values joined by '|'.
