@@ -9,6 +9,7 @@
 #include "tests/LxToolsII/SyncRecorder.h"
 #include "tests/LxToolsII/TempFolder.h"
 #include "tests/installer/InstallerGame.h"
+#include "tests/support/LongDressNames.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 
 #include <gtest/gtest.h>
@@ -235,17 +236,7 @@ TEST_F(AssetListFiles, TheRewrittenListKeepsWhatIsStillToInstallAndReachesTheDis
 
 namespace {
 
-// Six bodies for a dress: the first of firstLength characters, the others of otherLength, each
-// beginning with the dress's name.
-std::vector<std::string> Bodies(const std::string& ref, size_t firstLength, size_t otherLength)
-{
-    std::vector<std::string> bodies;
-    for (int i = 1; i <= 6; ++i) {
-        const std::string head = ref + "_" + std::to_string(i) + "_";
-        bodies.push_back(head + std::string((i == 1 ? firstLength : otherLength) - head.size(), 'x'));
-    }
-    return bodies;
-}
+using LongDressNames::Bodies;
 
 std::string Section(const std::string& title, const std::string& ref, const std::vector<std::string>& bodies)
 {
@@ -288,18 +279,7 @@ protected:
         SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), folder.Path());
         MakeGame();
     }
-    std::vector<std::string> Canvases() const
-    {
-        PexaWinFileStream file;
-        file.SetPath(PexaWinFilePath((game / "Data" / "General" / "LxData.pxt").string(), 0, 0));
-        file.Open(kPexaFileRead, false, false);
-        PexaFormattedStream stream(&file);
-        std::vector<std::string> names;
-        if (auto* canvases = stream.FindClass(kPexaCanvasClassID))
-            for (const auto& chunk : canvases->chunks)
-                names.push_back(chunk->name);
-        return names;
-    }
+    std::vector<std::string> Canvases() const { return InstallerGame::GameCanvases(game); }
 };
 
 } // namespace

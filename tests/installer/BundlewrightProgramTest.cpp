@@ -63,14 +63,7 @@ protected:
     // The canvases of the shared picture file, by name.
     std::vector<std::string> AllCanvases()
     {
-        PexaWinFileStream file;
-        file.SetPath(PexaWinFilePath((game / "Data" / "General" / "LxData.pxt").string(), 0, 0));
-        file.Open(kPexaFileRead, false, false);
-        PexaFormattedStream fs(&file);
-        std::vector<std::string> names;
-        if (auto* canvases = fs.FindClass(kPexaCanvasClassID))
-            for (const auto& chunk : canvases->chunks)
-                names.push_back(chunk->name);
+        std::vector<std::string> names = InstallerGame::GameCanvases(game);
         std::sort(names.begin(), names.end());
         return names;
     }

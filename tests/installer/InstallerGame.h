@@ -3,6 +3,9 @@
 // run as a parent would run it, as its own process with no command line.
 #pragma once
 
+#include "engine/Graphics/Canvas/PexaCanvas.h"
+#include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
+#include "engine/Stream/Formatted/PexaFormattedStream.h"
 #include "platform/win32/Kernel32Paths.h"
 #include "platform/win32/Kernel32_test.h"
 #include "tests/LxToolsII/TempFolder.h"
@@ -42,6 +45,20 @@ inline std::string ReadAll(const std::filesystem::path& path)
 }
 
 // How often a text holds another.
+// The canvases of a game folder's picture file (Data/General/LxData.pxt), by name, in file order.
+inline std::vector<std::string> GameCanvases(const std::filesystem::path& game)
+{
+    PexaWinFileStream file;
+    file.SetPath(PexaWinFilePath((game / "Data" / "General" / "LxData.pxt").string(), 0, 0));
+    file.Open(kPexaFileRead, false, false);
+    PexaFormattedStream stream(&file);
+    std::vector<std::string> names;
+    if (auto* canvases = stream.FindClass(kPexaCanvasClassID))
+        for (const auto& chunk : canvases->chunks)
+            names.push_back(chunk->name);
+    return names;
+}
+
 inline size_t Count(const std::string& text, const std::string& part)
 {
     size_t n = 0;

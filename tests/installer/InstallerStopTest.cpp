@@ -66,18 +66,7 @@ protected:
     }
 
     // The canvases of the game's picture file, by name.
-    std::vector<std::string> Canvases()
-    {
-        PexaWinFileStream file;
-        file.SetPath(PexaWinFilePath((game / "Data" / "General" / "LxData.pxt").string(), 0, 0));
-        file.Open(kPexaFileRead, false, false);
-        PexaFormattedStream stream(&file);
-        std::vector<std::string> names;
-        if (auto* canvases = stream.FindClass(kPexaCanvasClassID))
-            for (const auto& chunk : canvases->chunks)
-                names.push_back(chunk->name);
-        return names;
-    }
+    std::vector<std::string> Canvases() { return InstallerGame::GameCanvases(game); }
 
     // Every picture of both sample dresses in the game, none left staged, and a finished record
     // and one row for each.

@@ -2,6 +2,7 @@
 // the download of the shown page a pass's time of files at a time behind the progress bar, the
 // registration of the dresses, and what happens to lists and pictures that must not be taken.
 #include "tests/game/sewing/SewingFixture.h"
+#include "tests/support/LongDressNames.h"
 #include "tests/support/SoundClockPump.h"
 
 #include "LxToolsII/Sources/LxButton.h"
@@ -715,16 +716,7 @@ struct LongDress {
     }
 };
 
-// Six bodies of that length, the first beginning with the dress's name.
-std::vector<std::string> Bodies(const std::string& ref, size_t firstLength, size_t otherLength)
-{
-    std::vector<std::string> bodies;
-    for (int i = 1; i <= 6; ++i) {
-        const std::string head = ref + "_" + std::to_string(i) + "_";
-        bodies.push_back(head + std::string((i == 1 ? firstLength : otherLength) - head.size(), 'x'));
-    }
-    return bodies;
-}
+using LongDressNames::Bodies;
 
 }  // namespace
 
