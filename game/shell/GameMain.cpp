@@ -21,6 +21,7 @@
 #include "game/web/CInternet.h"
 #include "game/worlds/CWorlds.h"
 #include "platform/win32/Kernel32.h"
+#include "platform/win32/User32.h"
 
 #include <cstdio>
 #include <exception>
@@ -92,6 +93,12 @@ const Trn2ModuleEntry* Trn2ModuleTable(size_t* count)
 int Trn2ProgramEntry(HINSTANCE instance)
 {
     gTrn2Instance = instance;
+    // With no screen to show on, no alert can show either: the reason goes to the error output.
+    std::string why;
+    if (!OpenScreen(why)) {
+        std::fprintf(stderr, "TRN2: the game cannot open its window: %s\n", why.c_str());
+        return 1;
+    }
     Trn2MakeProgramFolderCurrent();
     GameMain();
     return 0;

@@ -20,7 +20,8 @@ struct Trn2ModuleEntry {
 // Every screen name in registration order.
 const Trn2ModuleEntry* Trn2ModuleTable(size_t* count);
 
-// Keeps the instance, makes the executable's folder the current folder and runs GameMain.
+// Keeps the instance, makes the executable's folder the current folder and runs GameMain; 1 at
+// once, with the reason on the error output, when no screen can show the game (OpenScreen).
 int Trn2ProgramEntry(HINSTANCE instance);
 // Application, start-up, module loop, shutdown. An error escaping the start-up or a module is
 // shown in an alert and the shutdown still runs.

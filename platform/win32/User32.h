@@ -13,6 +13,8 @@
 
 #include "platform/win32/Win32Types.h"
 
+#include <string>
+
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using ATOM = WORD;
 using COLORREF = DWORD;
@@ -448,3 +450,12 @@ struct MONITORINFO {
 };
 constexpr DWORD MONITORINFOF_PRIMARY = 1;
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
+
+// ---- the screen ----
+// Starts the video system for a program that must be seen. When no video driver was asked for
+// (SDL_VIDEODRIVER), only one that shows windows on a screen will do (X11, Wayland, or the
+// console's own on a machine without either): SDL would otherwise go on with its off-screen
+// driver and the program would run where nobody sees it. Without one, false with the reason in
+// `why` and video left stopped. A driver that was asked for, the dummy one included, is left to
+// start when a window first needs it, as ever.
+bool OpenScreen(std::string& why);

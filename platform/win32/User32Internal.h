@@ -15,6 +15,24 @@
 
 namespace trn2user {
 
+// While SDL makes a renderer on X11, GLX reads the server's replies without looking whether
+// they came: should the server go away in that moment, it follows a reply that never came and
+// faults, before Xlib has noticed the broken connection and ended the program itself. A fault
+// in there on a connection that has broken is the display going away, and the program ends as
+// Xlib ends it then: a line on the error output and status 1, at once (no teardown runs, so the
+// sound device's thread has nothing taken from under it; what was saved is on the disc already).
+// Any other fault takes its usual course. Armed for its life, on X11 only.
+class LostDisplayGuard {
+public:
+    explicit LostDisplayGuard(SDL_Window* window);
+    ~LostDisplayGuard();
+    LostDisplayGuard(const LostDisplayGuard&) = delete;
+    LostDisplayGuard& operator=(const LostDisplayGuard&) = delete;
+
+private:
+    bool armed_ = false;
+};
+
 // Starts SDL's video (the dummy driver where no display can be opened). False without video.
 bool EnsureVideo();
 // True when nothing reaches a screen (SDL's dummy or offscreen driver, or no video).

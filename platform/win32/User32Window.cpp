@@ -143,6 +143,7 @@ bool EnsureRenderer(Window* w) {
     if (w->renderer == nullptr) {
         // On a real display a present waits for the display's refresh where the renderer can.
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, Headless() ? "0" : "1");
+        LostDisplayGuard guard(w->sdl);
         w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
         if (w->renderer == nullptr) w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
         if (w->renderer == nullptr) return false;
@@ -493,6 +494,21 @@ void ResetWindows() {
 }  // namespace trn2user
 
 using namespace trn2user;
+
+bool OpenScreen(std::string& why) {
+    for (const char* asked : {static_cast<const char*>(SDL_getenv("SDL_VIDEODRIVER")), SDL_GetHint(SDL_HINT_VIDEODRIVER)})
+        if (asked != nullptr && *asked != '\0') return true;
+    if (EnsureVideo()) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        for (const char* shows : {"x11", "wayland", "KMSDRM"})
+            if (driver != nullptr && strcasecmp(driver, shows) == 0) return true;
+    }
+    const char* display = SDL_getenv("DISPLAY");
+    why = display != nullptr && *display != '\0' ? std::string("no display could be opened (DISPLAY is ") + display + ")"
+                                                 : std::string("no display could be opened (DISPLAY is not set)");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
 
 ATOM RegisterClassA(const WNDCLASSA* wc) {
     if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpfnWndProc == nullptr || IS_INTRESOURCE(wc->lpszClassName))
