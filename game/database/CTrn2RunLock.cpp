@@ -30,6 +30,17 @@ off_t MarkOf(Program program)
     return program == Program::kGame ? 64 : 65;
 }
 
+// The lock request of kind `type` on a program's mark byte.
+struct flock MarkRequest(short type, Program program)
+{
+    struct flock request {};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = MarkOf(program);
+    request.l_len = 1;
+    return request;
+}
+
 // The mark of a holder comes right after the file lock: one that meets the lock in between
 // asks again for this long before it goes by the name line alone.
 constexpr int kMarkAttempts = 100;
@@ -66,11 +77,7 @@ CTrn2RunLock::~CTrn2RunLock()
 CTrn2RunLock::Program CTrn2RunLock::MarkedHolder(int file)
 {
     for (Program program : {Program::kGame, Program::kInstaller}) {
-        struct flock probe {};
-        probe.l_type = F_WRLCK;
-        probe.l_whence = SEEK_SET;
-        probe.l_start = MarkOf(program);
-        probe.l_len = 1;
+        struct flock probe = MarkRequest(F_WRLCK, program);
         if (::fcntl(file, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
             return program;
     }
@@ -162,11 +169,7 @@ CTrn2RunLock::Result CTrn2RunLock::TakeWith(int operation)
         ::close(file);
         return Result::kHeld;
     }
-    struct flock mark {};
-    mark.l_type = F_RDLCK;
-    mark.l_whence = SEEK_SET;
-    mark.l_start = MarkOf(fSelf);
-    mark.l_len = 1;
+    struct flock mark = MarkRequest(F_RDLCK, fSelf);
     const bool marked = fSelf != Program::kUnknown && ::fcntl(file, F_OFD_SETLK, &mark) == 0;
     bool named = false;
     if (writable) {
@@ -194,11 +197,7 @@ void CTrn2RunLock::Release()
     if (fFile < 0)
         return;
     // The mark goes first: whoever takes the lock next never finds two.
-    struct flock mark {};
-    mark.l_type = F_UNLCK;
-    mark.l_whence = SEEK_SET;
-    mark.l_start = MarkOf(fSelf);
-    mark.l_len = 1;
+    struct flock mark = MarkRequest(F_UNLCK, fSelf);
     ::fcntl(fFile, F_OFD_SETLK, &mark);
     ::flock(fFile, LOCK_UN);
     ::close(fFile);
