@@ -412,6 +412,12 @@ bool SoundMixer::IsDeviceOpen()
     return device_ != 0;
 }
 
+int SoundMixer::ClientCount()
+{
+    std::lock_guard<std::mutex> g(control_);
+    return clients_;
+}
+
 void SoundMixer::Add(const std::shared_ptr<SoundVoice>& voice)
 {
     std::lock_guard<std::mutex> m(mutex_);
@@ -502,6 +508,11 @@ uint64_t CallbackRuns()
 bool AudioThreadMixes()
 {
     return gRunning.load();
+}
+
+int Clients()
+{
+    return SoundMixer::Instance().ClientCount();
 }
 
 }  // namespace SoundMixerTest

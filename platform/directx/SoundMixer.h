@@ -58,6 +58,8 @@ public:
     uint32_t OutputRate() const;
     uint16_t OutputChannels() const;
     bool IsDeviceOpen();
+    // How many clients hold the mixer open.
+    int ClientCount();
 
     // Voices are mixed from Add until Remove; Remove returns once the audio thread no
     // longer uses the voice.
@@ -107,4 +109,6 @@ uint64_t CallbackRuns();
 // True while SDL's audio thread may call the mixer: the device is open and not in manual
 // mode. Readable at any time, also while the program ends.
 bool AudioThreadMixes();
+// How many clients hold the mixer open (SoundMixer::ClientCount).
+int Clients();
 }  // namespace SoundMixerTest

@@ -10,8 +10,11 @@
 #include "game/database/CTrn2Database.h"
 #include "platform/win32/Kernel32_test.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -198,6 +201,52 @@ TEST_F(PictureStore, CanvasesAreMadeLockedAndDeletedThroughTheDatabase)
     PexaCanvas* again = CTrn2Database::GetCanvas("made", db);
     EXPECT_EQ(again->GetWidth(), 0);
     again->PexaDBObject::Unlock();
+}
+
+// While it lives, no file of the process takes a write (as on a disk that is full).
+class FilesTakeNoWrite {
+public:
+    FilesTakeNoWrite()
+    {
+        getrlimit(RLIMIT_FSIZE, &fBefore);
+        fSignal = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+        const rlimit none{0, fBefore.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FilesTakeNoWrite()
+    {
+        setrlimit(RLIMIT_FSIZE, &fBefore);
+        std::signal(SIGXFSZ, fSignal);
+    }
+    FilesTakeNoWrite(const FilesTakeNoWrite&) = delete;
+    FilesTakeNoWrite& operator=(const FilesTakeNoWrite&) = delete;
+
+private:
+    rlimit fBefore{};
+    void (*fSignal)(int) = SIG_DFL;
+};
+
+// A store whose write of the picture fails (the disk takes no write) gives the canvas's lock
+// back: once writes work again the same canvas is fetched with one lock, stored, and deleted,
+// which no one may do while another holder keeps it.
+TEST_F(PictureStore, ACanvasWhoseSaveFailedIsLetGoOf)
+{
+    PexaCanvas* canvas = CTrn2Database::GetCanvas("again", db);
+    CTrn2Database::StoreCanvas(canvas, db, false);
+    canvas = CTrn2Database::GetCanvas("again", db);
+    canvas->SetSize(256, 256, nullptr);
+    {
+        const FilesTakeNoWrite full;
+        EXPECT_THROW(CTrn2Database::StoreCanvas(canvas, db, true), PexaError);
+    }
+
+    canvas = CTrn2Database::GetCanvas("again", db);
+    EXPECT_EQ(canvas->PexaDBObject::GetLockCount(), 1);
+    canvas->SetSize(24, 12, nullptr);
+    EXPECT_NO_THROW(CTrn2Database::StoreCanvas(canvas, db, true));
+    EXPECT_EQ(Read("again").width, 24);
+    CTrn2Database::DeleteCanvas(db, "again");
+    EXPECT_FALSE(Has("again"));
 }
 
 TEST_F(PictureStore, FaceImportReadsSevenPicturesAndMarksOnlyAwholeFace)

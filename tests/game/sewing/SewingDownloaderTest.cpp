@@ -18,14 +18,34 @@ namespace {
 
 class SewingDownloader : public SewingFixture {
 protected:
-    // The shop's first two dresses, as the list page gives them.
-    std::vector<DownloadRecord> TwoDresses() const
+    // The shop's dresses, as the list page gives them.
+    std::vector<DownloadRecord> ShopDresses() const
     {
         std::vector<DownloadRecord> dresses;
         for (auto& record : CSewingDownload::ParsePage(ReadBytes(shop / "dresses.txt")).records)
-            if (dresses.size() < 2)
-                dresses.push_back(*record);
+            dresses.push_back(*record);
         return dresses;
+    }
+    // The shop's first two dresses.
+    std::vector<DownloadRecord> TwoDresses() const
+    {
+        std::vector<DownloadRecord> dresses = ShopDresses();
+        if (dresses.size() > 2)
+            dresses.resize(2);
+        return dresses;
+    }
+    // Another dress of the shop's pictures: the dress's names begin with `to` in place of its
+    // name, and the shop serves them from its pictures.
+    DownloadRecord Borrowing(DownloadRecord dress, const std::string& to)
+    {
+        const std::string from = CSewingAssetDownloader::DressRef(dress);
+        for (std::string* name : {&dress.Body1, &dress.Body2, &dress.Body3, &dress.Body4, &dress.Body5, &dress.Body6,
+                                  &dress.PreviewFile, &dress.ThumFile})
+            if (name->starts_with(from))
+                *name = to + name->substr(from.size());
+        std::lock_guard<std::mutex> hold(lock);
+        aliases.emplace_back(to, from);
+        return dress;
     }
 };
 
@@ -58,6 +78,49 @@ TEST_F(SewingDownloader, ACallTakesTheFilesThatFitInItsTime)
         EXPECT_EQ(calls, expected);
         EXPECT_EQ(downloader.FinishedCount(), 2);
     }
+}
+
+// The shop goes silent after the first dress: the transfer that runs into its time-out is the
+// last. The finished dress stays finished; every other dress is given up and said so, the one
+// of the silent picture and each queued after it, the fourth and fifth as well as the third.
+TEST_F(SewingDownloader, AShopThatGoesSilentGivesUpEveryDressNotFinished)
+{
+    std::vector<DownloadRecord> dresses = ShopDresses();
+    ASSERT_EQ(dresses.size(), 3u);
+    dresses.push_back(Borrowing(dresses[1], "SH04"));
+    dresses.push_back(Borrowing(dresses[2], "SH05"));
+    const ShortTimeOut timeOut(1000);
+    const auto state =
+        SilenceShop([](const std::string& name) { return IsDressPicture(name) && !name.starts_with("SH01"); });
+    std::string log;
+    {
+        LxPXTDatabase store;
+        store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, kLxPXTBudget);
+        CSewingAssetDownloader downloader(nullptr, &store);
+        for (size_t i = 0; i < dresses.size(); ++i)
+            downloader.Enqueue(dresses[i], int32_t(i));
+        testing::internal::CaptureStderr();
+        for (int calls = 0; !downloader.IsQueueEmpty() && calls < 1000; ++calls)
+            downloader.DownloadFor(CSewingAssetDownloader::kPassBudgetMs);
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(downloader.IsQueueEmpty());
+        EXPECT_EQ(downloader.FinishedCount(), 1);
+        EXPECT_EQ(downloader.GetDownloadedNames(0), CSewingAssetDownloader::DressFileNames(dresses[0]));
+    }
+    const int unanswered = state->Unanswered();
+    state->Release();
+    EXPECT_EQ(unanswered, 1) << "no transfer is started after the one that timed out\n" << log;
+    EXPECT_EQ(log.find("dress 0 not downloaded"), std::string::npos) << log;
+    EXPECT_NE(log.find("sewing room: dress 1 not downloaded: SH02_1_1111_B1_1_1.png: the shop did not answer in time\n"),
+              std::string::npos)
+        << log;
+    for (int dress = 2; dress < 5; ++dress)
+        EXPECT_NE(log.find("sewing room: dress " + std::to_string(dress) +
+                           " not downloaded: the shop stopped answering\n"),
+                  std::string::npos)
+            << "dress " << dress << "\n"
+            << log;
+    EXPECT_TRUE(DressesFolderFiles().empty());
 }
 
 // Staging writes the pictures without a commit; keeping a dress commits it once (data and

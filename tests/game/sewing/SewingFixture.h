@@ -15,6 +15,7 @@
 #include "game/database/CTrn2Database.h"
 #include "game/sewing/CSewingVO.h"
 #include "game/sewing/CTrn2Sewing.h"
+#include "game/web/CCmnInternet.h"
 #include "platform/vdb/Vdb.h"
 #include "platform/win32/Kernel32Time_test.h"
 #include "platform/win32/Kernel32_test.h"
@@ -23,8 +24,11 @@
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +58,36 @@ inline std::string PngHeader(uint32_t width, uint32_t height)
     bytes += std::string("\x08\x06\0\0\0", 5) + "crc." + std::string(64, 'x');
     return bytes;
 }
+
+// What a shop that has stopped answering does with the requests for some pictures: it takes
+// them and sends nothing, until it is released.
+struct SilentPictures {
+    std::mutex lock;
+    std::condition_variable released;
+    bool silent = true;
+    bool release = false;
+    int unanswered = 0;  // requests taken and left without an answer
+
+    int Unanswered()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return unanswered;
+    }
+    // The shop answers again, also the requests it holds.
+    void Release()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        silent = false;
+        release = true;
+        released.notify_all();
+    }
+};
+
+// The time-out of the web clients made while it lives.
+struct ShortTimeOut {
+    explicit ShortTimeOut(uint32_t ms) { CCmnInternet::SetTimeoutOfNewClientsForTest(ms); }
+    ~ShortTimeOut() { CCmnInternet::SetTimeoutOfNewClientsForTest(CCmnInternet::kTimeoutMs); }
+};
 
 inline CTrn2Sewing* gRoom = nullptr;
 inline LxModule* MakeRoom()
@@ -143,6 +177,24 @@ protected:
     static bool IsDressPicture(const std::string& name)
     {
         return name.find("_1111_") != std::string::npos || name.ends_with("_thumb.png");
+    }
+
+    // From now on the shop leaves the requests for the pictures `silences` picks without an
+    // answer, until the returned state is released (which a test must do before it ends).
+    std::shared_ptr<SilentPictures> SilenceShop(std::function<bool(const std::string&)> silences)
+    {
+        auto state = std::make_shared<SilentPictures>();
+        server.Server().set_pre_routing_handler([state, silences](const httplib::Request& request, httplib::Response&) {
+            const std::string name = request.path.substr(request.path.rfind('/') + 1);
+            std::unique_lock<std::mutex> hold(state->lock);
+            if (!state->silent || !silences(name))
+                return httplib::Server::HandlerResponse::Unhandled;
+            ++state->unanswered;
+            // A fail-safe only: the test releases the shop when it is done.
+            state->released.wait_for(hold, std::chrono::minutes(2), [&] { return state->release; });
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        return state;
     }
 
     void Serve(const std::string& name, const std::string& body)

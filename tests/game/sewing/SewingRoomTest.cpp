@@ -17,8 +17,6 @@
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <sstream>
 
 using namespace sewingtest;
@@ -776,26 +774,6 @@ TEST_F(SewingRoom, ADressWhoseNamesDoNotFitIsNotOfferedAndOneWhoseNamesJustFitAr
     EXPECT_TRUE(DressesFolderFiles().empty());
 }
 
-namespace {
-
-// What a shop that has stopped answering does with the requests for some pictures: it takes
-// them and sends nothing, until it is released.
-struct SilentPictures {
-    std::mutex lock;
-    std::condition_variable released;
-    bool silent = true;
-    bool release = false;
-    int unanswered = 0;  // requests taken and left without an answer
-};
-
-// The time-out of the web clients made while it lives.
-struct ShortTimeOut {
-    explicit ShortTimeOut(uint32_t ms) { CCmnInternet::SetTimeoutOfNewClientsForTest(ms); }
-    ~ShortTimeOut() { CCmnInternet::SetTimeoutOfNewClientsForTest(CCmnInternet::kTimeoutMs); }
-};
-
-}  // namespace
-
 // The shop stops answering after the first dress of the page: the picture that then gets no
 // answer within the time-out is the download's last transfer. The first dress is registered; the
 // other two are left for another time as failed dresses are; the bar goes, the buttons work and
@@ -805,23 +783,8 @@ struct ShortTimeOut {
 TEST_F(SewingRoom, AShopThatStopsAnsweringEndsTheDownloadAtItsFirstTimeOut)
 {
     const ShortTimeOut timeOut(2000);
-    auto state = std::make_shared<SilentPictures>();
-    server.Server().set_pre_routing_handler([state](const httplib::Request& request, httplib::Response&) {
-        const std::string name = request.path.substr(request.path.rfind('/') + 1);
-        std::unique_lock<std::mutex> hold(state->lock);
-        if (!state->silent || !IsDressPicture(name) || name.starts_with("SH01"))
-            return httplib::Server::HandlerResponse::Unhandled;
-        ++state->unanswered;
-        // A fail-safe only: the test releases the shop when it is done.
-        state->released.wait_for(hold, std::chrono::minutes(2), [&] { return state->release; });
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    auto releaseShop = [&] {
-        std::lock_guard<std::mutex> hold(state->lock);
-        state->silent = false;
-        state->release = true;
-        state->released.notify_all();
-    };
+    const auto state =
+        SilenceShop([](const std::string& name) { return IsDressPicture(name) && !name.starts_with("SH01"); });
 
     ScriptWaitForPreviews();
     ScriptSkipVoice();
@@ -841,12 +804,8 @@ TEST_F(SewingRoom, AShopThatStopsAnsweringEndsTheDownloadAtItsFirstTimeOut)
     testing::internal::CaptureStderr();
     RunRoom();
     const std::string log = testing::internal::GetCapturedStderr();
-    int unanswered = 0;
-    {
-        std::lock_guard<std::mutex> hold(state->lock);
-        unanswered = state->unanswered;
-    }
-    releaseShop();
+    const int unanswered = state->Unanswered();
+    state->Release();
     EXPECT_EQ(app->GetNextModule(), &MakeGarden) << "the dragonfly leaves";
     EXPECT_EQ(unanswered, 1) << "no transfer is started after the one that timed out\n" << log;
     EXPECT_NE(log.find("Cannot download file : SH02_1_1111_B1_1_1.png\n"), std::string::npos) << log;

@@ -1,5 +1,7 @@
 #include "game/web/SewingDownload.h"
 
+#include "tests/support/LongDressNames.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -99,6 +101,7 @@ TEST(SewingDownload, ADressIsRefusedWhenANameMadeFromItDoesNotFitInAFileName)
         {"a thumbnail of 255 with its extension", "thumbn=" + std::string(251, 't') + ".png", true},
         {"a thumbnail of 255 without an extension", "thumbn=" + std::string(255, 't'), true},
         {"a preview of 255", "previw=" + std::string(251, 'p') + ".png", true},
+        {"a preview of 256", "previw=" + std::string(252, 'p') + ".png", false},
     };
     for (const Case& c : cases) {
         CSewingDownload::ParseResult result = CSewingDownload::ParsePage("[d]\n" + c.line + "\n");
@@ -115,6 +118,19 @@ TEST(SewingDownload, ADressIsRefusedWhenANameMadeFromItDoesNotFitInAFileName)
     ASSERT_EQ(result.records.size(), 1u);
     EXPECT_EQ(result.rejected, 2);
     EXPECT_EQ(result.records[0]->Body6, "6" + std::string(249, 'c'));
+
+    // The preview's file is its name as it stands: a dress whose other names fit is refused
+    // for a preview of 256 bytes, whatever the list reader checked before.
+    DownloadRecord dress;
+    const std::vector<std::string> bodies = LongDressNames::Bodies("LP01", 250, 250);
+    std::string* fields[] = {&dress.Body1, &dress.Body2, &dress.Body3, &dress.Body4, &dress.Body5, &dress.Body6};
+    for (size_t i = 0; i < bodies.size(); ++i)
+        *fields[i] = bodies[i];
+    dress.ThumFile = "LP01_thumb.png";
+    for (const auto& [length, fits] : {std::pair{size_t(255), true}, std::pair{size_t(256), false}}) {
+        dress.PreviewFile = std::string(length - 4, 'p') + ".png";
+        EXPECT_EQ(CSewingDownload::NamesFit(dress), fits) << "a preview of " << length;
+    }
 }
 
 TEST(SewingDownload, LongLinesAndManySections)

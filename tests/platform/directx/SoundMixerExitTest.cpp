@@ -4,7 +4,10 @@
 //
 // The test runs in a fresh child process of its own, whose own exit handler is registered
 // before the mixer exists: exit runs it after everything exit tears down, and it gives the
-// audio thread its turn there, so the order that makes the fault is not left to chance.
+// audio thread its turn there, so the order that makes the fault is not left to chance. There
+// the child also sees for itself that the mixer is no longer called (whatever a sanitizer
+// notices): the device was closed as exit began, and sound asked for during the teardown does
+// not open it again.
 #include "platform/directx/DSound.h"
 #include "platform/directx/SoundMixer.h"
 #include "platform/win32/WinMM.h"
@@ -48,12 +51,34 @@ bool AudioThreadTurn(uint64_t since, uint64_t more)
     return true;
 }
 
+// Gives the audio thread its turn: two more calls of the mixer, or none while it may not mix.
+// Ends the child when the thread neither mixes nor stops, or when it did call the mixer.
+void NoMixingNow(const char* when, int status)
+{
+    const uint64_t since = SoundMixerTest::CallbackRuns();
+    if (!AudioThreadTurn(since, 2)) {
+        std::fprintf(stderr, "the audio thread neither mixed nor stopped\n");
+        _exit(3);
+    }
+    if (SoundMixerTest::CallbackRuns() != since || SoundMixerTest::AudioThreadMixes()) {
+        std::fprintf(stderr, "the audio thread called the mixer %s\n", when);
+        _exit(status);
+    }
+}
+
 // The last exit handler to run: everything exit tears down is gone by now.
 void AudioThreadAfterTeardown()
 {
-    if (!AudioThreadTurn(SoundMixerTest::CallbackRuns(), 2)) {
-        std::fprintf(stderr, "the audio thread neither mixed nor stopped\n");
-        _exit(3);
+    NoMixingNow("after exit began", 6);
+    // The sound's clients let go of the mixer, as the teardown's destructors may; a sound asked
+    // for after that (a destructor that plays one) finds no device.
+    while (SoundMixerTest::Clients() > 0)
+        SoundMixer::Instance().Close();
+    const bool opened = SoundMixer::Instance().Open();
+    NoMixingNow("once a sound was asked for while the program ends", 7);
+    if (opened) {
+        std::fprintf(stderr, "the device opened again while the program ends\n");
+        _exit(7);
     }
 }
 
