@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -48,7 +49,7 @@ std::span<const CSewingDownload::KeyField> CAssetListFile::ListKeys()
 
 namespace {
 
-PexaWinFilePath ListPath(const std::string& dressesFolder)
+PexaWinFilePath ListFilePath(const std::string& dressesFolder)
 {
     return PexaWinFilePath(dressesFolder + CAssetListFile::kFileName, 0, 0);
 }
@@ -66,37 +67,96 @@ PexaWinFilePath ListPath(const std::string& dressesFolder)
     throw PexaError(kPexaErrCantOpen, error, __FILE__, __LINE__, what);
 }
 
+// What stands in a file's place when it is not a plain file.
+std::string WhatStands(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder stands in its place";
+    if (S_ISFIFO(mode))
+        return "a named pipe stands in its place";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device stands in its place";
+    if (S_ISSOCK(mode))
+        return "a socket stands in its place";
+    return "something else stands in its place";
+}
+
 } // namespace
+
+int CAssetListFile::OpenPlainFile(const std::string& windowsPath, std::string& notAFile)
+{
+    notAFile.clear();
+    Kernel32Path path;
+    if (!Kernel32SplitPath(windowsPath.c_str(), path))
+        return -1;
+    // Without waiting: a named pipe or a device in the file's place must not hold the
+    // installer (and the game, which waits for its run lock) up before it is refused.
+    const int fd = Kernel32OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) {
+        const int error = errno;
+        // A socket does not open at all.
+        if (error == ENXIO && ::lstat(path.Posix().c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            notAFile = WhatStands(st.st_mode);
+        errno = error;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        if (!S_ISREG(st.st_mode) && st.st_mode != 0)
+            notAFile = WhatStands(st.st_mode);
+        ::close(fd);
+        errno = notAFile.empty() ? error : EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+std::string CAssetListFile::ListPath() const
+{
+    std::string list;
+    return Kernel32MapPath((fDressesFolder + kFileName).c_str(), list) ? list : std::string();
+}
 
 bool CAssetListFile::ReadAssetList()
 {
     fText.clear();
     fUnreadable = false;
+    fNotAFile.clear();
     PexaWinFileStream file;
-    file.SetPath(ListPath(fDressesFolder));
+    file.SetPath(ListFilePath(fDressesFolder));
     if (!file.Exists())
         return false;
     fUnreadable = true;
-    std::string text;
-    bool tooLong = false;
-    try {
-        file.Open(kPexaFileRead, false, false);
-        const int32_t size = file.GetSize();
-        tooLong = size < 0 || size > kMaxListBytes;
-        if (!tooLong && size > 0) {
-            text.assign(size_t(size), '\0');
-            file.Read(text.data(), size);
-        }
-        // The size is the low 32 bits of the file's: a byte past it means a longer file.
-        char more = 0;
-        try {
-            tooLong = tooLong || file.Read(&more, 1) == 1;
-        } catch (const PexaError&) {
-        }
-        file.Close();
-    } catch (const PexaError&) {
+    // Read from the descriptor that was found to be a plain file: nothing else is opened by
+    // name, so nothing put in its place meanwhile can hold the reading up.
+    const int fd = OpenPlainFile(fDressesFolder + kFileName, fNotAFile);
+    if (fd < 0)
         return false;
+    // Up to a byte past the limit, however large the file says it is.
+    std::string text;
+    bool read = true;
+    struct stat st {};
+    text.resize(::fstat(fd, &st) == 0 && st.st_size >= 0 && st.st_size < kMaxListBytes ? size_t(st.st_size) + 1
+                                                                                      : size_t(kMaxListBytes) + 1);
+    size_t got = 0;
+    while (got < size_t(kMaxListBytes) + 1) {
+        if (got == text.size())
+            text.resize(std::min(text.size() * 2, size_t(kMaxListBytes) + 1));
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            read = n == 0;
+            break;
+        }
+        got += size_t(n);
     }
+    text.resize(got);
+    const bool tooLong = got > size_t(kMaxListBytes);
+    ::close(fd);
+    if (!read)
+        return false;
     if (tooLong) {
         text.clear();
         throw PexaError(kPexaErrOutOfRange, 0, __FILE__, __LINE__,
@@ -113,11 +173,71 @@ void CAssetListFile::StripCarriageReturns()
     CSewingDownload::StripCarriageReturns(fText);
 }
 
+namespace {
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The picture names every section of a list text names, wherever it stands (also after an empty
+// line, and in a section refused for its names), without regard to case.
+std::set<std::string> NamesInText(std::string_view text)
+{
+    std::set<std::string> names;
+    DownloadRecord record;
+    bool open = false;
+    auto take = [&] {
+        if (!open)
+            return;
+        for (int32_t n = 1; n <= 4; ++n)
+            for (const std::string* body : {&record.Body1, &record.Body2, &record.Body3, &record.Body4, &record.Body5,
+                                            &record.Body6})
+                names.insert(Lower(*body + std::to_string(n)));
+        names.insert(Lower(CAssetListFile::ThumbnailName(record.ThumFile)));
+    };
+    while (!text.empty()) {
+        const std::string_view line = CSewingDownload::NextLine(text);
+        if (CSewingDownload::IsSectionLine(line)) {
+            take();
+            CSewingDownload::ClearRecord(record);
+            open = true;
+        } else if (open && !line.empty()) {
+            CSewingDownload::ParseKeyValue(record, line, kListKeys);
+        }
+    }
+    take();
+    return names;
+}
+
+
+// Whether a refused section was refused only for the length of its names: each of its names is
+// plain but for its length, and a name made from them does not fit in a file name.
+bool NamesTooLong(const std::string& section)
+{
+    DownloadRecord record;
+    CSewingDownload::ClearRecord(record);
+    std::string_view text = section;
+    CSewingDownload::NextLine(text);  // the section line
+    while (!text.empty())
+        CSewingDownload::ParseKeyValue(record, CSewingDownload::NextLine(text), kListKeys);
+    for (const auto& key : kListKeys) {
+        const std::string& name = record.*key.field;
+        if (!CSewingDownload::IsSafeFileName(name) && name.size() <= size_t(CSewingDownload::kMaxNameLength))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CAssetListFile::ParseAssetRecords()
 {
     // The record loop, one section at a time, so that each record keeps the text it came from.
     const std::string text = std::move(fText);
     fText.clear();
+    fNamed.merge(NamesInText(text));
     size_t at = 0;
     auto next = [&](size_t& begin) {
         begin = at;
@@ -131,6 +251,7 @@ void CAssetListFile::ParseAssetRecords()
     std::string unread;
     std::vector<std::unique_ptr<DownloadRecord>> records;
     std::vector<std::string> sectionText, rejectedText, rejectedTitles;
+    std::vector<bool> rejectedTooLong;
     std::vector<size_t> sectionPlace;
     size_t place = 0;
     int32_t rejected = 0;
@@ -161,6 +282,7 @@ void CAssetListFile::ParseAssetRecords()
                 rejected += one.rejected;
                 rejectedText.push_back(section);
                 rejectedTitles.push_back(TitleOf(section, place));
+                rejectedTooLong.push_back(NamesTooLong(section));
             }
             for (auto& record : one.records) {
                 records.push_back(std::move(record));
@@ -182,8 +304,19 @@ void CAssetListFile::ParseAssetRecords()
         fRejectedText.push_back(std::move(section));
     for (std::string& title : rejectedTitles)
         fRejectedTitles.push_back(std::move(title));
+    fRejectedTooLong.insert(fRejectedTooLong.end(), rejectedTooLong.begin(), rejectedTooLong.end());
     // Blank lines alone are nothing left unread.
     fUnread = unread.find_first_not_of(" \t\n") == std::string::npos ? std::string() : unread;
+}
+
+bool CAssetListFile::HasKeyLine(size_t record, const std::string& key) const
+{
+    std::string_view text = fSectionText[record];
+    CSewingDownload::NextLine(text);  // the section line
+    while (!text.empty())
+        if (CSewingDownload::NextLine(text).substr(0, size_t(CSewingDownload::kKeyLength)) == key)
+            return true;
+    return false;
 }
 
 std::string CAssetListFile::DressTitle(size_t record) const
@@ -227,6 +360,7 @@ void CAssetListFile::BuildImageList()
     }
 }
 
+
 void CAssetListFile::AddNumberedImageName(const std::string& name, int32_t n)
 {
     fImageNames.push_back(name + std::to_string(n));
@@ -235,7 +369,7 @@ void CAssetListFile::AddNumberedImageName(const std::string& name, int32_t n)
 void CAssetListFile::DeleteAssetList()
 {
     PexaWinFileStream file;
-    file.SetPath(ListPath(fDressesFolder));
+    file.SetPath(ListFilePath(fDressesFolder));
     try {
         file.Delete();
     } catch (const PexaError& e) {
@@ -270,9 +404,8 @@ int32_t CAssetListFile::PicturesInFolder(const std::string& except) const
     int32_t count = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (ext == ".png" && it->path().filename() != except && it->is_regular_file(ec))
+        if (Lower(it->path().extension().string()) == ".png" && it->path().filename() != except &&
+            !fNamed.contains(Lower(it->path().stem().string())) && it->is_regular_file(ec))
             ++count;
     }
     return count;

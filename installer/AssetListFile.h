@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,11 +36,22 @@ public:
     static std::string ThumbnailName(const std::string& thumFile);
 
     // Reads the list into the text and leaves the file; false (text empty) when there is no list
-    // or it cannot be read (then Unreadable() tells which). A list longer than kMaxListBytes
+    // or it cannot be read (then Unreadable() tells which). The list is opened without waiting
+    // and read only when it is a plain file: a named pipe, a device or a folder in its place is
+    // unreadable, and NotAFile() says what stands there. A list longer than kMaxListBytes
     // throws PexaError (text empty).
     bool ReadAssetList();
     // The list is there but could not be opened or read.
     bool Unreadable() const { return fUnreadable; }
+    // What stands in the list's place when it is not a plain file ("a named pipe stands in its
+    // place"); empty otherwise.
+    const std::string& NotAFile() const { return fNotAFile; }
+    // The list's path as this system shows it (empty when the dresses folder cannot be reached).
+    std::string ListPath() const;
+    // Opens a file of the dresses folder (Windows path) for reading without waiting for it. A
+    // descriptor of a plain file, or -1: errno set, and notAFile saying what stands in the file's
+    // place when that is not a plain file (a named pipe, a device, a socket, a folder).
+    static int OpenPlainFile(const std::string& windowsPath, std::string& notAFile);
     void StripCarriageReturns();
     // Turns the text into the records, in file order, and keeps each section's own text and the
     // text the reading did not reach (after the empty line that ends the list, or all of it when
@@ -61,8 +73,10 @@ public:
     void DropLeftoverRewrite();
     // The list was read and holds nothing: no dress, nothing refused, nothing left unread.
     bool NamesNothing() const;
-    // The PNG pictures in the dresses folder (what a list would name), but for the one called
-    // `except`.
+    // The PNG pictures in the dresses folder that no section of the list names (wherever it
+    // stands in the list: also after an empty line or in a refused section; all of them when no
+    // list was read), but for the one called `except`. Names are compared without regard to
+    // case, as the folder's files are found.
     int32_t PicturesInFolder(const std::string& except) const;
 
     // The name a parent reads for record i: its section's title (the text between "[" and
@@ -70,6 +84,11 @@ public:
     std::string DressTitle(size_t record) const;
     // The titles of the sections refused for their names, in list order, named as DressTitle does.
     const std::vector<std::string>& RejectedTitles() const { return fRejectedTitles; }
+    // One a refused section: its names are all plain, but one made from them is too long for a
+    // file name (else a name is not a plain file name).
+    const std::vector<bool>& RejectedTooLong() const { return fRejectedTooLong; }
+    // Whether record i's section has a line of that key ("body03"), whatever its value.
+    bool HasKeyLine(size_t record, const std::string& key) const;
     // The text of record i's section, as it stood in the list (carriage returns removed).
     const std::string& SectionText(size_t record) const { return fSectionText[record]; }
     // What the reading did not reach; empty when it read the whole list.
@@ -92,9 +111,12 @@ private:
     std::vector<std::string> fImageNames;
     int32_t fRejected = 0;
     bool fUnreadable = false;
+    std::string fNotAFile;
     std::vector<std::string> fSectionText;      // one a record
     std::vector<size_t> fSectionPlace;          // one a record: its section's place in the list, from 1
     std::vector<std::string> fRejectedTitles;   // one a refused section
+    std::vector<bool> fRejectedTooLong;         // one a refused section
     std::vector<std::string> fRejectedText;     // the sections refused for their names
     std::string fUnread;
+    std::set<std::string> fNamed;               // every picture name of the list, in lower case
 };

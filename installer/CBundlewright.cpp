@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int32_t kDressLayer = 3;
@@ -224,7 +226,19 @@ void CBundlewright::Install(CTrn2Database& game)
     if (!fList->ReadAssetList()) {
         if (fList->Unreadable()) {
             fStatus = kNotAllInstalled;
-            Say(Fill(TextOr(game, "UpdateUnreadable", "The list of new dresses (%s) could not be read. It is kept as it is."),
+            std::string text = Fill(TextOr(game, "UpdateUnreadable", "The list of new dresses (%s) could not be read. It is "
+                                                                     "kept as it is."),
+                                    CAssetListFile::kFileName);
+            if (!fList->NotAFile().empty())
+                text += "\n" + Fill(TextOr(game, "UpdateListWhy", "What is wrong: %s."),
+                                     fList->ListPath() + " is not a file (" + fList->NotAFile() + ")");
+            Say(text);
+        } else if (const int32_t pictures = fList->PicturesInFolder(CSewingAssetDownloader::kLandingName); pictures > 0) {
+            // Pictures without their list: nothing names them, so nothing is added, and they stay.
+            fStatus = kNotAllInstalled;
+            Say(Fill(TextOr(game, "UpdateNoList",
+                            "The list of new dresses (%s) is missing, so no list names the pictures in the dresses folder "
+                            "and none of them was added. They stay there."),
                      CAssetListFile::kFileName));
         } else {
             Say(Text(game, "UpdateNULL"));
@@ -245,6 +259,10 @@ void CBundlewright::Install(CTrn2Database& game)
         return;
     }
 
+    // Pictures that no section of this list names (another package's, whose list was replaced)
+    // are not added; they stay, and the message says so.
+    fUnnamed = fList->PicturesInFolder(CSewingAssetDownloader::kLandingName);
+
     PexaDataBase* pictures = fResources->GetDatabase(0);
     if (!pictures)
         PEXA_THROW(kPexaErrCantOpen);
@@ -260,8 +278,22 @@ void CBundlewright::Install(CTrn2Database& game)
                                            names.begin() + long((i + 1) * CAssetListFile::kNamesPerRecord));
         const std::string dress = fList->DressTitle(i);
         std::string why;
-        bool filesLeft = false;
-        switch (Trn2InstallDress(fDressesFolder, record, own, game, pictures, claims, why, &filesLeft)) {
+        bool filesLeft = false, rowIn = false;
+        Trn2InstallOutcome outcome = Trn2InstallOutcome::kSkipped;
+        if (!MissingLine(i, own, why)) {
+            try {
+                outcome = Trn2InstallDress(fDressesFolder, record, own, game, pictures, claims, why, &filesLeft, &rowIn);
+            } catch (const PexaError&) {
+                // A stop after the dress's row went in: it is in the wardrobe, and its own record
+                // has the next run finish it.
+                if (rowIn) {
+                    fStates[i] = DressState::kUnfinished;
+                    fUnfinished.push_back(dress);
+                }
+                throw;
+            }
+        }
+        switch (outcome) {
         case Trn2InstallOutcome::kAdded:
             fAdded.push_back(dress);
             fStates[i] = DressState::kIn;
@@ -287,11 +319,14 @@ void CBundlewright::Install(CTrn2Database& game)
             fFilesLeft.push_back(dress);
         }
     }
-    for (const std::string& title : fList->RejectedTitles()) {
-        std::fprintf(stderr, "installer: %s skipped: its picture names are not plain file names\n", title.c_str());
-        fSkipped.push_back(title + " (its picture names are not plain file names)");
+    for (size_t r = 0; r < fList->RejectedTitles().size(); ++r) {
+        const std::string& title = fList->RejectedTitles()[r];
+        const char* why = fList->RejectedTooLong()[r] ? "its picture names are too long for file names"
+                                                      : "its picture names are not plain file names";
+        std::fprintf(stderr, "installer: %s skipped: %s\n", title.c_str(), why);
+        fSkipped.push_back(title + " (" + why + ")");
     }
-    if (!fSkipped.empty() || !fList->Unread().empty() || !fFilesLeft.empty())
+    if (!fSkipped.empty() || !fList->Unread().empty() || !fFilesLeft.empty() || fUnnamed > 0)
         fStatus = kNotAllInstalled;
     // What was installed leaves the list; what was not, and what was not read, stays for the
     // next run.
@@ -300,6 +335,33 @@ void CBundlewright::Install(CTrn2Database& game)
         done[i] = fStates[i] == DressState::kIn;
     fList->KeepUndone(done);
     Say(Report(&game));
+}
+
+bool CBundlewright::MissingLine(size_t record, const std::vector<std::string>& names, std::string& why) const
+{
+    const DownloadRecord& r = *fList->Records()[record];
+    for (const auto& key : CAssetListFile::ListKeys()) {
+        if (!(r.*key.field).empty())
+            continue;
+        // The pictures the empty value makes: the thumbnail's, or the four of a body.
+        const std::string k = key.key;
+        std::vector<std::string> made;
+        if (k == "thumbn")
+            made.push_back(names.back());
+        else
+            for (size_t frame = 0; frame < 4; ++frame)
+                made.push_back(names[frame * 6 + size_t(k.back() - '1')]);
+        const bool missing = std::any_of(made.begin(), made.end(), [&](const std::string& name) {
+            PexaWinFileStream file;
+            file.SetPath(PexaWinFilePath(fDressesFolder + name + ".png", 0, 0));
+            return !file.Exists();
+        });
+        if (missing) {
+            why = fList->HasKeyLine(record, k) ? "its " + k + " line names no picture" : "its list has no " + k + " line";
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string CBundlewright::Report(CTrn2Database* game, const std::string* stopped)
@@ -311,11 +373,18 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
             if (i >= fStates.size() || fStates[i] == DressState::kWaiting)
                 leftOut.push_back(fList->DressTitle(i));
     const bool in = !fAdded.empty() || !fUpdated.empty();
-    if (stopped && !in && fAlready.empty() && fSkipped.empty()) {
+    const std::string unnamed =
+        fUnnamed > 0 ? Fill(SafeTextOr(game, "UpdateUnnamed", "Pictures in the dresses folder that no list names: %d. "
+                                                              "None of them was added; they stay there."),
+                            std::to_string(fUnnamed))
+                     : std::string();
+    if (stopped && !in && fAlready.empty() && fSkipped.empty() && fUnfinished.empty()) {
         // Nothing went in before the error.
         std::string text = Fill(SafeTextOr(game, "UpdateError", "The dresses could not be added: %s"), *stopped);
         if (!leftOut.empty())
             text += "\n" + Fill(SafeTextOr(game, "UpdateLeftOut", "These dresses were not added: %s"), JoinNames(leftOut));
+        if (!unnamed.empty())
+            text += "\n" + unnamed;
         return text;
     }
     std::string text = in ? SafeTextOr(game, "UpdateOK", "") : SafeTextOr(game, "UpdateNoneAdded", "No new dresses were added.");
@@ -348,6 +417,10 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
     }
     if (stopped)
         line(Fill(SafeTextOr(game, "UpdateStopped", "Then the installer had to stop: %s"), *stopped));
+    if (!fUnfinished.empty())
+        line(Fill(SafeTextOr(game, "UpdateUnfinished", "These dresses are in the game, but the installer could not finish "
+                                                       "them: %s. It finishes them on the next run."),
+                  JoinNames(fUnfinished)));
     if (!leftOut.empty())
         line(Fill(SafeTextOr(game, "UpdateLeftOut", "These dresses were not added: %s"), JoinNames(leftOut)));
     // Said once, whether a dress was skipped, left out by the stop, or both.
@@ -358,9 +431,11 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
                                                       "be removed from the dresses folder: %s. They are still there and "
                                                       "go on the next run."),
                   JoinNames(fFilesLeft)));
-    else if (stopped && fSkipped.empty() && leftOut.empty())
+    else if (stopped && fSkipped.empty() && leftOut.empty() && fUnfinished.empty())
         line(SafeTextOr(game, "UpdateAllIn", "Every dress of the list is in the game. The files still in the dresses "
                                              "folder go on the next run."));
+    if (!unnamed.empty())
+        line(unnamed);
     return text;
 }
 
@@ -403,7 +478,7 @@ bool FileIsStored(const std::string& path, const std::string& name, PexaDataBase
 
 Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRecord& record,
                                     const std::vector<std::string>& names, CTrn2Database& game, PexaDataBase* pictures,
-                                    DressClaims& claims, std::string& why, bool* filesLeft)
+                                    DressClaims& claims, std::string& why, bool* filesLeft, bool* rowWritten)
 {
     DolRefRecord ref;
     ref.IDDolRef = 0;
@@ -438,6 +513,19 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
             *filesLeft = !all;
     };
 
+    // Every file of the package must be a plain file before any is read: a named pipe in a
+    // picture's place would hold the reading up for ever.
+    for (const std::string& name : names) {
+        std::string notAFile;
+        const int fd = CAssetListFile::OpenPlainFile(fileOf(name), notAFile);
+        if (fd >= 0)
+            ::close(fd);
+        if (!notAFile.empty()) {
+            why = "the picture " + name + ".png is not a file (" + notAFile + ")";
+            return Trn2InstallOutcome::kSkipped;
+        }
+    }
+
     std::vector<DownloadRecord> rows;
     game.GetDownloads(rows);
     // A dress the sewing room downloaded is known by its preview's name: that record is this
@@ -457,12 +545,14 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
 
     // A dress whose row and pictures are all in the game is there already when nothing of its
     // package is left to add (a run that installed it could not rewrite the list), when no
-    // record of its own says which pictures are its (then none is replaced: they may be
-    // another's by now), or when its own record is finished and only part of its package is
-    // left, each file of it the picture the game has (a run stopped while it deleted the
-    // package, or one that could not delete it all). Only its own record, when a stop left it
-    // unfinished, is finished. Otherwise a dress with its own record is updated below: the
-    // package's pictures replace those its record names, and its one row is written again.
+    // record of its own says which pictures are its and each file of its package is the
+    // picture the game has (none is replaced: they may be another's by now; a changed package
+    // of such a dress is refused), or when its own record is finished and only part of its
+    // package is left, each file of it the picture the game has (a run stopped while it
+    // deleted the package, or one that could not delete it all). Only its own record, when a
+    // stop left it unfinished, is finished. Otherwise a dress with its own record is updated
+    // below: the package's pictures replace those its record names, and its one row is
+    // written again.
     bool othersRow = false;
     const bool ownRow = pictures && CSewingAssetDownloader::HasOwnRow(game, ref.Ref, ref.RefThumb, othersRow);
     const auto claim = std::find_if(rows.begin(), rows.end(), [&](const DownloadRecord& r) {
@@ -471,11 +561,16 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     if (ownRow && std::all_of(names.begin(), names.end(),
                               [&](const std::string& n) { return pictures->ChunkExistsByName(kPexaCanvasClassID, n); })) {
         const size_t left = size_t(std::count_if(names.begin(), names.end(), exists));
+        auto packageIsStored = [&] {
+            return std::all_of(names.begin(), names.end(),
+                               [&](const std::string& n) { return !exists(n) || FileIsStored(fileOf(n), n, pictures); });
+        };
         const bool restOfInstalled =
-            claim != rows.end() && claim->Imported && left > 0 && left < names.size() &&
-            std::all_of(names.begin(), names.end(),
-                        [&](const std::string& n) { return !exists(n) || FileIsStored(fileOf(n), n, pictures); });
-        if (left == 0 || claim == rows.end() || restOfInstalled) {
+            claim != rows.end() && claim->Imported && left > 0 && left < names.size() && packageIsStored();
+        // Without a record nothing says these pictures are this dress's: only a package that
+        // holds exactly the pictures the game has is this dress, in the game already.
+        const bool unclaimedAndStored = claim == rows.end() && left > 0 && packageIsStored();
+        if (left == 0 || unclaimedAndStored || restOfInstalled) {
             claims.refs.insert(ref.Ref);
             claims.names.insert(names.begin(), names.end());
             if (claim != rows.end() && !claim->Imported) {
@@ -485,6 +580,10 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
             }
             consume();
             return Trn2InstallOutcome::kAlreadyThere;
+        }
+        if (claim == rows.end()) {
+            why = "its pictures' names belong to a dress already in the game, which no record says is this one";
+            return Trn2InstallOutcome::kSkipped;
         }
     }
     // The names a dress may take are those the sewing room lets a download take.
@@ -526,6 +625,8 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
         return Trn2InstallOutcome::kSkipped;
     }
     game.SaveDolRef(ref);
+    if (rowWritten)
+        *rowWritten = true;
     record.Imported = true;
     game.SaveDownload(record);
     // Kept and registered: the pictures may go.

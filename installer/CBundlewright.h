@@ -16,13 +16,17 @@
 // room's rules), is skipped and named in the end message (by its section's title); a dress
 // whose pictures are all in the game and whose package files are gone (a run that could not
 // rewrite the list), or whose finished record is there with only part of its package left (a
-// run stopped while it deleted the package), is named as in the game already, and what is left
-// of its package goes. A dress the sewing room downloaded is updated by its package like an
+// run stopped while it deleted the package), or which no record names and whose package holds
+// exactly the pictures the game has, is named as in the game already, and what is left of its
+// package goes; a changed package of a dress that no record names is refused. A dress the sewing room downloaded is updated by its package like an
 // installed one. The list then keeps only what was not installed, and what its reading did not
 // reach (after an empty line, or a list that does not begin with a dress), and the message says
-// so; a list that names nothing beside pictures says that no list names them. An error stops
+// so; a list that names nothing, or no list, beside pictures says that no list names them, and
+// pictures that the list does not name are counted and stay. The list and the pictures are read
+// only when they are plain files (a named pipe in their place is refused at once). An error stops
 // the installation and is reported, in plain words, after what was added or updated before it,
-// with every dress it left out; what was not added stays for the next run, and files of dresses
+// with every dress it left out (a dress whose row went in just before it is named as in the
+// game, to be finished on the next run); what was not added stays for the next run, and files of dresses
 // that are in stay to go on the next run. A new list left by a stopped rewrite is removed. While
 // the game runs (it holds the run lock for its whole run) the installer says that
 // the game is open and changes nothing; a lock that cannot be taken is reported with its reason,
@@ -68,9 +72,13 @@ public:
 
 private:
     // Where a dress of the list stands in this run.
-    enum class DressState { kWaiting, kIn, kInFilesLeft, kSkipped };
+    // kUnfinished: its row is in, its record not finished (a stop came in between).
+    enum class DressState { kWaiting, kIn, kInFilesLeft, kSkipped, kUnfinished };
 
     void Install(CTrn2Database& game);
+    // Whether record i (names: its 25 picture names) lacks a line of the list that a missing
+    // picture of it needs; why names the line.
+    bool MissingLine(size_t record, const std::vector<std::string>& names, std::string& why) const;
     // What the run did, one line each (added, updated, in the game already, skipped); with the
     // reason an error stopped it (stopped), also that, and every dress the stop left out.
     std::string Report(CTrn2Database* game, const std::string* stopped = nullptr);
@@ -92,6 +100,8 @@ private:
     std::vector<std::string> fSkipped;
     std::vector<std::string> fAlready;
     std::vector<std::string> fFilesLeft;   // in the game, with files left in the dresses folder
+    std::vector<std::string> fUnfinished;  // in the game, its record to be finished on the next run
+    int32_t fUnnamed = 0;                  // pictures in the dresses folder that no list names
     std::vector<DressState> fStates;       // one a record of the list
     std::string fMessage;
     int fStatus = kDone;
@@ -104,11 +114,16 @@ enum class Trn2InstallOutcome { kAdded, kUpdated, kAlreadyThere, kSkipped };
 // reason leaves the dress's pictures and records as they were; kUpdated replaced the pictures
 // its own record names and wrote its row again; kAlreadyThere changes no picture. A dress the
 // sewing room downloaded (its record has a preview) is this one when its record lists the same
-// pictures. filesLeft (may be null) tells whether some of the dress's files could not be
-// deleted once it was in.
+// pictures. A dress whose row and pictures are in the game but which no record names is there
+// already only when every file of its package holds the picture the game has; else it is
+// skipped. A file of the package that is not a plain file skips the dress before anything is
+// read. filesLeft (may be null) tells whether some of the dress's files could not be deleted
+// once it was in; rowWritten (may be null) is set once the dress's row is written, so that an
+// error after it is known to leave the dress in the game.
 Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRecord& record,
                                     const std::vector<std::string>& names, CTrn2Database& game, PexaDataBase* pictures,
-                                    DressClaims& claims, std::string& why, bool* filesLeft = nullptr);
+                                    DressClaims& claims, std::string& why, bool* filesLeft = nullptr,
+                                    bool* rowWritten = nullptr);
 
 // The installer's main routine: starts the database kit, makes the application folder the
 // search path, installs, stops the kit. Returns the program's exit status.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -209,6 +210,45 @@ TEST(AssetListFile, DressesAreNamedByTheirSectionsTitles)
     ASSERT_EQ(list.Records().size(), 4u);
     const std::vector<std::string> titles = {list.DressTitle(0), list.DressTitle(1), list.DressTitle(2), list.DressTitle(3)};
     EXPECT_EQ(titles, (std::vector<std::string>{"Rose", "Meadow", "dress 3 of the list", "dress 4 of the list"}));
+
+    // A refused section without a title is named by its own place, and so are those after it.
+    CAssetListFile refused("unused/");
+    refused.Text() = "[Rose]\nbody01=a\n[]\nbody01=..\\x\n[]\nbody01=c\n";
+    refused.ParseAssetRecords();
+    ASSERT_EQ(refused.Records().size(), 2u);
+    EXPECT_EQ(refused.RejectedTitles(), std::vector<std::string>{"dress 2 of the list"});
+    EXPECT_EQ(refused.DressTitle(1), "dress 3 of the list");
+}
+
+// A new list that a stopped rewrite left goes before the list is read, also when it is a
+// symbolic link (the link goes, never what it points to); a folder of that name is not ours.
+TEST_F(AssetListFiles, ALeftOverRewriteGoesWhetherAFileOrALink)
+{
+    const std::filesystem::path dir = std::filesystem::path(folder.Path()) / "DATA" / "General" / "Dresses";
+    const std::filesystem::path fresh = dir / CAssetListFile::kRewriteName;
+    folder.Write("DATA/General/Dresses/assets.txt", kDress);
+    folder.Write("DATA/General/Dresses/kept.txt", "kept");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a file", [&] { std::ofstream(fresh) << kDress; }},
+        {"a link to a file", [&] { std::filesystem::create_symlink(dir / "kept.txt", fresh); }},
+        {"a link to nothing", [&] { std::filesystem::create_symlink(dir / "gone.txt", fresh); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        CAssetListFile list(dresses);
+        list.DropLeftoverRewrite();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(fresh)));
+        EXPECT_EQ(InstallerGame::ReadAll(dir / "kept.txt"), "kept");
+        EXPECT_TRUE(ListExists());
+    }
+    std::filesystem::create_directory(fresh);
+    CAssetListFile list(dresses);
+    list.DropLeftoverRewrite();
+    EXPECT_TRUE(std::filesystem::is_directory(fresh));
 }
 
 // The rewritten list keeps what is still to install: the sections not done, the sections refused
@@ -303,6 +343,11 @@ TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFi
 
     const std::string said = Run(1);
     EXPECT_EQ(said.find("is missing"), std::string::npos) << said;
+    EXPECT_NE(said.find("Too long by one (its picture names are too long for file names), Too long (its picture names are "
+                        "too long for file names)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("not plain file names"), std::string::npos) << said;
     EXPECT_EQ(Rows("SELECT * FROM T_DolRef WHERE IDDolLayer = 3 AND Ref = 'LC01'", {"Ref", "RefThumb"}),
               std::vector<std::string>{"LC01|LC01_thumb"});
     EXPECT_TRUE(Rows("SELECT * FROM T_DolRef WHERE Ref = 'LA01' OR Ref = 'LB01'", {"Ref"}).empty());

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include <string>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -599,7 +602,14 @@ TEST_F(BundlewrightProgram, AStoppedDressCompletesAfterOtherDressesWereInstalled
     const std::string list = ReadAll(dresses / "assets.txt");
     const std::string rose = list.substr(0, list.find("[Meadow]"));
     const std::string meadow = list.substr(list.find("[Meadow]"));
+    // Each package in the folder alone, as a parent drops it.
+    auto only = [&](const char* ref) {
+        for (const auto& entry : fs::directory_iterator(dresses))
+            if (entry.path().filename() != "assets.txt" && entry.path().filename().string().rfind(ref, 0) != 0)
+                fs::remove(entry.path());
+    };
     std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose;
+    only("RS01");
     ASSERT_NE(Run().find("Dresses added: 1"), std::string::npos);
     Execute("DELETE FROM T_DolRef WHERE Ref = 'RS01'");
     Execute("UPDATE T_Downloads SET Imported = 0");
@@ -607,6 +617,7 @@ TEST_F(BundlewrightProgram, AStoppedDressCompletesAfterOtherDressesWereInstalled
     Empty(dresses);
     DropPackage();
     std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << meadow;
+    only("MD02");
     std::string said = Run();
     EXPECT_NE(said.find("Dresses added: 1 (Meadow)"), std::string::npos) << said;
     Empty(dresses);
@@ -618,6 +629,7 @@ TEST_F(BundlewrightProgram, AStoppedDressCompletesAfterOtherDressesWereInstalled
     Empty(dresses);
     DropPackage();
     std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose;
+    only("RS01");
     said = Run();
     EXPECT_NE(said.find("Dresses added: 1 (Rose)"), std::string::npos) << said;
     const std::vector<std::string> rows = DressRows();
@@ -727,7 +739,7 @@ TEST_F(BundlewrightProgram, AnErrorAfterTheFirstDressNamesTheOthersAndSaysOnceTh
         const char* what;
         std::function<void()> make;
         std::vector<std::string> says;
-        const char* never;
+        std::vector<std::string> never;
     } cases[] = {
         {"the database refuses the second dress",
          [] {
@@ -736,7 +748,7 @@ TEST_F(BundlewrightProgram, AnErrorAfterTheFirstDressNamesTheOthersAndSaysOnceTh
          },
          {"Dresses added: 1 (Rose)", "Then the installer had to stop: the game's database LxData.vdb cannot be written",
           "These dresses were not added: Meadow, Lily"},
-         "OS error"},
+         {"OS error", "Every dress of the list is in the game"}},
         {"the second dress skipped, then the list cannot be rewritten",
          [this] {
              fs::remove(dresses / "MD02_thumb.png");
@@ -744,7 +756,19 @@ TEST_F(BundlewrightProgram, AnErrorAfterTheFirstDressNamesTheOthersAndSaysOnceTh
          },
          {"Dresses added: 2 (Rose, Lily)", "Meadow (the picture MD02_thumb.png is missing)",
           "Then the installer had to stop: the file assets.txt cannot be written"},
-         "were not added"},
+         {"were not added"}},
+        // The second dress's row is in, then its record cannot be finished: it is in the
+        // wardrobe, and named so, not among what was not added.
+        {"the database refuses to finish the second dress",
+         [] {
+             Execute("CREATE TRIGGER NoMeadowDone BEFORE INSERT ON T_Downloads WHEN NEW.Body1 LIKE 'MD02%' AND "
+                     "CAST(NEW.Imported AS INTEGER) = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+         },
+         {"Dresses added: 1 (Rose)", "Then the installer had to stop: the game's database LxData.vdb cannot be written",
+          "These dresses are in the game, but the installer could not finish them: Meadow. It finishes them on the next "
+          "run.",
+          "These dresses were not added: Lily"},
+         {"not added: Meadow", "Every dress of the list is in the game"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -757,7 +781,8 @@ TEST_F(BundlewrightProgram, AnErrorAfterTheFirstDressNamesTheOthersAndSaysOnceTh
         const std::string said = Run(CBundlewright::kNotAllInstalled);
         for (const std::string& line : c.says)
             EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
-        EXPECT_EQ(said.find(c.never), std::string::npos) << said;
+        for (const std::string& line : c.never)
+            EXPECT_EQ(said.find(line), std::string::npos) << line << "\n" << said;
         EXPECT_EQ(InstallerGame::Count(said, kKept), 1u) << said;
         EXPECT_TRUE(fs::exists(dresses / "MD02_1_1111_B1_1_1.png")) << "what was not added stays";
     }
@@ -778,4 +803,104 @@ TEST_F(BundlewrightProgram, AnEmptyListBesidePicturesSaysThatNoListNamesThem)
     EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
     EXPECT_TRUE(DressRows().empty());
     EXPECT_TRUE(Canvases().empty());
+
+    // Beside a single picture just as well.
+    Empty(dresses);
+    std::ofstream(dresses / "assets.txt", std::ios::binary) << "";
+    fs::copy_file(game / "DressPackage" / "RS01_thumb.png", dresses / "RS01_thumb.png");
+    const std::string one = Run(CBundlewright::kNotAllInstalled);
+    EXPECT_NE(one.find("names no dress, so no list names the pictures"), std::string::npos) << one;
+    EXPECT_TRUE(fs::exists(dresses / "RS01_thumb.png"));
+    EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
+}
+
+// Pictures that no list names are said to be there and stay, and the run does not end well:
+// pictures without any list, and a package's pictures left after its list was replaced by
+// another package's (whose dress goes in all the same).
+TEST_F(BundlewrightProgram, PicturesThatNoListNamesAreToldAndKept)
+{
+    DropPackage();
+    fs::remove(dresses / "assets.txt");
+    std::string said = Run(CBundlewright::kNotAllInstalled);
+    EXPECT_NE(said.find("The list of new dresses (assets.txt) is missing, so no list names the pictures in the dresses "
+                        "folder"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("There are no new dresses"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
+    EXPECT_TRUE(DressRows().empty());
+
+    // Lily's list in the place of the sample package's: Lily goes in, Rose's and Meadow's 50
+    // pictures stay and are counted.
+    std::ofstream(dresses / "assets.txt", std::ios::binary)
+        << OneDressPackage(game / "DressPackage", dresses, "Lily", "LY07");
+    said = Run(CBundlewright::kNotAllInstalled);
+    EXPECT_NE(said.find("Dresses added: 1 (Lily)"), std::string::npos) << said;
+    EXPECT_NE(said.find("Pictures in the dresses folder that no list names: 50."), std::string::npos) << said;
+    EXPECT_EQ(DressRows(), (std::vector<std::string>{"LY07|LY07_thumb|1111|1"}));
+    EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
+    EXPECT_TRUE(fs::exists(dresses / "MD02_thumb.png"));
+    EXPECT_FALSE(fs::exists(dresses / "LY07_thumb.png"));
+}
+
+// A named pipe in the list's place or in a picture's is refused at once, with what stands there
+// in words and the list's path as this system shows it; nothing is deleted or added. (The run
+// limit only keeps a hung installer from holding the test: the check is that it ends by itself.)
+TEST_F(BundlewrightProgram, ANamedPipeInTheDressesFolderIsRefusedAndHoldsNothingUp)
+{
+    runLimit = std::chrono::seconds(60);
+    const std::string list = ReadAll(game / "DressPackage" / "assets.txt");
+    const std::string rose = list.substr(0, list.find("[Meadow]"));
+    const struct {
+        const char* what;
+        const char* pipe;
+        std::string says;
+    } cases[] = {
+        {"the list", "assets.txt",
+         "What is wrong: " + (dresses / "assets.txt").string() + " is not a file (a named pipe stands in its place)."},
+        {"a picture", "RS01_1_1111_B2_1_3.png",
+         "Rose (the picture RS01_1_1111_B2_1_3.png is not a file (a named pipe stands in its place))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Empty(dresses);
+        DropPackage();
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose;
+        fs::remove(dresses / c.pipe);
+        ASSERT_EQ(mkfifo((dresses / c.pipe).c_str(), 0644), 0) << std::strerror(errno);
+        std::vector<std::string> before;
+        for (const auto& entry : fs::directory_iterator(dresses))
+            before.push_back(entry.path().filename().string());
+        std::sort(before.begin(), before.end());
+
+        const std::string said = Run(CBundlewright::kNotAllInstalled);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        std::vector<std::string> after;
+        for (const auto& entry : fs::directory_iterator(dresses))
+            after.push_back(entry.path().filename().string());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before) << "nothing is deleted";
+        EXPECT_TRUE(fs::is_fifo(dresses / c.pipe));
+        EXPECT_TRUE(DressRows().empty());
+        EXPECT_TRUE(Canvases().empty());
+    }
+}
+
+// A dress refused for what its list says is named by that: names too long for files, and a
+// picture line that is not there (a mistyped key) or names nothing, never a picture file that
+// was never meant.
+TEST_F(BundlewrightProgram, ADressWhoseListLacksALineIsNamedByTheLine)
+{
+    DropPackage();
+    std::string list = ReadAll(dresses / "assets.txt");
+    list.replace(list.find("body03 = RS01"), 6, "bodyO3");
+    const size_t meadow = list.find("body02 = MD02");
+    list.replace(meadow, list.find('\n', meadow) - meadow, "body02 =");
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list;
+    const std::string said = Run(CBundlewright::kNotAllInstalled);
+    EXPECT_NE(said.find("Rose (its list has no body03 line)"), std::string::npos) << said;
+    EXPECT_NE(said.find("Meadow (its body02 line names no picture)"), std::string::npos) << said;
+    EXPECT_EQ(said.find("is missing"), std::string::npos) << said;
+    EXPECT_TRUE(DressRows().empty());
+    EXPECT_EQ(ReadAll(dresses / "assets.txt"), list);
 }

@@ -55,6 +55,13 @@ protected:
         ASSERT_GE(store.Open(kPictures, kLxFullPath, true, false, 2, kLxPXTBudget), 0);
         ASSERT_TRUE(CTrn2Database::LoadPngCanvas(name, png.string(), store.GetDatabase(0), false, false));
     }
+    // Leaves in the dresses folder only the list and the pictures of the dress of that name.
+    void KeepOnly(const std::string& ref)
+    {
+        for (const auto& entry : fs::directory_iterator(dresses))
+            if (entry.path().filename() != "assets.txt" && entry.path().filename().string().rfind(ref, 0) != 0)
+                fs::remove(entry.path());
+    }
     Picture Stored(const std::string& name)
     {
         LxPXTDatabase store;
@@ -111,6 +118,7 @@ TEST_F(InstallerClash, ADressWhosePicturesCannotBeKeptIsSkippedAndItsEarlierReco
     std::string list = InstallerGame::ReadAll(dresses / "assets.txt");
     list = list.substr(0, list.find("[Meadow]"));
     std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list;
+    KeepOnly("RS01");
     ASSERT_NE(Run().find("Dresses added: 1"), std::string::npos);
     const char* const kRecord[] = {"Body1", "ThumFile", "Downloaded", "Imported", "WarnSTDownload"};
     const struct {
@@ -210,12 +218,17 @@ TEST_F(InstallerClash, ADownloadedDressIsUpdatedByAPackageOfItsPictures)
         fs::copy_file(dresses / "MD02_thumb.png", dresses / "RS01_thumb.png", fs::copy_options::overwrite_existing);
     };
 
-    // The room's record of Rose, but with another sixth body.
+    // The room's record of Rose, but with another sixth body: no record names these pictures,
+    // so the changed package is not Rose's to take.
     execute("UPDATE T_Downloads SET PreviewFile = 'RS01_prev.png', Body6 = 'RS01_1_1111_B7_1_' WHERE Body1 LIKE 'RS01%'");
     dropChanged();
-    std::string said = Run();
-    EXPECT_NE(said.find("These dresses are in the game already: Rose"), std::string::npos) << said;
+    std::string said = Run(1);
+    EXPECT_NE(said.find("Rose (its pictures' names belong to a dress already in the game, which no record says is this one)"),
+              std::string::npos)
+        << said;
     EXPECT_EQ(Stored("RS01_thumb"), first);
+    for (const auto& entry : fs::directory_iterator(dresses))
+        fs::remove(entry.path());
 
     // The room's record of Rose's own pictures.
     execute("UPDATE T_Downloads SET Body6 = 'RS01_1_1111_B6_1_' WHERE Body1 LIKE 'RS01%'");
@@ -228,4 +241,50 @@ TEST_F(InstallerClash, ADownloadedDressIsUpdatedByAPackageOfItsPictures)
     EXPECT_EQ(Rows("SELECT * FROM T_DolRef WHERE Ref = 'RS01'", {"Ref", "RefThumb"}),
               (std::vector<std::string>{"RS01|RS01_thumb"}));
     EXPECT_TRUE(fs::is_empty(dresses));
+}
+
+// A dress whose row and pictures are in the game but which no record names (an older version's,
+// or its record was removed) is in the game already only when its package holds exactly the
+// pictures the game has; a changed package is refused, named with its reason, and stays whole
+// with its section, and nothing of the dress changes.
+TEST_F(InstallerClash, ADressWithoutARecordIsInTheGameOnlyWithItsOwnPictures)
+{
+    ASSERT_NE(Run().find("Dresses added: 2"), std::string::npos);
+    const Picture first = Stored("RS01_thumb");
+    ASSERT_GT(first.width, 0);
+    {
+        VdbDatabase db;
+        db.Open(kGameDatabase);
+        db.Execute("DELETE FROM T_Downloads WHERE Body1 LIKE 'RS01%'");
+    }
+    const std::string list = InstallerGame::ReadAll(game / "DressPackage" / "assets.txt");
+    const std::string rose = list.substr(0, list.find("[Meadow]"));
+
+    // The same pictures again: in the game already, and the package goes.
+    DropPackage();
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose;
+    KeepOnly("RS01");
+    std::string said = Run();
+    EXPECT_NE(said.find("These dresses are in the game already: Rose"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_empty(dresses)) << said;
+
+    // A changed thumbnail: refused, nothing of it goes.
+    DropPackage();
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose;
+    fs::copy_file(dresses / "MD02_thumb.png", dresses / "RS01_thumb.png", fs::copy_options::overwrite_existing);
+    KeepOnly("RS01");
+    said = Run(1);
+    EXPECT_NE(said.find("Rose (its pictures' names belong to a dress already in the game, which no record says is this one)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("in the game already"), std::string::npos) << said;
+    EXPECT_EQ(Stored("RS01_thumb"), first);
+    EXPECT_EQ(Rows("SELECT * FROM T_DolRef WHERE Ref = 'RS01'", {"Ref", "RefThumb"}),
+              (std::vector<std::string>{"RS01|RS01_thumb"}));
+    EXPECT_TRUE(Rows("SELECT * FROM T_Downloads WHERE Body1 LIKE 'RS01%'", {"Body1"}).empty());
+    EXPECT_EQ(InstallerGame::ReadAll(dresses / "assets.txt"), rose);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dresses))
+        files += entry.path().filename().string().rfind("RS01", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(files, 25u);
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -224,8 +225,18 @@ protected:
             ::_exit(127);
         }
         EXPECT_GT(pid, 0);
+        // The program must end by itself; the limit only keeps a hung one from holding the
+        // test for ever.
         int result = 0;
-        waitpid(pid, &result, 0);
+        bool ended = false;
+        const auto limit = std::chrono::steady_clock::now() + runLimit;
+        while (pid > 0 && !(ended = ::waitpid(pid, &result, WNOHANG) == pid) && std::chrono::steady_clock::now() < limit)
+            ::usleep(10 * 1000);
+        if (pid > 0 && !ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &result, 0);
+            ADD_FAILURE() << "the installer did not end by itself; it was killed after " << runLimit.count() << " s";
+        }
         EXPECT_TRUE(WIFEXITED(result) && WEXITSTATUS(result) == status)
             << "exit status " << (WIFEXITED(result) ? WEXITSTATUS(result) : -1) << "\n" << ReadAll(log);
         return ReadAll(log);
@@ -329,6 +340,8 @@ protected:
     TempFolder folder;
     std::filesystem::path game;
     std::filesystem::path dresses;
+    // How long Run lets the program run before it kills it as hung.
+    std::chrono::seconds runLimit{300};
 };
 
 }  // namespace InstallerGame

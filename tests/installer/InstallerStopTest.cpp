@@ -231,3 +231,39 @@ TEST_F(InstallerStop, DressesFromAFolderThatCannotBeWrittenAreInAndTheirFilesGoN
     EXPECT_TRUE(fs::is_empty(dresses)) << said;
     ExpectBothDressesWhole();
 }
+
+// A file of an installed dress that cannot be deleted (a folder took its place just before its
+// deletion; this needs no privilege, where a read-only folder or mount would): the dress is in
+// the game, its section stays in the list that is rewritten, the message says that its files go
+// on the next run, and the run does not end well. The next run finds it in the game.
+TEST_F(InstallerStop, ADressWhoseFileCannotBeDeletedKeepsItsSectionAndFailsTheRun)
+{
+    NewGame();
+    const std::string list = ReadAll(dresses / "assets.txt");
+    const TracedRun run = RunTraced([&](const FileCall& call) {
+        if (call.kind == FileCall::kDelete && !call.done && Named(call, "RS01_thumb.png") &&
+            fs::is_regular_file(dresses / "RS01_thumb.png")) {
+            fs::remove(dresses / "RS01_thumb.png");
+            fs::create_directory(dresses / "RS01_thumb.png");
+            return Then::kLetGo;  // on to its end untraced
+        }
+        return Then::kGoOn;
+    });
+    if (!run.traced)
+        GTEST_SKIP() << "this system lets no test trace a program";
+    EXPECT_EQ(run.status, 1) << run.said;
+    for (const char* line : {"Dresses added: 2 (Rose, Meadow)",
+                             "some of their files could not be removed from the dresses folder: Rose. They are still "
+                             "there and go on the next run."})
+        EXPECT_NE(run.said.find(line), std::string::npos) << line << "\n" << run.said;
+    EXPECT_EQ(run.said.find("had to stop"), std::string::npos) << run.said;
+    EXPECT_EQ(ReadAll(dresses / "assets.txt"), list.substr(0, list.find("[Meadow]"))) << "Rose's section stays";
+    EXPECT_EQ(PackageFiles("RS01"), 1u);
+    EXPECT_EQ(PackageFiles("MD02"), 0u);
+    ExpectBothDressesWhole();
+
+    fs::remove(dresses / "RS01_thumb.png");
+    const std::string said = Run();
+    EXPECT_NE(said.find("These dresses are in the game already: Rose"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_empty(dresses)) << said;
+}
