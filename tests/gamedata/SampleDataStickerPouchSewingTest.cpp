@@ -313,10 +313,10 @@ TEST_F(SampleDataAsSeen, TheShopsDressNamesFitOnTheirPlates)
 }
 
 // The sticker book's drawer slides down from behind the drawing board to open and back up to
-// shut: shut, it stands where its screen builds it, and whatever of it lies in front of the
-// board's page is drawn behind the page (a lower depth); open, 70 units lower, it lies wholly on
-// the screen and under the line below which page objects are hidden, so it covers nothing of
-// the page.
+// shut: shut, it stands where its screen builds it, and whatever of it lies over the board's
+// page is placed behind the page (a lower depth); open, 70 units lower, it lies wholly on the
+// screen and under the line below which page objects are hidden, so it covers nothing of the
+// page.
 TEST_F(SampleDataAsSeen, TheStickerBookDrawerShutsBehindTheBoardAndOpensBelowIt)
 {
     Resources resources(CTrn2StarStory::kResourceFiles);
