@@ -313,27 +313,38 @@ TEST_F(SampleDataAsSeen, TheShopsDressNamesFitOnTheirPlates)
 }
 
 // The sticker book's drawer slides down from behind the drawing board to open and back up to
-// shut: shut, it stands where its screen builds it, and whatever of it lies over the board's
-// page is placed behind the page (a lower depth); open, 70 units lower, it lies wholly on the
-// screen and under the line below which page objects are hidden, so it covers nothing of the
-// page.
+// shut. Shut, it stands where its screen builds it: what of it shows on the screen lies within
+// the board (its page and the four pieces of its frame) and behind every piece of the board it
+// meets (a lower depth), out of sight. Open, 70 units lower, it lies wholly on the screen and
+// under the line below which page objects are hidden, so it covers nothing of the page.
 TEST_F(SampleDataAsSeen, TheStickerBookDrawerShutsBehindTheBoardAndOpensBelowIt)
 {
     Resources resources(CTrn2StarStory::kResourceFiles);
     LxVDKDatabase screens(CTrn2StarStory::kScreenFile, kLxSearchPath);
     const Box screen{-320, -240, 320, 240};
-    for (const char* code : {"NY", "VR", "KS"}) {
-        const std::vector<Placed> board = ScreenElements(screens, resources, std::string("STAR_") + code);
-        const std::string pageName = std::string("STAR_") + code + "PAGE_BKG";
-        const auto page = std::find_if(board.begin(), board.end(), [&](const Placed& e) { return e.name == pageName; });
-        ASSERT_NE(page, board.end()) << code << ": no page " << pageName;
-        const std::vector<Placed> drawer = ScreenElements(screens, resources, std::string("DRAWER_") + code);
+    for (const std::string code : {"NY", "VR", "KS"}) {
+        std::vector<Placed> board;
+        for (const Placed& e : ScreenElements(screens, resources, "STAR_" + code))
+            if (e.name == "STAR_" + code + "PAGE_BKG" || e.name.rfind("STAR_" + code + "DRAWINGBOARD", 0) == 0)
+                board.push_back(e);
+        ASSERT_EQ(board.size(), 5u) << code << ": the page and four frame pieces";
+        Box boardBox = board.front().box;
+        for (const Placed& e : board)
+            boardBox = {std::min(boardBox.left, e.box.left), std::min(boardBox.bottom, e.box.bottom),
+                        std::max(boardBox.right, e.box.right), std::max(boardBox.top, e.box.top)};
+        const std::vector<Placed> drawer = ScreenElements(screens, resources, "DRAWER_" + code);
         ASSERT_FALSE(drawer.empty()) << code;
         for (const Placed& e : drawer) {
-            const std::string where = std::string("DRAWER_") + code + " " + e.name + " ";
-            if (e.box.Meets(page->box)) {
-                EXPECT_LT(e.depth, page->depth) << where << e.box.Describe() << ", shut, stands in front of the page "
-                                                << page->box.Describe();
+            const std::string where = "DRAWER_" + code + " " + e.name + " ";
+            if (e.box.Meets(screen)) {
+                EXPECT_TRUE(e.box.Within(boardBox)) << where << e.box.Describe() << ", shut, shows outside the board "
+                                                    << boardBox.Describe();
+            }
+            for (const Placed& piece : board) {
+                if (e.box.Meets(piece.box)) {
+                    EXPECT_LT(e.depth, piece.depth) << where << e.box.Describe() << ", shut, stands in front of "
+                                                    << piece.name << " " << piece.box.Describe();
+                }
             }
             const Box open = e.box.Moved(0, CStarCPBottomToolbar::kOpenY);
             EXPECT_TRUE(open.Within(screen)) << where << "open at " << open.Describe() << " leaves the screen";
