@@ -32,7 +32,7 @@ namespace {
 constexpr int kThumbnail1X = 260, kThumbnail2X = 388, kThumbnailY = 414;
 constexpr int kStickersX = 34, kStickersY = 265;
 constexpr int kColoursX = 34, kColoursY = 155;
-constexpr int kSwatch1X = 206, kSwatch1Y = 444;
+constexpr int kSwatch1X = 206, kSwatch1Y = 433;
 constexpr int kUndoX = 96, kUndoY = 100;
 constexpr int kNextX = 96, kNextY = 265;
 constexpr int kPreviousX = 96, kPreviousY = 210;
