@@ -428,7 +428,10 @@ void CAssetListFile::KeepUndone(const std::vector<bool>& done)
     if (!Kernel32MapPath((fDressesFolder + kFileName).c_str(), list))
         throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, "the dresses folder cannot be reached");
     const std::string fresh = list + ".new";
-    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Without waiting and without following a link: a named pipe of that name must not hold the
+    // installer (and the game) up (one that is read fails its fsync below, so it is never renamed
+    // over the list), and a link must not lead the write out of the folder.
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool written = fd >= 0;
     int error = written ? 0 : errno;
     for (size_t off = 0; written && off < kept.size();) {

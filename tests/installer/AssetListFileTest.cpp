@@ -14,7 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -272,6 +278,55 @@ TEST_F(AssetListFiles, TheRewrittenListKeepsWhatIsStillToInstallAndReachesTheDis
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), waiting + refused + unread);
     EXPECT_TRUE(recorder.SyncedBeforeRenameTo(path));
     EXPECT_TRUE(recorder.FolderSyncedAfterRenameTo(path, folder.Path() + "/DATA/General/Dresses"));
+}
+
+// A rewrite that meets a named pipe or a link in the place of its new list fails at once and
+// leaves the old list as it was: it neither waits for a reader nor writes through the link.
+TEST_F(AssetListFiles, TheRewriteRefusesAPipeOrALinkInThePlaceOfItsNewList)
+{
+    const std::filesystem::path dir = std::filesystem::path(folder.Path()) / "DATA" / "General" / "Dresses";
+    const std::filesystem::path fresh = dir / CAssetListFile::kRewriteName;
+    const std::string done = "[done]\nbody01=ok\n", waiting = "[waiting]\nbody01=later\n";
+    folder.Write("DATA/General/Dresses/kept.txt", "kept");
+    int pipeReader = -1;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(fresh.c_str(), 0644), 0); }},
+        {"a named pipe that is read",
+         [&] {
+             ASSERT_EQ(::mkfifo(fresh.c_str(), 0644), 0);
+             pipeReader = ::open(fresh.c_str(), O_RDONLY | O_NONBLOCK);
+         }},
+        {"a link to a file", [&] { std::filesystem::create_symlink(dir / "kept.txt", fresh); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("DATA/General/Dresses/assets.txt", done + waiting);
+        CAssetListFile list(dresses);
+        ASSERT_TRUE(list.ReadAssetList());
+        list.StripCarriageReturns();
+        list.ParseAssetRecords();
+        ASSERT_EQ(list.Records().size(), 2u);
+        c.make();
+        auto rewrite = std::async(std::launch::async, [&] { list.KeepUndone({true, false}); });
+        if (rewrite.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            // Let the blocked open go on, so that the test can end.
+            const int reader = ::open(fresh.c_str(), O_RDONLY | O_NONBLOCK);
+            rewrite.wait();
+            ::close(reader);
+            ADD_FAILURE() << "the rewrite waited on what stands in the place of its new list";
+        }
+        EXPECT_THROW(rewrite.get(), PexaError);
+        EXPECT_EQ(InstallerGame::ReadAll(dir / "assets.txt"), done + waiting);
+        EXPECT_EQ(InstallerGame::ReadAll(dir / "kept.txt"), "kept");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "assets.txt")));
+        std::filesystem::remove(fresh);
+        if (pipeReader >= 0)
+            ::close(pipeReader);
+        pipeReader = -1;
+    }
 }
 
 namespace {
