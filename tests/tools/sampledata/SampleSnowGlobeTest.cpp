@@ -41,9 +41,11 @@ TEST(SampleSnowGlobe, AGlobeShowsTheTreasureItWasMadeFrom)
             EXPECT_EQ(LabelOf(globe), treasure.label) << name << " carries another number than its treasure";
             const std::vector<uint8_t> pixels = SamplePainter::Paint(globe);
             auto at = [&](int32_t x, int32_t y) { return pixels.data() + (size_t(y) * size_t(globe.width) + size_t(x)) * 4; };
-            // The middle of the glass shows the treasure's own colour.
-            const int32_t cx = globe.width / 2;
-            const int32_t cy = int32_t((globe.height - SamplePainter::PlateHeight(globe)) / 2);
+            // The middle of the glass shows the treasure's own colour (the globe is drawn
+            // inside the picture's margin).
+            const int32_t cx = globe.marginLeft + (globe.width - globe.marginLeft - globe.marginRight) / 2;
+            const int32_t cy = globe.marginTop +
+                               int32_t((globe.height - globe.marginTop - globe.marginBottom - SamplePainter::PlateHeight(globe)) / 2);
             const uint8_t* middle = at(cx, cy);
             const double want[3] = {treasure.fill.r, treasure.fill.g, treasure.fill.b};
             for (int i = 0; i < 3; ++i)

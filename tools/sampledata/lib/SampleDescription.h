@@ -32,6 +32,7 @@ struct SamplePicture {
     SampleColour labelColour;
     double labelSize = 9;        // pixels
     std::string labelAt;         // "top": the lines start near the top edge; "below"/"above": on a plate under/over the shape
+    int32_t marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;  // clear pixels kept round the drawing
     std::string where;
 };
 

@@ -309,6 +309,19 @@ void ReadPictureLook(Fields& f, SamplePicture& p)
         p.labelColour = f.Colour("label_colour", p.labelColour);
     }
     p.labelSize = f.Number("label_size", p.labelSize, 4, 64);
+    if (f.Has("margin")) {
+        // Clear pixels on each side (left, top, right, bottom): the shape and its label are
+        // drawn in what is left, so a picture placed by its corner shows its drawing further in.
+        const std::vector<double> m = f.Numbers("margin", 4, 4, 0, kMaxPictureSide);
+        p.marginLeft = int32_t(m[0]);
+        p.marginTop = int32_t(m[1]);
+        p.marginRight = int32_t(m[2]);
+        p.marginBottom = int32_t(m[3]);
+        if (p.marginLeft != m[0] || p.marginTop != m[1] || p.marginRight != m[2] || p.marginBottom != m[3])
+            f.Fail("margin", "'margin' must be whole pixels");
+        if (p.marginLeft + p.marginRight >= p.width || p.marginTop + p.marginBottom >= p.height)
+            f.Fail("margin", "'margin' leaves nothing of the picture to draw in");
+    }
     if (f.Has("label_at")) {
         p.labelAt = f.String("label_at");
         if (p.labelAt != "top" && p.labelAt != "below" && p.labelAt != "above")

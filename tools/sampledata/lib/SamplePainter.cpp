@@ -185,10 +185,22 @@ bool OnPlate(const SamplePicture& picture, const std::string& text)
 
 constexpr double kPlatePadding = 3;  // type to the plate's edge, above and below
 
+// The part of the picture inside its margin, where its shape and label are drawn.
+SamplePicture Drawn(const SamplePicture& picture)
+{
+    SamplePicture drawn = picture;
+    drawn.width = picture.width - picture.marginLeft - picture.marginRight;
+    drawn.height = picture.height - picture.marginTop - picture.marginBottom;
+    drawn.marginLeft = drawn.marginTop = drawn.marginRight = drawn.marginBottom = 0;
+    return drawn;
+}
+
 }  // namespace
 
 double SamplePainter::PlateHeight(const SamplePicture& picture)
 {
+    if (picture.marginLeft || picture.marginTop || picture.marginRight || picture.marginBottom)
+        return PlateHeight(Drawn(picture));
     const std::string& text = LabelText(picture);
     if (!picture.showLabel || text.empty() || !OnPlate(picture, text))
         return 0;
@@ -305,11 +317,15 @@ std::vector<uint8_t> SamplePainter::Paint(const SamplePicture& picture)
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
+    // A margin keeps its pixels clear: the drawing takes what lies inside it.
+    const SamplePicture drawn = Drawn(picture);
+    cairo_translate(cr, picture.marginLeft, picture.marginTop);
+
     // The shape takes the picture beside the label's plate (above it, or below it when the
     // plate stands on top), when there is one.
-    const double plate = PlateHeight(picture);
-    SamplePicture shape = picture;
-    shape.height = int32_t(picture.height - plate);
+    const double plate = PlateHeight(drawn);
+    SamplePicture shape = drawn;
+    shape.height = int32_t(drawn.height - plate);
     cairo_save(cr);
     if (picture.labelAt == "above")
         cairo_translate(cr, 0, plate);
@@ -321,7 +337,7 @@ std::vector<uint8_t> SamplePainter::Paint(const SamplePicture& picture)
     routine(cr, shape);
     cairo_restore(cr);
     cairo_new_path(cr);
-    DrawLabel(cr, picture, plate);
+    DrawLabel(cr, drawn, plate);
 
     std::vector<uint8_t> pixels = Unpremultiply(surface);
     cairo_destroy(cr);
