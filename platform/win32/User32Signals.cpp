@@ -18,8 +18,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <thread>
-#include <vector>
 
 namespace trn2user {
 
@@ -97,18 +97,23 @@ bool TakeEndRequest(HWND& window) {
 
 void ForgetEndRequest() { gEndRequested.store(0, std::memory_order_relaxed); }
 
+// The watcher is running before the box's process is forked, and from then on makes system
+// calls only: it holds no lock that a forked process could inherit held.
 struct BoxEndWatch::Watcher {
     int names[2] = {-1, -1};
     std::thread thread;
+    std::atomic<bool> running{false};
     std::atomic<bool> ended{false};
 
     // Until the box has been answered (a 0 on the names pipe): every process named for the box
     // is ended once a request to end has come, also one named after it (SDL tries another kind
     // of box when one fails).
     void Run() {
-        std::vector<int> boxes;  // process descriptors, or -1 - pid where the system has none
+        int boxes[8];  // process descriptors, or -1 - pid where the system has none
+        size_t count = 0;
         bool asked = gEndRequested.load(std::memory_order_relaxed) != 0;
         bool answered = false;
+        running.store(true);
         while (!answered) {
             pollfd watched[2] = {{names[0], POLLIN, 0}, {gWakeRead, POLLIN, 0}};
             if (::poll(watched, 2, -1) < 0 && errno != EINTR) break;
@@ -120,25 +125,25 @@ struct BoxEndWatch::Watcher {
                 pid_t pid = 0;
                 if (::read(names[0], &pid, sizeof pid) != ssize_t(sizeof pid) || pid == 0) {
                     answered = true;
-                } else {
+                } else if (count < std::size(boxes)) {
                     const int process = int(::syscall(SYS_pidfd_open, pid, 0));
-                    boxes.push_back(process >= 0 ? process : -1 - pid);
+                    boxes[count++] = process >= 0 ? process : -1 - pid;
                 }
             }
-            if (!asked || boxes.empty()) continue;
-            for (int box : boxes) {
-                if (box >= 0) {
-                    ::syscall(SYS_pidfd_send_signal, box, SIGKILL, nullptr, 0);
-                    ::close(box);
+            if (!asked || count == 0) continue;
+            for (size_t i = 0; i < count; ++i) {
+                if (boxes[i] >= 0) {
+                    ::syscall(SYS_pidfd_send_signal, boxes[i], SIGKILL, nullptr, 0);
+                    ::close(boxes[i]);
                 } else {
-                    ::kill(-1 - box, SIGKILL);
+                    ::kill(-1 - boxes[i], SIGKILL);
                 }
             }
-            boxes.clear();
+            count = 0;
             ended.store(true);
         }
-        for (int box : boxes)
-            if (box >= 0) ::close(box);
+        for (size_t i = 0; i < count; ++i)
+            if (boxes[i] >= 0) ::close(boxes[i]);
     }
 };
 
@@ -151,6 +156,8 @@ BoxEndWatch::BoxEndWatch() {
     Drain(gWakeRead);
     tBoxNames = watcher->names[1];
     watcher->thread = std::thread([w = watcher.get()] { w->Run(); });
+    // The thread's own start (its allocations) is over before SDL forks the box's process.
+    while (!watcher->running.load()) std::this_thread::yield();
     watcher_ = std::move(watcher);
 }
 
