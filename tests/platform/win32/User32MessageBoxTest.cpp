@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -119,13 +122,15 @@ TEST(User32MessageBox, ARequestToEndClosesAShownBoxAsClosingItDoes) {
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
     setenv("DISPLAY", display.c_str(), 1);
+    // The windows on the display, read through a file: the box's process is forked from this
+    // one, and would hold a pipe's end open for as long as the box shows.
+    const std::string windows =
+        (std::filesystem::temp_directory_path() / ("trn2-boxes-" + std::to_string(getpid()))).string();
     auto shown = [&] {
-        std::string out;
-        if (FILE* p = popen(("/usr/bin/xwininfo -root -tree -display " + display + " 2>/dev/null").c_str(), "r")) {
-            char buffer[4096];
-            for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-            pclose(p);
-        }
+        const std::string command = "/usr/bin/xwininfo -root -tree -display " + display + " > " + windows + " 2>/dev/null";
+        if (std::system(command.c_str()) != 0) return false;
+        std::ifstream in(windows);
+        const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return out.find("\"Alert\"") != std::string::npos;
     };
 
@@ -159,6 +164,7 @@ TEST(User32MessageBox, ARequestToEndClosesAShownBoxAsClosingItDoes) {
         EXPECT_FALSE(shown()) << "the box is closed";
     }
     User32Test::Reset();
+    std::filesystem::remove(windows);
     kill(server, SIGTERM);
     int status = 0;
     waitpid(server, &status, 0);
