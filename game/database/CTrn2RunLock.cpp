@@ -4,6 +4,7 @@
 #include "platform/win32/Kernel32Paths.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,19 @@ const char* WhatStands(mode_t mode)
     return "something else stands in its place";
 }
 
+// Why a file that exists may not be read, and what must be done about it: whose it is when
+// another account's, else that its rights keep it from being read.
+std::string Unreadable(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return "this account may not reach it (" + std::string(std::strerror(EACCES)) + ")";
+    if (st.st_uid != ::geteuid())
+        return "it belongs to another account (" + CTrn2RunLock::AccountName(st.st_uid) +
+               ") that does not let this one read it, so it must be removed or its rights changed";
+    return "its rights do not let it be read, so they must be changed";
+}
+
 }  // namespace
 
 std::string CTrn2RunLock::NameLine(Program program)
@@ -67,6 +81,16 @@ std::string CTrn2RunLock::NameLine(Program program)
     std::string line = program == Program::kGame ? "game" : program == Program::kInstaller ? "installer" : "";
     line.resize(kLineLength - 1, ' ');
     return line + "\n";
+}
+
+std::string CTrn2RunLock::AccountName(unsigned account)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid_t(account), &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->pw_name;
+    return "number " + std::to_string(account);
 }
 
 CTrn2RunLock::~CTrn2RunLock()
@@ -100,14 +124,20 @@ CTrn2RunLock::Result CTrn2RunLock::TakeWith(int operation)
         return Result::kTaken;
     fHolder = Program::kUnknown;
     fProblem.clear();
-    // Every problem names the file as the game names it.
     const std::string windowsPath = LxLocationTable::MakePath(kFileName, kLxAppFolder);
+    std::string path;
+    const bool mapped = Kernel32MapPath(windowsPath.c_str(), path);
+    const int mapError = errno;
+    // Every problem names the file as this system shows it (its drive's name where it has no
+    // folder on this system).
+    Kernel32Path split;
+    const std::string shown = mapped ? path : Kernel32SplitPath(windowsPath.c_str(), split) ? split.Posix() : windowsPath;
     auto fail = [&](const char* what, const std::string& why) {
-        fProblem = "the lock file " + windowsPath + " " + what + " (" + why + ")";
+        fProblem = "the lock file " + shown + " " + what + " (" + why + ")";
         return Result::kFailed;
     };
-    std::string path;
-    if (!Kernel32MapPath(windowsPath.c_str(), path)) {
+    if (!mapped) {
+        errno = mapError;
         if (errno == EACCES)
             return fail("cannot be reached", "a link on its way leads out of the game's folder");
         if (errno == ENOENT) {
@@ -126,6 +156,11 @@ CTrn2RunLock::Result CTrn2RunLock::TakeWith(int operation)
         // Another account's file, or a folder that may not be written: locked all the same.
         const int openError = errno;
         file = ::open(path.c_str(), O_RDONLY | kFlags);
+        if (file < 0 && errno == EACCES) {
+            // A file this account may not even read: whose it is, and what must be done.
+            fProblem = "the lock file " + shown + " cannot be opened: " + Unreadable(path);
+            return Result::kFailed;
+        }
         if (file < 0)
             return fail("cannot be opened", std::strerror(openError));
         writable = false;
@@ -135,6 +170,8 @@ CTrn2RunLock::Result CTrn2RunLock::TakeWith(int operation)
         struct stat st {};
         if (error == ENXIO && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             return fail("is not a file", WhatStands(st.st_mode));  // a socket
+        if (error == ENOSPC || error == EDQUOT)
+            return fail("cannot be made", "the disk is full");
         return fail("cannot be opened", std::strerror(error));
     }
     struct stat st {};
@@ -177,7 +214,7 @@ CTrn2RunLock::Result CTrn2RunLock::TakeWith(int operation)
         named = ::pwrite(file, line.data(), line.size(), 0) == ssize_t(line.size()) && ::ftruncate(file, off_t(line.size())) == 0;
     }
     if (!marked && !named)
-        std::fprintf(stderr, "the lock file %s does not name its holder\n", windowsPath.c_str());
+        std::fprintf(stderr, "the lock file %s does not name its holder\n", shown.c_str());
     fFile = file;
     return Result::kTaken;
 }

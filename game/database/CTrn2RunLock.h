@@ -14,8 +14,8 @@
 //
 // A lock that is held by the other program is told apart from one that cannot be taken at
 // all (no file can be made there, something else stands in its place, the system refuses the
-// lock): the caller then has the reason, the lock file (as the game names it) and what went
-// wrong, and runs nothing that writes.
+// lock): the caller then has the reason, the lock file (as this system shows it: its folder's
+// real path) and what went wrong, in words a parent can act on, and runs nothing that writes.
 #pragma once
 
 #include <string>
@@ -48,6 +48,8 @@ public:
     static const char* const kFileName;
     // The line a holder writes into the lock file.
     static std::string NameLine(Program program);
+    // The name of the account with this number ("number 1234" for one without a name).
+    static std::string AccountName(unsigned account);
 
 private:
     Result TakeWith(int operation);

@@ -15,15 +15,41 @@
 #include "platform/win32/Kernel32Paths.h"
 #include "platform/win32/User32.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <iterator>
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr uint32_t kAlertFlags = 0x11;  // OK and Cancel, error icon
+
+const char kGameDatabase[] = "Data\\General\\LxData.vdb";
+
+// A file as this system shows it: the real path the Windows path names (with the spelling the
+// folder has), or the Windows path where it has no folder on this system.
+std::string Shown(const std::string& windowsPath)
+{
+    std::string path;
+    return Kernel32MapPath(windowsPath.c_str(), path) ? path : windowsPath;
+}
+
+// Replaces the first "%s" of a text; a text without one gets the value after a space.
+std::string Fill(const std::string& format, const std::string& value)
+{
+    const size_t at = format.find("%s");
+    if (at != std::string::npos)
+        return format.substr(0, at) + value + format.substr(at + 2);
+    return format.empty() ? value : format + " " + value;
+}
 
 void Alert(const std::string& text)
 {
@@ -57,6 +83,56 @@ std::string CMainApplicationStarter::DescribeError(int32_t code, const std::stri
     return text + ".";
 }
 
+std::string CMainApplicationStarter::DescribeDatabaseError(const PexaError& e, const std::string& file)
+{
+    const std::string database = "the game's database " + file;
+    const std::string& message = e.message;
+    const bool opening = message.starts_with("Enable to open VDK Database");
+    if (!opening && !message.starts_with("VDK Database error"))
+        return database + " cannot be read (" + PexaGetErrorString(e.code) + (message.empty() ? "" : ": " + message) + ")";
+    // The kit's own numbers: busy 5, locked 6, read-only 8, damaged 11 and 26, full 13, cannot
+    // open 14, a change the database refuses 19.
+    const int32_t kit = e.osError & 0xff;
+    if (kit == 13 || message.find("disk is full") != std::string::npos)
+        return "the disk is full, so some room must be made on it";
+    struct stat st {};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (opening && !exists)
+        return database + " is missing";
+    if (kit == 11 || kit == 26)
+        return database + " is damaged";
+    const bool owned = exists && st.st_uid == ::geteuid();
+    const std::string whose = exists && !owned ? "it belongs to another account (" + CTrn2RunLock::AccountName(st.st_uid) + ") that"
+                                               : "its rights do";
+    if (opening) {
+        if (exists && ::faccessat(AT_FDCWD, file.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+            return database + " cannot be opened: " + whose + " not let this account read and change it, so " +
+                   (owned ? "they" : "its rights") + " must be changed";
+        return database + " cannot be opened";
+    }
+    switch (kit) {
+    case 5:
+    case 6:
+        return database + " is in use by another program";
+    case 8:
+    case 14:
+    case 19:
+        if (exists && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
+            return database + " cannot be written: " + whose + " not let this account change it, so " +
+                   (owned ? "they" : "its rights") + " must be changed";
+        if (::faccessat(AT_FDCWD, fs::path(file).parent_path().c_str(), W_OK, AT_EACCESS) != 0)
+            return database + " cannot be written: its folder may not be changed, so the folder's rights must be changed";
+        return database + " cannot be written";
+    default:
+        return database + " cannot be read or written";
+    }
+}
+
+std::string CMainApplicationStarter::StartUpFailure(const std::string& reason) const
+{
+    return Fill(fStartUpError.empty() ? kStartUpFailureText : fStartUpError, reason);
+}
+
 CMainApplicationStarter::CMainApplicationStarter()
 {
     // The game never runs without the run lock: a second copy of it, or a lock that cannot be
@@ -68,7 +144,7 @@ CMainApplicationStarter::CMainApplicationStarter()
     }
     if (lock != CTrn2RunLock::Result::kTaken) {
         const std::string why = lock == CTrn2RunLock::Result::kHeld ? "The game is already open."
-                                                                     : "The game cannot start: " + fRunLock.Problem() + ".";
+                                                                     : StartUpFailure(fRunLock.Problem());
         std::fprintf(stderr, "TRN2: %s\n", why.c_str());
         Alert(why);
         fQuit = true;
@@ -100,7 +176,7 @@ void CMainApplicationStarter::ReadSessionAndTexts()
     fDatabaseOpen = true;
     std::unique_ptr<CTrn2Database> database;
     try {
-        database = std::make_unique<CTrn2Database>("Data\\General\\LxData.vdb", kLxSearchPath);
+        database = std::make_unique<CTrn2Database>(kGameDatabase, kLxSearchPath);
         SessionRecord session;
         database->GetSession(session);
         session.Internet = false;
@@ -114,16 +190,20 @@ void CMainApplicationStarter::ReadSessionAndTexts()
                 session.Internet = std::atoi(line) == 1;
             std::fclose(f);
         }
-        // Written back on every start: the session says what this start found.
-        database->SaveSession(session);
-        std::string* const texts[] = {&fDiscFolder, &fQuickTimeError, &fDisplayError,
-                                      &fSoundError, &fWindowTitle,    &fDiscLabel};
+        // The texts before the session is written: a database that can be read and not written
+        // (a full disk) is said in the game's own words.
+        std::string* const texts[] = {&fDiscFolder, &fQuickTimeError, &fDisplayError, &fSoundError,
+                                      &fWindowTitle, &fDiscLabel,     &fStartUpError};
         static_assert(std::size(texts) == std::size(kStartUpTexts));
         for (size_t i = 0; i < std::size(texts); ++i)
             database->GetRessource(kStartUpTexts[i], *texts[i]);
-    } catch (const PexaError&) {
+        // Written back on every start: the session says what this start found.
+        database->SaveSession(session);
+    } catch (const PexaError& e) {
         database.reset();
-        Alert("ERROR");
+        std::fprintf(stderr, "TRN2: the game database: %s (%d)\n", e.message.empty() ? e.Text() : e.message.c_str(),
+                     int(e.osError));
+        Alert(StartUpFailure(DescribeDatabaseError(e, Shown(LxLocationTable::MakePath(kGameDatabase, kLxSearchPath)))));
         fDatabaseOpen = false;
         fQuit = true;
     }
@@ -203,10 +283,11 @@ void CMainApplicationStarter::StartSceneAndData()
         app->CreateWorld();
         // Entry 0 of the application's list: the module loop purges it before every module.
         if (app->GetResourceDatabases()->Open("Data\\Globals\\GlobalsAmb.pxt", kLxSearchPath, false, true, 1, 5000000) < 0)
-            throw PexaError(kPexaErrBadFormattedStream, 0, __FILE__, __LINE__, "Data\\Globals\\GlobalsAmb.pxt");
+            throw PexaError(kPexaErrBadFormattedStream, 0, __FILE__, __LINE__,
+                            Shown(LxLocationTable::MakePath("Data\\Globals\\GlobalsAmb.pxt", kLxSearchPath)));
         const std::string font = LxLocationTable::MakePath("Resources\\defaultfont.png", kLxAppFolder);
         if (!app->AddFont(font, "default", 10))
-            throw PexaError(kPexaErrInvalidParameter, 0, __FILE__, __LINE__, "Resources\\defaultfont.png");
+            throw PexaError(kPexaErrInvalidParameter, 0, __FILE__, __LINE__, Shown(font));
     } catch (const PexaError& e) {
         Alert(DescribeError(e.code, e.message));
         fQuit = true;

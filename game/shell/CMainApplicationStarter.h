@@ -12,12 +12,18 @@
 
 #include <string>
 
+class PexaError;
+
 class CMainApplicationStarter {
 public:
     // The T_Ressources rows read at start-up: the disc's folder, the alerts' texts (movies,
-    // display, sound), the window title and the disc's label.
-    static constexpr const char* kStartUpTexts[] = {"CDDefaultPath", "QuicktimeError", "DirectxError",
-                                                    "SoundError",    "ProcessNamePC",  "CDNamePC"};
+    // display, sound), the window title, the disc's label and the alert of a start that cannot
+    // go on (its "%s" the reason).
+    static constexpr const char* kStartUpTexts[] = {"CDDefaultPath", "QuicktimeError", "DirectxError", "SoundError",
+                                                    "ProcessNamePC", "CDNamePC",       "StartUpError"};
+    // The alert of a start that cannot go on where the game database has no text for it (it
+    // cannot be read, or the start ended before it was).
+    static constexpr const char* kStartUpFailureText = "The game cannot start: %s. Please put that right, then start the game again.";
 
     // Runs the whole start-up; the caller reads IsQuit.
     CMainApplicationStarter();
@@ -40,8 +46,14 @@ public:
     // The alert of a failure that has no text of its own in the game database: the error's
     // code and text.
     static std::string DescribeError(int32_t code, const std::string& message);
+    // Why the game database (`file`, as this system shows it) could not be opened, read or
+    // written, in a parent's words: the disk is full, the file is missing, damaged, in use, or
+    // its rights (or its folder's) keep this account from it, and whose it is.
+    static std::string DescribeDatabaseError(const PexaError& e, const std::string& file);
 
 private:
+    // The alert of a start that cannot go on, with its reason.
+    std::string StartUpFailure(const std::string& reason) const;
     void ReadSessionAndTexts();
     void FindDisc();
     // The steps after the sound; an error shows an alert and sets the quit flag.
@@ -61,5 +73,6 @@ private:
     std::string fQuickTimeError;
     std::string fDisplayError;
     std::string fSoundError;
+    std::string fStartUpError;
     CTrn2RunLock fRunLock{CTrn2RunLock::Program::kGame};  // let go of last, after the shutdown
 };

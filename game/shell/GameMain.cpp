@@ -100,8 +100,7 @@ int Trn2ProgramEntry(HINSTANCE instance)
         return 1;
     }
     Trn2MakeProgramFolderCurrent();
-    GameMain();
-    return 0;
+    return GameMain() ? 0 : 1;
 }
 
 void RegisterModules()
@@ -118,14 +117,16 @@ void Trn2SetGameMainHooks(Trn2GameMainHooks hooks)
     gHooks = std::move(hooks);
 }
 
-void GameMain()
+bool GameMain()
 {
     std::unique_ptr<LxCApplication> app;
     std::unique_ptr<CMainApplicationStarter> starter;
+    bool started = false;
     Guarded([&] {
         app = std::make_unique<LxCApplication>();
         starter = std::make_unique<CMainApplicationStarter>();
         if (!starter->IsQuit()) {
+            started = true;
             RegisterModules();
             if (gHooks.beforeLoop)
                 gHooks.beforeLoop();
@@ -139,4 +140,5 @@ void GameMain()
     // is still there.
     Guarded([&] { CCmnCtrlDelayVO::DestroyInstance(); });
     Guarded([&] { app.reset(); });
+    return started;
 }

@@ -20,12 +20,14 @@ struct Trn2ModuleEntry {
 // Every screen name in registration order.
 const Trn2ModuleEntry* Trn2ModuleTable(size_t* count);
 
-// Keeps the instance, makes the executable's folder the current folder and runs GameMain; 1 at
-// once, with the reason on the error output, when no screen can show the game (OpenScreen).
+// Keeps the instance, makes the executable's folder the current folder and runs GameMain: the
+// program's exit status, 0 once the game has run, 1 when it could not start (its alert said
+// why), and 1 at once, with the reason on the error output, when no screen can show the game
+// (OpenScreen).
 int Trn2ProgramEntry(HINSTANCE instance);
 // Application, start-up, module loop, shutdown. An error escaping the start-up or a module is
-// shown in an alert and the shutdown still runs.
-void GameMain();
+// shown in an alert and the shutdown still runs. False when the game could not start.
+bool GameMain();
 // Registers every built screen in the table's order and asks for the opening.
 void RegisterModules();
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,22 @@ void WatchEndRequests();
 bool TakeEndRequest(HWND& window);
 void ForgetEndRequest();
 HWND MainWindow();
+
+// Held by the thread that shows a message box, for as long as the box shows: a request to end
+// that comes meanwhile (or came and was not taken yet) ends the box's loop, as closing the box
+// does. Ended() tells whether it did.
+class BoxEndWatch {
+public:
+    BoxEndWatch();
+    ~BoxEndWatch();
+    BoxEndWatch(const BoxEndWatch&) = delete;
+    BoxEndWatch& operator=(const BoxEndWatch&) = delete;
+    bool Ended() const;
+
+private:
+    struct Watcher;
+    std::unique_ptr<Watcher> watcher_;
+};
 
 // Menus: whether the item with this id is enabled (true when not found).
 bool MenuItemEnabled(HMENU menu, UINT id);

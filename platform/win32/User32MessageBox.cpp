@@ -1,6 +1,7 @@
 // The message box: SDL's box on a display, also for a program that opened no window of its own
 // (SDL shows it without its video being started); headless, a line on standard error and the
-// answer the test interface set.
+// answer the test interface set. A request to end the program closes a shown box as its Cancel
+// (or its close) does, and the line on standard error says so.
 #include "platform/win32/User32MessageBox.h"
 
 #include <strings.h>
@@ -141,6 +142,17 @@ bool DisplayWithoutVideo() {
 
 }  // namespace
 
+int ClosingAnswer(UINT type) {
+    switch (type & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+    }
+}
+
 void ResetMessageBoxes() { B() = BoxState{}; }
 
 int MessageBoxColumns(int32_t screenWidth) { return std::clamp(screenWidth / 2 / 8, 20, 80); }
@@ -173,8 +185,17 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const std::string c = caption != nullptr ? caption : "Error";
     const std::vector<Button> buttons = ButtonsOf(type);
     int answer = 0;
-    if (!Headless() || DisplayWithoutVideo()) answer = Ask(owner, t, c, type, buttons);
-    if (answer <= 0) {
+    bool ended = false;
+    if (!Headless() || DisplayWithoutVideo()) {
+        // The box's loop reads no queue: a request to end closes the box itself.
+        BoxEndWatch watch;
+        answer = Ask(owner, t, c, type, buttons);
+        ended = answer <= 0 && watch.Ended();
+    }
+    if (ended) {
+        answer = ClosingAnswer(type);
+        std::fprintf(stderr, "[%s] %s (closed: the program was asked to end)\n", c.c_str(), t.c_str());
+    } else if (answer <= 0) {
         std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
         answer = B().answer != 0 ? B().answer : buttons.front().id;
     }

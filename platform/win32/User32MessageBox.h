@@ -18,4 +18,9 @@ int MessageBoxColumns(int32_t screenWidth);
 // own line breaks stay, and the spaces where a line is broken go.
 std::string WrapMessageText(const std::string& text, int columns);
 
+// The answer of a box of this type (MB_ flags) that is closed without a button: Cancel where it
+// has one, OK for an OK box, No for a Yes/No box, Abort for an Abort/Retry/Ignore box. A request
+// to end the program answers a shown box so.
+int ClosingAnswer(unsigned type);
+
 }  // namespace trn2user

@@ -96,3 +96,16 @@ TEST_F(InstallerLock, WhileTheGameRunsOnAnotherAccountsLockFileTheInstallerSaysT
     EXPECT_NE(said.find("Dresses added: 2"), std::string::npos) << said;
     EXPECT_TRUE(fs::is_empty(dresses)) << said;
 }
+
+// A lock that cannot be taken is named in the installer's message as this system shows it: the
+// game folder's real path, with this system's separators.
+TEST_F(InstallerLock, TheLockFileIsNamedByItsRealPath)
+{
+    DropPackage();
+    const fs::path lock = game / "Data" / "General" / "LxData.lck";
+    fs::create_directory(lock);
+    const std::string said = Run(CBundlewright::kNotAllInstalled);
+    EXPECT_NE(said.find("nothing was changed: the lock file " + lock.string() + " cannot be opened (Is a directory)"),
+              std::string::npos)
+        << said;
+}

@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,6 +76,17 @@ TEST_F(RunLock, TheHolderIsNamedAndALockThatCannotBeTakenSaysWhy)
         {"a link", [](const fs::path& p) { fs::create_symlink("elsewhere", p); }, "LxData.lck cannot be opened"},
         {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
          "LxData.lck is not a file (a named pipe stands in its place)"},
+        {"a socket",
+         [](const fs::path& p) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address {};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(p.string().size(), sizeof address.sun_path);
+             std::strcpy(address.sun_path, p.c_str());
+             ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             ::close(s);
+         },
+         "LxData.lck is not a file (a socket stands in its place)"},
     };
     for (const auto& c : cases) {
         fs::remove_all(lock);
@@ -80,8 +94,8 @@ TEST_F(RunLock, TheHolderIsNamedAndALockThatCannotBeTakenSaysWhy)
         CTrn2RunLock runLock(Program::kInstaller);
         EXPECT_EQ(runLock.TryTake(), Result::kFailed) << c.what;
         EXPECT_NE(runLock.Problem().find(c.problem), std::string::npos) << c.what << ": " << runLock.Problem();
-        // The file is named as the game names it.
-        EXPECT_EQ(runLock.Problem().rfind("the lock file G:\\Data\\General\\LxData.lck ", 0), 0u) << runLock.Problem();
+        // The file is named as this system shows it: its real path, with the folders' own spelling.
+        EXPECT_EQ(runLock.Problem().rfind("the lock file " + lock.string() + " ", 0), 0u) << runLock.Problem();
         EXPECT_FALSE(runLock.IsHeld()) << c.what;
     }
 }
@@ -104,8 +118,37 @@ TEST_F(RunLock, ALockFileThatCannotBeReachedSaysWhy)
     CTrn2RunLock runLock(Program::kGame);
     EXPECT_EQ(runLock.TryTake(), Result::kFailed);
     EXPECT_EQ(runLock.Problem(),
-              "the lock file G:\\Data\\General\\LxData.lck cannot be reached (a link on its way leads out of the game's folder)");
+              "the lock file " + lock.string() + " cannot be reached (a link on its way leads out of the game's folder)");
     EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+}
+
+// A lock file that this account may not even read says whose it is and what must be done:
+// another account's (nobody's, mode 600, seen from a third account where the test runs as the
+// administrator), or this account's own without rights.
+TEST_F(RunLock, ALockFileThisAccountMayNotReadSaysWhoseItIsAndWhatToDo)
+{
+    std::ofstream(lock) << CTrn2RunLock::NameLine(Program::kInstaller);
+    const bool administrator = ::getuid() == 0;
+    if (administrator) {
+        ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+        fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(folder.Path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        setfsgid(65533);
+        setfsuid(65533);
+    } else {
+        fs::permissions(lock, fs::perms::none);
+    }
+    CTrn2RunLock runLock(Program::kGame);
+    const Result result = runLock.TryTake();
+    setfsuid(0);
+    setfsgid(0);
+    fs::permissions(lock, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(result, Result::kFailed);
+    EXPECT_EQ(runLock.Problem(), "the lock file " + lock.string() + " cannot be opened: " +
+                                     (administrator ? "it belongs to another account (" + CTrn2RunLock::AccountName(65534) +
+                                                          ") that does not let this one read it, so it must be removed "
+                                                          "or its rights changed"
+                                                    : std::string("its rights do not let it be read, so they must be changed")));
 }
 
 // Another account's lock file (an administrator's run left it, naming that run's program), which

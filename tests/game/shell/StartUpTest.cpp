@@ -8,6 +8,7 @@
 #include "LxToolsII/Sources/LxLocations.h"
 #include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "LxToolsII/Sources/LxVDKDatabase.h"
+#include "engine/Core/PexaError.h"
 #include "engine/Core/PexaRenderClock.h"
 #include "game/database/CTrn2Database.h"
 #include "game/database/CTrn2RunLock.h"
@@ -317,7 +318,8 @@ TEST_F(StartUpTest, WithoutTheRunLockTheGameSaysWhyAndEnds)
     }
     const auto calls = User32Test::MessageBoxCalls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_NE(calls[0].text.find("LxData.lck cannot be opened (Is a directory)"), std::string::npos) << calls[0].text;
+    EXPECT_EQ(calls[0].text, "The game cannot start: the lock file " + lock.string() +
+                                 " cannot be opened (Is a directory). Please put that right, then start the game again.");
     EXPECT_EQ(calls[0].type, 0x11u);
     EXPECT_EQ(calls[1].text, "The game is already open.");
 
@@ -380,8 +382,41 @@ TEST_F(StartUpTest, AMissingGameDatabaseShowsTheAlertAndStartsNothing)
     fs::rename(folder / "LxData.vdb.away", db);
     auto calls = User32Test::MessageBoxCalls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].text, "ERROR");
+    EXPECT_EQ(calls[0].text, "The game cannot start: the game's database " + db.string() +
+                                 " is missing. Please put that right, then start the game again.");
     EXPECT_EQ(calls[0].type, 0x11u);
+}
+
+// Why the game database cannot be used, in a parent's words: the database's own errors as the
+// kit reports them, on the file as this system shows it.
+TEST_F(StartUpTest, TheGameDatabasesFailuresAreSaidInAParentsWords)
+{
+    const fs::path db = folder / "Data" / "General" / "LxData.vdb";
+    const fs::path missing = folder / "Data" / "General" / "Missing.vdb";
+    const struct {
+        const char* what;
+        int32_t kit;
+        const char* message;
+        fs::path file;
+        std::string said;
+    } cases[] = {
+        {"a full disk", 13, "VDK Database error 13: database or disk is full", db,
+         "the disk is full, so some room must be made on it"},
+        {"a missing file", 14, "Enable to open VDK Database G:\\Data\\General\\Missing.vdb | Error 14", missing,
+         "the game's database " + missing.string() + " is missing"},
+        {"a damaged file", 26, "Enable to open VDK Database G:\\Data\\General\\LxData.vdb | Error 26", db,
+         "the game's database " + db.string() + " is damaged"},
+        {"a damaged file read", 11, "VDK Database error 11: database disk image is malformed", db,
+         "the game's database " + db.string() + " is damaged"},
+        {"a file in use", 5, "VDK Database error 5: database is locked", db,
+         "the game's database " + db.string() + " is in use by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CMainApplicationStarter::DescribeDatabaseError(PexaError(kPexaErrNull, c.kit, __FILE__, __LINE__, c.message),
+                                                                 c.file.string()),
+                  c.said);
+    }
 }
 
 TEST_F(StartUpTest, WithoutTheMoviePlayerTheAlertSaysSoInThePlayersWords)
@@ -426,7 +461,8 @@ TEST_F(StartUpTest, AMissingDefaultFontShowsAnAlertAndRunsTheShutdown)
     fs::rename(folder / "defaultfont.png.away", font);
     auto calls = User32Test::MessageBoxCalls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_NE(calls[0].text.find("defaultfont.png"), std::string::npos) << calls[0].text;
+    // Named as this system shows it.
+    EXPECT_NE(calls[0].text.find((folder / "Resources" / "defaultfont.png").string()), std::string::npos) << calls[0].text;
     EXPECT_EQ(LxCApplication::GetInstance(), nullptr);
     EXPECT_EQ(LxCursorManager::GetStdCursor(), nullptr);
 }
