@@ -3,12 +3,25 @@
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxLocations.h"
 #include "LxToolsII/Sources/LxSoundEngine.h"
+#include "engine/World/PexaViewport.h"
 #include "game/starstory/CStarWindow.h"
 
 CTrn2StarStory::CTrn2StarStory()
 {
-    OpenDataFiles();
-    CreateBoard();
+    LxCApplication* app = LxCApplication::GetInstance();
+    if (PexaViewport* viewport = app ? app->GetViewport() : nullptr) {
+        // The drawer's dialog is added after the board's, yet a shut drawer lies behind the
+        // board: the viewport draws the sticker book's pictures by depth while it shows.
+        fViewportFlags = viewport->firstPassFlags;
+        viewport->firstPassFlags |= kPexaViewBatch;
+    }
+    try {
+        OpenDataFiles();
+        CreateBoard();
+    } catch (...) {
+        RestoreViewport();
+        throw;
+    }
     sCurrent = this;
 }
 
@@ -21,6 +34,14 @@ CTrn2StarStory::~CTrn2StarStory()
     fBoard = nullptr;
     if (LxCApplication* app = LxCApplication::GetInstance())
         app->ResetWorld();
+    RestoreViewport();
+}
+
+void CTrn2StarStory::RestoreViewport()
+{
+    LxCApplication* app = LxCApplication::GetInstance();
+    if (PexaViewport* viewport = app ? app->GetViewport() : nullptr)
+        viewport->firstPassFlags = fViewportFlags;
 }
 
 LxModule* CTrn2StarStory::Create()

@@ -37,11 +37,13 @@ public:
 private:
     void OpenDataFiles();
     void CreateBoard();
+    void RestoreViewport();
 
     LxDBInterface fBuilder;
     LxPXTDatabase fResources;
     LxVDKDatabase fScreens;
     CStarWindow* fBoard = nullptr;
+    uint32_t fViewportFlags = 0;  // the viewport's first-pass flags before the sticker book
 
     static inline CTrn2StarStory* sCurrent = nullptr;
 };

@@ -1,7 +1,8 @@
 // The sticker book as a child plays it: a page composed from the drawer (a background, two
 // stickers, one painted, one flipped and made larger), two undos, a page turned and turned
-// back, a print on the test printer, the book found as it was on the next visit, and a portrait
-// from the tower put on a page.
+// back, a print on the test printer, the book found as it was on the next visit, a portrait
+// from the tower put on a page, and the drawer shut behind the board for a child who asks for
+// portraits she does not have.
 #include "tests/play/PlayHarness.h"
 
 #include "LxToolsII/Sources/LxButton.h"
@@ -39,6 +40,11 @@ constexpr int kPreviousX = 96, kPreviousY = 210;
 constexpr int kPrintX = 96, kPrintY = 45;
 constexpr int kExitX = 96, kExitY = 325;
 constexpr int kPortraitsX = 34, kPortraitsY = 210;
+// Where the shut drawer lies: its first slot, and its strip beside the arrow; and a place of the
+// page far from it.
+constexpr int kShutThumbnail1X = 270, kShutThumbnailY = 345;
+constexpr int kShutStripX = 200, kShutStripY = 355;
+constexpr int kPageX = 380, kPageY = 190;
 // The tower's photo and mirror buttons.
 constexpr int kTowerPhotoX = 476, kTowerPhotoY = 98;
 constexpr int kTowerMirrorX = 476, kTowerMirrorY = 158;
@@ -184,6 +190,34 @@ TEST_F(StarStoryPlay, ComingBackFindsTheBookAsItWas)
         script.WaitForModule("Garden", 5000).CloseWindow();
     Play();
     EXPECT_EQ(Book().size(), 4u) << "saved again unchanged";
+}
+
+// A child without portraits asks for them: the drawer shuts and stays shut, behind the board. The
+// page is whole where the drawer lies, and a click on the first slot of the drawer shown before
+// lands on the page, which takes nothing.
+TEST_F(StarStoryPlay, AskingForPortraitsWithoutAnyShutsTheDrawerBehindTheBoard)
+{
+    script.WaitForModule("StarStory", 2000).Wait(300).Key(SDLK_SPACE).Wait(300);
+    ClickAt(kPortraitsX, kPortraitsY).Wait(2500);
+    script.CheckFrame("drawer shut").Do([] {
+        CStarCPBottomToolbar* drawer = Board()->GetControlPanel()->GetDrawer();
+        EXPECT_EQ(drawer->GetSlideState(), kStarDrawerClosed);
+        EXPECT_EQ(drawer->GetY(), 0.0f);
+        const User32Test::Frame frame = User32Test::ShownFrame(PlayScript::Hwnd());
+        for (auto [x, y] : {std::pair{kShutThumbnail1X, kShutThumbnailY}, std::pair{kShutStripX, kShutStripY}})
+            EXPECT_EQ(frame.Pixel(x, y), frame.Pixel(kPageX, kPageY)) << "the page at " << x << ", " << y;
+    });
+    ClickAt(kShutThumbnail1X, kShutThumbnailY).Wait(300);
+    script.Do([] {
+        CStarWindow* b = Board();
+        EXPECT_FALSE(b->IsObjectInHand());
+        EXPECT_TRUE(b->GetObjects().empty());
+        EXPECT_EQ(b->GetBackground(), nullptr);
+    });
+    ClickAt(kExitX, kExitY).WaitForModuleToEnd("StarStory", 5000);
+    if (IsBuilt("Garden"))
+        script.WaitForModule("Garden", 5000).CloseWindow();
+    Play();
 }
 
 }  // namespace

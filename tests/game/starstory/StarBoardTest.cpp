@@ -4,7 +4,9 @@
 #include "tests/game/starstory/StarStoryFixture.h"
 
 #include "LxToolsII/Sources/LxButton.h"
+#include "LxToolsII/Sources/LxCApplication.h"
 #include "LxToolsII/Sources/LxDlgUnknown.h"
+#include "engine/World/PexaViewport.h"
 #include "game/starstory/CStarCPBottomToolbar.h"
 #include "game/starstory/CStarObjBackground.h"
 #include "game/starstory/CStarObjImageOutline.h"
@@ -35,6 +37,20 @@ TEST_F(StarStoryTest, TheBoardBuildsItsScreenAndWaitsForTheWelcome)
     Leave();
     CStarWindow* again = MakeModule(false);
     EXPECT_EQ(again->GetGuide()->GetCurrentVoice(), kStarVoWelcome2);
+}
+
+// The drawer's dialog comes after the board's: the viewport draws by depth while the book shows,
+// so that a shut drawer lies behind the board, and draws as it did before once the book goes.
+TEST_F(StarStoryTest, TheViewportDrawsByDepthWhileTheBookShows)
+{
+    PexaViewport* viewport = LxCApplication::GetInstance()->GetViewport();
+    ASSERT_NE(viewport, nullptr);
+    const uint32_t before = kPexaViewEnabled | kPexaViewClearColour;
+    viewport->firstPassFlags = before;
+    MakeModule();
+    EXPECT_EQ(viewport->firstPassFlags, before | kPexaViewBatch);
+    Leave();
+    EXPECT_EQ(viewport->firstPassFlags, before);
 }
 
 TEST_F(StarStoryTest, DepthsComeFromTheFrontCounterAndAreRenumberedPastMinus100)
