@@ -2,6 +2,7 @@
 
 #include "engine/Core/PexaError.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
+#include "game/database/CTrn2RunLock.h"
 
 #include "platform/win32/Kernel32Paths.h"
 
@@ -67,20 +68,6 @@ PexaWinFilePath ListFilePath(const std::string& dressesFolder)
     throw PexaError(kPexaErrCantOpen, error, __FILE__, __LINE__, what);
 }
 
-// What stands in a file's place when it is not a plain file.
-std::string WhatStands(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder stands in its place";
-    if (S_ISFIFO(mode))
-        return "a named pipe stands in its place";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device stands in its place";
-    if (S_ISSOCK(mode))
-        return "a socket stands in its place";
-    return "something else stands in its place";
-}
-
 } // namespace
 
 int CAssetListFile::OpenPlainFile(const std::string& windowsPath, std::string& notAFile)
@@ -97,14 +84,14 @@ int CAssetListFile::OpenPlainFile(const std::string& windowsPath, std::string& n
         const int error = errno;
         // A socket does not open at all.
         if (error == ENXIO && ::lstat(path.Posix().c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            notAFile = WhatStands(st.st_mode);
+            notAFile = CTrn2RunLock::DescribeNotAFile(st.st_mode);
         errno = error;
         return -1;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = errno;
         if (!S_ISREG(st.st_mode) && st.st_mode != 0)
-            notAFile = WhatStands(st.st_mode);
+            notAFile = CTrn2RunLock::DescribeNotAFile(st.st_mode);
         ::close(fd);
         errno = notAFile.empty() ? error : EINVAL;
         return -1;

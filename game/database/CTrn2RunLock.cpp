@@ -47,20 +47,6 @@ struct flock MarkRequest(short type, Program program)
 constexpr int kMarkAttempts = 100;
 constexpr std::chrono::milliseconds kMarkWait{1};
 
-// What stands in the lock file's place when it is not a file.
-const char* WhatStands(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder stands in its place";
-    if (S_ISFIFO(mode))
-        return "a named pipe stands in its place";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device stands in its place";
-    if (S_ISSOCK(mode))
-        return "a socket stands in its place";
-    return "something else stands in its place";
-}
-
 // Why a file that exists may not be read, and what must be done about it: whose it is when
 // another account's, else that its rights keep it from being read.
 std::string Unreadable(const std::string& path)
@@ -81,6 +67,19 @@ std::string CTrn2RunLock::NameLine(Program program)
     std::string line = program == Program::kGame ? "game" : program == Program::kInstaller ? "installer" : "";
     line.resize(kLineLength - 1, ' ');
     return line + "\n";
+}
+
+const char* CTrn2RunLock::DescribeNotAFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder stands in its place";
+    if (S_ISFIFO(mode))
+        return "a named pipe stands in its place";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device stands in its place";
+    if (S_ISSOCK(mode))
+        return "a socket stands in its place";
+    return "something else stands in its place";
 }
 
 std::string CTrn2RunLock::AccountName(unsigned account)
@@ -169,7 +168,7 @@ CTrn2RunLock::Result CTrn2RunLock::TakeWith(int operation)
         const int error = errno;
         struct stat st {};
         if (error == ENXIO && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return fail("is not a file", WhatStands(st.st_mode));  // a socket
+            return fail("is not a file", DescribeNotAFile(st.st_mode));  // a socket
         if (error == ENOSPC || error == EDQUOT)
             return fail("cannot be made", "the disk is full");
         return fail("cannot be opened", std::strerror(error));
@@ -182,7 +181,7 @@ CTrn2RunLock::Result CTrn2RunLock::TakeWith(int operation)
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(file);
-        return fail("is not a file", WhatStands(st.st_mode));
+        return fail("is not a file", DescribeNotAFile(st.st_mode));
     }
     for (int attempt = 1;; ++attempt) {
         int result;

@@ -20,6 +20,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 class CTrn2RunLock {
 public:
     enum class Program { kUnknown, kGame, kInstaller };
@@ -50,6 +52,9 @@ public:
     static std::string NameLine(Program program);
     // The name of the account with this number ("number 1234" for one without a name).
     static std::string AccountName(unsigned account);
+    // What stands in a file's place when it is not a plain file (a folder, a named pipe...), by
+    // the kind of file `mode` holds.
+    static const char* DescribeNotAFile(mode_t mode);
 
 private:
     Result TakeWith(int operation);

@@ -37,6 +37,7 @@
 #include "game/worlds/CWorldsMainDlg.h"
 #include "installer/AssetListFile.h"
 #include "platform/win32/Kernel32_test.h"
+#include "tests/gamedata/SampleGameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +54,6 @@
 #include <vector>
 
 #include <unistd.h>
-
-#ifndef TRN2_GAME_DATA
-#error "TRN2_GAME_DATA names the build's game folder"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -77,8 +74,7 @@ public:
     void Add(const std::string& file)
     {
         fNames.push_back(file);
-        if (fList.Open(file, kLxSearchPath, true, false, 1, kLxPXTBudget) < 0)
-            ADD_FAILURE() << "the resource file " << file << " does not open";
+        OpenResourceFile(fList, file);
     }
     bool Has(uint32_t classTag, const std::string& name)
     {
@@ -103,39 +99,9 @@ private:
     std::vector<std::string> fNames;
 };
 
-class SampleDataCoherence : public ::testing::Test {
+class SampleDataCoherence : public SampleGameFolder {
 protected:
-    static void SetUpTestSuite() { LxVDKDatabase::StartKit(); }
-    static void TearDownTestSuite() { LxVDKDatabase::StopKit(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(fs::is_directory(TRN2_GAME_DATA)) << TRN2_GAME_DATA << " (build the sampledata target)";
-        // A copy, so that nothing the readers do can touch the build's data.
-        static int counter = 0;
-        folder = fs::temp_directory_path() / ("trn2_data_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(TRN2_GAME_DATA)) {
-            const fs::path target = folder / fs::relative(e.path(), TRN2_GAME_DATA);
-            if (e.is_directory())
-                fs::create_directories(target);
-            else if ((e.status().permissions() & fs::perms::owner_exec) == fs::perms::none)
-                fs::copy_file(e.path(), target);
-        }
-        Kernel32Test::SetDriveRoot('G', folder.string());
-        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxFileLocation>("G:\\"));
-        auto search = std::make_unique<LxSearchPath>();
-        search->AddLocation(LxFileLocation("G:\\"));  // as the game's start-up makes it
-        LxLocationTable::Replace(kLxSearchPath, std::move(search));
-    }
-    void TearDown() override
-    {
-        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxAppFolder>());
-        LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
-        Kernel32Test::ClearDriveRoots();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
+    SampleDataCoherence() : SampleGameFolder("trn2_data_") {}
 
     // The file of the game folder a game path names (matched regardless of case), or empty.
     fs::path GameFile(const std::string& gamePath) const
@@ -164,23 +130,7 @@ protected:
             c = char(std::toupper(static_cast<unsigned char>(c)));
         return s;
     }
-
-    fs::path folder;
 };
-
-std::string Text(LxDBCursor& c, const char* field)
-{
-    std::string s;
-    c.GetString(s, field);
-    return s;
-}
-
-int32_t Long(LxDBCursor& c, const char* field)
-{
-    int32_t v = 0;
-    c.GetLong(&v, field);
-    return v;
-}
 
 bool Flag(LxDBCursor& c, const char* field)
 {
@@ -444,13 +394,7 @@ public:
 
     // The picture from the first of the resource files that holds it, locked once more; none
     // when none does.
-    PexaCanvas* Canvas(const std::string& picture)
-    {
-        for (size_t i = 0; i < fResources.List().GetCount(); ++i)
-            if (auto* c = static_cast<PexaCanvas*>(fResources.List().FindByName(kPexaCanvasClassID, picture, int16_t(i))))
-                return c;
-        return nullptr;
-    }
+    PexaCanvas* Canvas(const std::string& picture) { return FirstCanvas(fResources.List(), picture); }
 
 private:
     LxVDKDatabase& fScreens;

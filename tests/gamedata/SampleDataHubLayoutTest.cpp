@@ -16,6 +16,7 @@
 #include "game/hub/mirror/MirrorFiles.h"
 #include "game/hub/signin/CSignIn.h"
 #include "platform/win32/Kernel32_test.h"
+#include "tests/gamedata/SampleGameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,6 @@
 #include <vector>
 
 #include <unistd.h>
-
-#ifndef TRN2_GAME_DATA
-#error "TRN2_GAME_DATA names the build's game folder"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -95,41 +92,16 @@ struct Row {
     std::string picture;  // an image's own picture, a button's up picture
 };
 
-class SampleDataHubLayout : public ::testing::Test {
+class SampleDataHubLayout : public SampleGameFolder {
 protected:
-    static void SetUpTestSuite() { LxVDKDatabase::StartKit(); }
-    static void TearDownTestSuite() { LxVDKDatabase::StopKit(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(fs::is_directory(TRN2_GAME_DATA)) << TRN2_GAME_DATA << " (build the sampledata target)";
-        // A copy, so that nothing the readers do can touch the build's data.
-        static int counter = 0;
-        folder = fs::temp_directory_path() / ("trn2_hub_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(TRN2_GAME_DATA)) {
-            const fs::path target = folder / fs::relative(e.path(), TRN2_GAME_DATA);
-            if (e.is_directory())
-                fs::create_directories(target);
-            else if ((e.status().permissions() & fs::perms::owner_exec) == fs::perms::none)
-                fs::copy_file(e.path(), target);
-        }
-        Kernel32Test::SetDriveRoot('G', folder.string());
-        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxFileLocation>("G:\\"));
-        auto search = std::make_unique<LxSearchPath>();
-        search->AddLocation(LxFileLocation("G:\\"));  // as the game's start-up makes it
-        LxLocationTable::Replace(kLxSearchPath, std::move(search));
-    }
+    SampleDataHubLayout() : SampleGameFolder("trn2_hub_") {}
+
     void TearDown() override
     {
         pictures.clear();
         resources.reset();
         screens.reset();
-        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxAppFolder>());
-        LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
-        Kernel32Test::ClearDriveRoots();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
+        SampleGameFolder::TearDown();
     }
 
     // The screen database and the resource files one module opens, in its order.
@@ -137,9 +109,7 @@ protected:
     {
         pictures.clear();
         resources = std::make_unique<LxPXTDatabase>();
-        for (const char* file : files)
-            if (resources->Open(file, kLxSearchPath, true, false, 1, kLxPXTBudget) < 0)
-                ADD_FAILURE() << "the resource file " << file << " does not open";
+        OpenResourceFiles(*resources, files);
         screens = std::make_unique<LxVDKDatabase>(screenFile, kLxSearchPath);
     }
 
@@ -221,9 +191,7 @@ protected:
         for (const std::unique_ptr<Picture>& p : pictures)
             if (p->name == name)
                 return *p;
-        PexaCanvas* canvas = nullptr;
-        for (size_t i = 0; i < resources->GetCount() && !canvas; ++i)
-            canvas = static_cast<PexaCanvas*>(resources->FindByName(kPexaCanvasClassID, name, int16_t(i)));
+        PexaCanvas* canvas = FirstCanvas(*resources, name);
         auto p = std::make_unique<Picture>();
         if (!canvas) {
             ADD_FAILURE() << "no picture " << name;
@@ -239,7 +207,6 @@ protected:
 
     static std::string Point(int32_t x, int32_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
-    fs::path folder;
     std::unique_ptr<LxPXTDatabase> resources;
     std::unique_ptr<LxVDKDatabase> screens;
     std::vector<std::unique_ptr<Picture>> pictures;

@@ -13,6 +13,7 @@
 #include "game/starstory/StarStoryTypes.h"
 #include "game/worlds/CWorlds.h"
 #include "platform/win32/Kernel32_test.h"
+#include "tests/gamedata/SampleGameFolder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -29,10 +30,6 @@
 
 #include <unistd.h>
 
-#ifndef TRN2_GAME_DATA
-#error "TRN2_GAME_DATA names the build's game folder"
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -48,40 +45,25 @@ struct Pixels {
 // The resource files of one module, opened in its order, as the game opens them.
 class Resources {
 public:
-    template <class Files> explicit Resources(const Files& files)
-    {
-        for (const char* file : files)
-            if (fList.Open(file, kLxSearchPath, true, false, 1, kLxPXTBudget) < 0)
-                ADD_FAILURE() << "the resource file " << file << " does not open";
-    }
+    template <class Files> explicit Resources(const Files& files) { OpenResourceFiles(fList, files); }
     // The picture from the first file that holds it; false when none does.
     bool Picture(const std::string& name, Pixels& out)
     {
-        for (size_t i = 0; i < fList.GetCount(); ++i) {
-            auto* canvas = static_cast<PexaCanvas*>(fList.FindByName(kPexaCanvasClassID, name, int16_t(i)));
-            if (!canvas)
-                continue;
-            out.width = canvas->GetWidth();
-            out.height = canvas->GetHeight();
-            canvas->Lock(kPexaLockRead);
-            out.rgba.assign(canvas->GetPixels(), canvas->GetPixels() + size_t(out.width) * size_t(out.height) * 4);
-            canvas->Unlock();
-            canvas->PexaDBObject::Unlock();
-            return true;
-        }
-        return false;
+        auto* canvas = FirstCanvas(fList, name);
+        if (!canvas)
+            return false;
+        out.width = canvas->GetWidth();
+        out.height = canvas->GetHeight();
+        canvas->Lock(kPexaLockRead);
+        out.rgba.assign(canvas->GetPixels(), canvas->GetPixels() + size_t(out.width) * size_t(out.height) * 4);
+        canvas->Unlock();
+        canvas->PexaDBObject::Unlock();
+        return true;
     }
 
 private:
     LxPXTDatabase fList;
 };
-
-std::string Text(LxDBCursor& c, const char* field)
-{
-    std::string s;
-    c.GetString(s, field);
-    return s;
-}
 
 // A PNG file's pixels; false when it does not read.
 bool ReadPng(const fs::path& file, Pixels& out)
@@ -161,41 +143,9 @@ int32_t NarrowestFillBesideType(const Pixels& p)
     return narrowest;
 }
 
-class SampleDataAsSeen : public ::testing::Test {
+class SampleDataAsSeen : public SampleGameFolder {
 protected:
-    static void SetUpTestSuite() { LxVDKDatabase::StartKit(); }
-    static void TearDownTestSuite() { LxVDKDatabase::StopKit(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(fs::is_directory(TRN2_GAME_DATA)) << TRN2_GAME_DATA << " (build the sampledata target)";
-        // A copy, so that nothing the readers do can touch the build's data.
-        static int counter = 0;
-        folder = fs::temp_directory_path() / ("trn2_seen_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(TRN2_GAME_DATA)) {
-            const fs::path target = folder / fs::relative(e.path(), TRN2_GAME_DATA);
-            if (e.is_directory())
-                fs::create_directories(target);
-            else if ((e.status().permissions() & fs::perms::owner_exec) == fs::perms::none)
-                fs::copy_file(e.path(), target);
-        }
-        Kernel32Test::SetDriveRoot('G', folder.string());
-        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxFileLocation>("G:\\"));
-        auto search = std::make_unique<LxSearchPath>();
-        search->AddLocation(LxFileLocation("G:\\"));
-        LxLocationTable::Replace(kLxSearchPath, std::move(search));
-    }
-    void TearDown() override
-    {
-        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxAppFolder>());
-        LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
-        Kernel32Test::ClearDriveRoots();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-
-    fs::path folder;
+    SampleDataAsSeen() : SampleGameFolder("trn2_seen_") {}
 };
 
 // A rectangle of a screen: origin at the middle, y upwards, an element's position its lower left

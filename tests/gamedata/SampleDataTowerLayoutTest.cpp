@@ -13,6 +13,7 @@
 #include "game/hub/garden/CPrincessData.h"
 #include "game/tower/CTowerCtrlSecretTower.h"
 #include "platform/win32/Kernel32_test.h"
+#include "tests/gamedata/SampleGameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,6 @@
 #include <vector>
 
 #include <unistd.h>
-
-#ifndef TRN2_GAME_DATA
-#error "TRN2_GAME_DATA names the build's game folder"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -74,43 +71,24 @@ struct Placed {
 };
 
 // A copy of the build's game folder as the game's start-up finds it.
-class SampleDataTowerLayout : public ::testing::Test {
+class SampleDataTowerLayout : public SampleGameFolder {
 protected:
-    static void SetUpTestSuite() { LxVDKDatabase::StartKit(); }
-    static void TearDownTestSuite() { LxVDKDatabase::StopKit(); }
+    SampleDataTowerLayout() : SampleGameFolder("trn2_tower_") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(fs::is_directory(TRN2_GAME_DATA)) << TRN2_GAME_DATA << " (build the sampledata target)";
-        folder = fs::temp_directory_path() / ("trn2_tower_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(TRN2_GAME_DATA)) {
-            const fs::path target = folder / fs::relative(e.path(), TRN2_GAME_DATA);
-            if (e.is_directory())
-                fs::create_directories(target);
-            else if ((e.status().permissions() & fs::perms::owner_exec) == fs::perms::none)
-                fs::copy_file(e.path(), target);
-        }
-        Kernel32Test::SetDriveRoot('G', folder.string());
-        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxFileLocation>("G:\\"));
-        auto search = std::make_unique<LxSearchPath>();
-        search->AddLocation(LxFileLocation("G:\\"));
-        LxLocationTable::Replace(kLxSearchPath, std::move(search));
+        SampleGameFolder::SetUp();
+        if (HasFatalFailure())
+            return;
         resources = std::make_unique<LxPXTDatabase>();
-        for (const char* file : CTowerCtrlSecretTower::kResourceFiles)
-            if (resources->Open(file, kLxSearchPath, true, false, 1, kLxPXTBudget) < 0)
-                ADD_FAILURE() << "the resource file " << file << " does not open";
+        OpenResourceFiles(*resources, CTowerCtrlSecretTower::kResourceFiles);
         screens = std::make_unique<LxVDKDatabase>(CTowerCtrlSecretTower::kScreenFile, kLxSearchPath);
     }
     void TearDown() override
     {
         screens.reset();
         resources.reset();
-        LxLocationTable::Replace(kLxAppFolder, std::make_unique<LxAppFolder>());
-        LxLocationTable::Replace(kLxSearchPath, std::make_unique<LxSearchPath>());
-        Kernel32Test::ClearDriveRoots();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
+        SampleGameFolder::TearDown();
     }
 
     std::vector<Placed> Elements(const std::string& screen)
@@ -168,13 +146,7 @@ protected:
     }
 
     // The picture from the first resource file that holds it, locked once more, or none.
-    PexaCanvas* Canvas(const std::string& picture)
-    {
-        for (size_t i = 0; i < resources->GetCount(); ++i)
-            if (auto* c = static_cast<PexaCanvas*>(resources->FindByName(kPexaCanvasClassID, picture, int16_t(i))))
-                return c;
-        return nullptr;
-    }
+    PexaCanvas* Canvas(const std::string& picture) { return FirstCanvas(*resources, picture); }
     bool Size(const std::string& picture, int32_t& width, int32_t& height)
     {
         PexaCanvas* canvas = Canvas(picture);
@@ -186,20 +158,6 @@ protected:
         return true;
     }
 
-    static std::string Text(LxDBCursor& c, const char* field)
-    {
-        std::string s;
-        c.GetString(s, field);
-        return s;
-    }
-    static int32_t Long(LxDBCursor& c, const char* field)
-    {
-        int32_t v = 0;
-        c.GetLong(&v, field);
-        return v;
-    }
-
-    fs::path folder;
     std::unique_ptr<LxPXTDatabase> resources;
     std::unique_ptr<LxVDKDatabase> screens;
 };

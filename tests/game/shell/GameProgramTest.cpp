@@ -6,6 +6,7 @@
 #include "game/database/CTrn2RunLock.h"
 #include "game/shell/CMainApplicationStarter.h"
 #include "tests/LxToolsII/TempFolder.h"
+#include "tests/support/MountNamespace.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 
 #include <gtest/gtest.h>
@@ -58,36 +59,8 @@ std::string Output(const std::string& command)
     return out;
 }
 
-// This test's own mount namespace, which the programs it starts share. False where the system
-// allows none.
-bool OwnMountNamespace()
-{
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (uid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0)
-            return false;
-    } else {
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return false;
-        std::ofstream("/proc/self/setgroups") << "deny";
-        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    }
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-// Fills the file system that holds `file` to its last byte with that file.
-void FillDisk(const fs::path& file)
-{
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    std::vector<char> chunk(size_t(1) << 16, 'x');
-    for (size_t n = chunk.size(); n > 0; n /= 2)
-        while (::write(fd, chunk.data(), n) == ssize_t(n)) {
-        }
-    ::close(fd);
-}
+using MountNamespace::FillDisk;
+using MountNamespace::OwnMountNamespace;
 
 class GameProgram : public ::testing::Test {
 protected:
