@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as the installer's assets.txt: read from its file, parsed, and turned
 // into picture names. The list is kept (it goes only once its dresses are installed), every
-// dress gives its 25 names, and every name's picture file lies in the dresses folder.
+// dress gives its 25 names, every name's picture file lies in the dresses folder, and a picture
+// the list names is never told as one that no list names.
 #include "engine/Core/PexaError.h"
 #include "installer/AssetListFile.h"
 #include "platform/win32/Kernel32Paths.h"
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -68,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // No name holds a separator; the first four different ones are also mapped, as
     // the import opens them (mapping them all would make long lists crawl).
     std::set<std::string> mapped;
+    std::vector<std::string> made;
     for (const std::string& name : list.ImageNames()) {
         if (name.find_first_of("/\\:") != std::string::npos)
             std::abort();
@@ -80,7 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fprintf(stderr, "picture %s maps to %s\n", file.c_str(), posix.c_str());
             std::abort();
         }
+        if (std::ofstream(posix).good())
+            made.push_back(posix);
     }
+    // A picture that a dress of the list names is never counted among those no list names.
+    if (list.PicturesInFolder("assets.txt") != 0) {
+        std::fprintf(stderr, "a picture the list names is counted as named by no list\n");
+        std::abort();
+    }
+    for (const std::string& file : made)
+        fs::remove(file);
     if (!fs::exists(folder + "assets.txt"))
         std::abort();
     list.DeleteAssetList();
