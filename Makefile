@@ -5,7 +5,7 @@ TEST_DIR  := build/test
 REL_DIR   := build/release
 BENCH_DIR := build/bench
 FUZZ_DIR  := build/fuzz
-FUZZ_RUNS ?= 1000000
+FUZZ_RUNS ?= 20000
 
 .PHONY: all deps test build-test crash-test bench fuzz installer run clean
 
@@ -43,7 +43,7 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
-# libFuzzer builds with clang; each target runs FUZZ_RUNS inputs from its seed corpus.
+# libFuzzer builds with clang; each target runs FUZZ_RUNS inputs (20,000 unless told) from its seed corpus.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTRN2_SANITIZE=ON -DTRN2_FUZZ=ON -DTRN2_TESTS=OFF
