@@ -168,40 +168,8 @@ std::string Lower(std::string text)
     return text;
 }
 
-// The picture names every section of a list text names, wherever it stands (also after an empty
-// line, and in a section refused for its names), without regard to case.
-std::set<std::string> NamesInText(std::string_view text)
-{
-    std::set<std::string> names;
-    DownloadRecord record;
-    bool open = false;
-    auto take = [&] {
-        if (!open)
-            return;
-        for (int32_t n = 1; n <= 4; ++n)
-            for (const std::string* body : {&record.Body1, &record.Body2, &record.Body3, &record.Body4, &record.Body5,
-                                            &record.Body6})
-                names.insert(Lower(*body + std::to_string(n)));
-        names.insert(Lower(CAssetListFile::ThumbnailName(record.ThumFile)));
-    };
-    while (!text.empty()) {
-        const std::string_view line = CSewingDownload::NextLine(text);
-        if (CSewingDownload::IsSectionLine(line)) {
-            take();
-            CSewingDownload::ClearRecord(record);
-            open = true;
-        } else if (open && !line.empty()) {
-            CSewingDownload::ParseKeyValue(record, line, kListKeys);
-        }
-    }
-    take();
-    return names;
-}
-
-
-// Whether a refused section was refused only for the length of its names: each of its names is
-// plain but for its length, and a name made from them does not fit in a file name.
-bool NamesTooLong(const std::string& section)
+// The record a section's lines make, whether or not its names are plain.
+DownloadRecord SectionRecord(const std::string& section)
 {
     DownloadRecord record;
     CSewingDownload::ClearRecord(record);
@@ -209,6 +177,23 @@ bool NamesTooLong(const std::string& section)
     CSewingDownload::NextLine(text);  // the section line
     while (!text.empty())
         CSewingDownload::ParseKeyValue(record, CSewingDownload::NextLine(text), kListKeys);
+    return record;
+}
+
+// Adds the 25 picture names of a record, in lower case.
+void AddNames(std::set<std::string>& names, const DownloadRecord& record)
+{
+    for (int32_t n = 1; n <= 4; ++n)
+        for (const std::string* body : {&record.Body1, &record.Body2, &record.Body3, &record.Body4, &record.Body5,
+                                        &record.Body6})
+            names.insert(Lower(*body + std::to_string(n)));
+    names.insert(Lower(CAssetListFile::ThumbnailName(record.ThumFile)));
+}
+
+// Whether a refused section was refused only for the length of its names: each of its names is
+// plain but for its length, and a name made from them does not fit in a file name.
+bool NamesTooLong(const DownloadRecord& record)
+{
     for (const auto& key : kListKeys) {
         const std::string& name = record.*key.field;
         if (!CSewingDownload::IsSafeFileName(name) && name.size() <= size_t(CSewingDownload::kMaxNameLength))
@@ -222,9 +207,11 @@ bool NamesTooLong(const std::string& section)
 void CAssetListFile::ParseAssetRecords()
 {
     // The record loop, one section at a time, so that each record keeps the text it came from.
+    // The same reading gives the picture names the list names: those of its records and of its
+    // refused sections, and of nothing after the empty line that ends it.
     const std::string text = std::move(fText);
     fText.clear();
-    fNamed.merge(NamesInText(text));
+    std::set<std::string> named;
     size_t at = 0;
     auto next = [&](size_t& begin) {
         begin = at;
@@ -269,9 +256,12 @@ void CAssetListFile::ParseAssetRecords()
                 rejected += one.rejected;
                 rejectedText.push_back(section);
                 rejectedTitles.push_back(TitleOf(section, place));
-                rejectedTooLong.push_back(NamesTooLong(section));
+                const DownloadRecord refused = SectionRecord(section);
+                rejectedTooLong.push_back(NamesTooLong(refused));
+                AddNames(named, refused);
             }
             for (auto& record : one.records) {
+                AddNames(named, *record);
                 records.push_back(std::move(record));
                 sectionText.push_back(section);
                 sectionPlace.push_back(place);
@@ -292,6 +282,7 @@ void CAssetListFile::ParseAssetRecords()
     for (std::string& title : rejectedTitles)
         fRejectedTitles.push_back(std::move(title));
     fRejectedTooLong.insert(fRejectedTooLong.end(), rejectedTooLong.begin(), rejectedTooLong.end());
+    fNamed.merge(named);
     // Blank lines alone are nothing left unread.
     fUnread = unread.find_first_not_of(" \t\n") == std::string::npos ? std::string() : unread;
 }

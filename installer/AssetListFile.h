@@ -53,10 +53,11 @@ public:
     // place when that is not a plain file (a named pipe, a device, a socket, a folder).
     static int OpenPlainFile(const std::string& windowsPath, std::string& notAFile);
     void StripCarriageReturns();
-    // Turns the text into the records, in file order, and keeps each section's own text and the
-    // text the reading did not reach (after the empty line that ends the list, or all of it when
-    // it does not begin with a section). A list of more than kMaxRecords dresses throws
-    // PexaError and leaves no record of it.
+    // Turns the text into the records, in file order, and keeps each section's own text, the
+    // picture names its sections name (its records' and its refused sections') and the text the
+    // reading did not reach (after the empty line that ends the list, or all of it when it does
+    // not begin with a section). A list of more than kMaxRecords dresses throws PexaError and
+    // leaves no record of it.
     void ParseAssetRecords();
     void ParseKeyValueLine(DownloadRecord& record, const std::string& line);
     // Appends the 25 picture names of every record, in file order.
@@ -73,10 +74,10 @@ public:
     void DropLeftoverRewrite();
     // The list was read and holds nothing: no dress, nothing refused, nothing left unread.
     bool NamesNothing() const;
-    // The PNG pictures in the dresses folder that no section of the list names (wherever it
-    // stands in the list: also after an empty line or in a refused section; all of them when no
-    // list was read), but for the one called `except`. Names are compared without regard to
-    // case, as the folder's files are found.
+    // The PNG pictures in the dresses folder that no section of the list names (a dress of it or
+    // a section refused for its names; what follows the empty line that ends the list is not
+    // read and names nothing; all of them when no list was read), but for the one called
+    // `except`. Names are compared without regard to case, as the folder's files are found.
     int32_t PicturesInFolder(const std::string& except) const;
 
     // The name a parent reads for record i: its section's title (the text between "[" and
@@ -118,5 +119,5 @@ private:
     std::vector<bool> fRejectedTooLong;         // one a refused section
     std::vector<std::string> fRejectedText;     // the sections refused for their names
     std::string fUnread;
-    std::set<std::string> fNamed;               // every picture name of the list, in lower case
+    std::set<std::string> fNamed;               // every picture name its sections name, in lower case
 };

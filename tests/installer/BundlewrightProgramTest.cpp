@@ -132,6 +132,8 @@ TEST_F(BundlewrightProgram, ADressThatCannotBeKeptWholeIsSkippedAndNamed)
     EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
     EXPECT_NE(said.find("Rose (the picture RS01_1_1111_B4_1_3.png is missing)"), std::string::npos) << said;
     EXPECT_NE(said.find("Meadow (its picture names are not plain file names)"), std::string::npos) << said;
+    // Meadow's section, refused, names all of its pictures but those of the second body.
+    EXPECT_NE(said.find("Pictures in the dresses folder that no list names: 4."), std::string::npos) << said;
     // Nothing of either is registered or stored, and the skipped dresses' pictures stay.
     EXPECT_TRUE(DressRows().empty());
     EXPECT_TRUE(Canvases().empty());
@@ -883,6 +885,39 @@ TEST_F(BundlewrightProgram, ANamedPipeInTheDressesFolderIsRefusedAndHoldsNothing
         EXPECT_TRUE(fs::is_fifo(dresses / c.pipe));
         EXPECT_TRUE(DressRows().empty());
         EXPECT_TRUE(Canvases().empty());
+    }
+}
+
+// Lines after the empty line that ends the list are not read: they change no dress of it, which
+// goes in whole, and no picture it names is told as one that no list names. They stay for the
+// next run.
+TEST_F(BundlewrightProgram, LinesAfterTheEmptyLineThatEndsTheListChangeNoDress)
+{
+    const std::string list = ReadAll(game / "DressPackage" / "assets.txt");
+    const struct {
+        const char* what;
+        std::string after;
+    } cases[] = {
+        {"a body line", "\nbody01 = XX_\n"},
+        {"a thumbnail line after two empty lines", "\n\nthumbn = ZZ_thumb.png\n"},
+        {"carriage returns", "\r\n\r\nbody01=late\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::copy(Pristine(), folder.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        Empty(dresses);
+        DropPackage();
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::app) << c.after;
+        const std::string said = Run(CBundlewright::kNotAllInstalled);
+        EXPECT_NE(said.find("Dresses added: 2 (Rose, Meadow)"), std::string::npos) << said;
+        EXPECT_NE(said.find("Only part of the list of new dresses (assets.txt) was read"), std::string::npos) << said;
+        EXPECT_EQ(said.find("that no list names"), std::string::npos) << said;
+        EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
+        EXPECT_EQ(Canvases().size(), 50u);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dresses))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"assets.txt"}) << "every picture went in";
     }
 }
 
