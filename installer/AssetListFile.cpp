@@ -190,13 +190,29 @@ void AddNames(std::set<std::string>& names, const DownloadRecord& record)
     names.insert(Lower(CAssetListFile::ThumbnailName(record.ThumFile)));
 }
 
+// Whether a name longer than a file name may be is plain but for its length: what comes before
+// its last kMaxNameLength characters is all of a name's stem, and those are a plain name.
+bool PlainButForItsLength(const std::string& name)
+{
+    const size_t longest = size_t(CSewingDownload::kMaxNameLength);
+    if (name.size() <= longest)
+        return false;
+    const size_t cut = name.size() - longest;
+    return std::all_of(name.begin(), name.begin() + long(cut),
+                       [](char c) {
+                           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                                  c == '-';
+                       }) &&
+           CSewingDownload::IsSafeFileName(std::string_view(name).substr(cut));
+}
+
 // Whether a refused section was refused only for the length of its names: each of its names is
 // plain but for its length, and a name made from them does not fit in a file name.
 bool NamesTooLong(const DownloadRecord& record)
 {
     for (const auto& key : kListKeys) {
         const std::string& name = record.*key.field;
-        if (!CSewingDownload::IsSafeFileName(name) && name.size() <= size_t(CSewingDownload::kMaxNameLength))
+        if (!CSewingDownload::IsSafeFileName(name) && !PlainButForItsLength(name))
             return false;
     }
     return true;

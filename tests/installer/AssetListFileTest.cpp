@@ -379,14 +379,21 @@ protected:
 
 } // namespace
 
-// In a package, dresses whose body names are 255 and 254 characters long are refused for their
-// names (not reported as missing a picture) and stay in the list; the dress whose picture files
+// In a package, dresses whose body names are 255, 254 and 300 characters long are refused for
+// the length of their names (not reported as missing a picture, nor as names that are not plain)
+// and stay in the list; the dress whose picture files
 // have names of 255 characters is installed whole.
 TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFitIsInstalled)
 {
     const std::vector<std::string> fits = Bodies("LC01", 250, 250);
+    // A name of more than 255 characters is too long itself; with a separator in it, it is not
+    // a plain name at all.
+    std::vector<std::string> notPlain = Bodies("LE01", 300, 20);
+    notPlain[0][10] = '\\';
     const std::string refused = Section("Too long by one", "LA01", Bodies("LA01", 255, 20)) +
-                                Section("Too long", "LB01", Bodies("LB01", 254, 20));
+                                Section("Too long", "LB01", Bodies("LB01", 254, 20)) +
+                                Section("Far too long", "LD01", Bodies("LD01", 300, 20)) +
+                                Section("Long and not plain", "LE01", notPlain);
     std::ofstream(dresses / "assets.txt", std::ios::binary) << refused + Section("Just fits", "LC01", fits);
     // The package's pictures are the sample package's first dress's, under the long names.
     const std::filesystem::path package = game / "DressPackage";
@@ -399,10 +406,10 @@ TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFi
     const std::string said = Run(1);
     EXPECT_EQ(said.find("is missing"), std::string::npos) << said;
     EXPECT_NE(said.find("Too long by one (its picture names are too long for file names), Too long (its picture names are "
-                        "too long for file names)"),
+                        "too long for file names), Far too long (its picture names are too long for file names), Long "
+                        "and not plain (its picture names are not plain file names)"),
               std::string::npos)
         << said;
-    EXPECT_EQ(said.find("not plain file names"), std::string::npos) << said;
     EXPECT_EQ(Rows("SELECT * FROM T_DolRef WHERE IDDolLayer = 3 AND Ref = 'LC01'", {"Ref", "RefThumb"}),
               std::vector<std::string>{"LC01|LC01_thumb"});
     EXPECT_TRUE(Rows("SELECT * FROM T_DolRef WHERE Ref = 'LA01' OR Ref = 'LB01'", {"Ref"}).empty());
