@@ -55,6 +55,12 @@ PexaWinFilePath ListFilePath(const std::string& dressesFolder)
     return PexaWinFilePath(dressesFolder + CAssetListFile::kFileName, 0, 0);
 }
 
+// What stands in a file's place when that is not a plain file, in a parent's words.
+std::string WhatStandsThere(mode_t mode)
+{
+    return S_ISLNK(mode) ? "a link stands in its place" : CTrn2RunLock::DescribeNotAFile(mode);
+}
+
 // A write in the dresses folder that failed, in a parent's words; `file` names what was written.
 [[noreturn]] void ThrowWriteProblem(int error, const std::string& file, const char* verb = "written")
 {
@@ -77,21 +83,29 @@ int CAssetListFile::OpenPlainFile(const std::string& windowsPath, std::string& n
     if (!Kernel32SplitPath(windowsPath.c_str(), path))
         return -1;
     // Without waiting: a named pipe or a device in the file's place must not hold the
-    // installer (and the game, which waits for its run lock) up before it is refused.
-    const int fd = Kernel32OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // installer (and the game, which waits for its run lock) up before it is refused. Without
+    // following a link named last: what it leads to is never read.
+    const int fd = Kernel32OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (fd < 0) {
-        const int error = errno;
-        // A socket does not open at all.
-        if (error == ENXIO && ::lstat(path.Posix().c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            notAFile = CTrn2RunLock::DescribeNotAFile(st.st_mode);
+        int error = errno;
+        // A socket does not open at all, and a link is not opened (ELOOP; a walk that cannot
+        // ask the kernel to stay beneath the root refuses it as leaving the root, EACCES).
+        if ((error == ENXIO || error == ELOOP || error == EACCES) && ::lstat(path.Posix().c_str(), &st) == 0 &&
+            !S_ISREG(st.st_mode))
+            notAFile = WhatStandsThere(st.st_mode);
+        // EACCES also stands for a path that leaves its root: only an account that may not
+        // read the file keeps it.
+        if (error == EACCES && notAFile.empty() &&
+            !(::faccessat(AT_FDCWD, path.Posix().c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES))
+            error = EXDEV;
         errno = error;
         return -1;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = errno;
         if (!S_ISREG(st.st_mode) && st.st_mode != 0)
-            notAFile = CTrn2RunLock::DescribeNotAFile(st.st_mode);
+            notAFile = WhatStandsThere(st.st_mode);
         ::close(fd);
         errno = notAFile.empty() ? error : EINVAL;
         return -1;
@@ -101,25 +115,34 @@ int CAssetListFile::OpenPlainFile(const std::string& windowsPath, std::string& n
 
 std::string CAssetListFile::ListPath() const
 {
-    std::string list;
-    return Kernel32MapPath((fDressesFolder + kFileName).c_str(), list) ? list : std::string();
+    // The folder must be reached; the list's own name is shown whatever stands there (a link
+    // that leads out of the folder too).
+    std::string folder;
+    Kernel32Path list;
+    return Kernel32MapPath(fDressesFolder.c_str(), folder) && Kernel32SplitPath((fDressesFolder + kFileName).c_str(), list)
+               ? list.Posix()
+               : std::string();
 }
 
 bool CAssetListFile::ReadAssetList()
 {
     fText.clear();
     fUnreadable = false;
+    fMayNotRead = false;
     fNotAFile.clear();
-    PexaWinFileStream file;
-    file.SetPath(ListFilePath(fDressesFolder));
-    if (!file.Exists())
-        return false;
-    fUnreadable = true;
     // Read from the descriptor that was found to be a plain file: nothing else is opened by
-    // name, so nothing put in its place meanwhile can hold the reading up.
+    // name, so nothing put in its place meanwhile can hold the reading up, and a link in its
+    // place (also one to nothing) is the list refused, never no list.
     const int fd = OpenPlainFile(fDressesFolder + kFileName, fNotAFile);
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        if (fNotAFile.empty() && (error == ENOENT || error == ENOTDIR))
+            return false;
+        fUnreadable = true;
+        fMayNotRead = fNotAFile.empty() && error == EACCES;
         return false;
+    }
+    fUnreadable = true;
     // Up to a byte past the limit, however large the file says it is.
     std::string text;
     bool read = true;

@@ -37,20 +37,25 @@ public:
 
     // Reads the list into the text and leaves the file; false (text empty) when there is no list
     // or it cannot be read (then Unreadable() tells which). The list is opened without waiting
-    // and read only when it is a plain file: a named pipe, a device or a folder in its place is
+    // and without following a link, and read only when it is a plain file: a named pipe, a
+    // device, a socket, a folder or a link (also one that leads nowhere) in its place is
     // unreadable, and NotAFile() says what stands there. A list longer than kMaxListBytes
     // throws PexaError (text empty).
     bool ReadAssetList();
     // The list is there but could not be opened or read.
     bool Unreadable() const { return fUnreadable; }
     // What stands in the list's place when it is not a plain file ("a named pipe stands in its
-    // place"); empty otherwise.
+    // place", "a link stands in its place"); empty otherwise.
     const std::string& NotAFile() const { return fNotAFile; }
+    // The list is a plain file that this account may not read.
+    bool MayNotRead() const { return fMayNotRead; }
     // The list's path as this system shows it (empty when the dresses folder cannot be reached).
     std::string ListPath() const;
-    // Opens a file of the dresses folder (Windows path) for reading without waiting for it. A
-    // descriptor of a plain file, or -1: errno set, and notAFile saying what stands in the file's
-    // place when that is not a plain file (a named pipe, a device, a socket, a folder).
+    // Opens a file of the dresses folder (Windows path) for reading without waiting for it and
+    // without following a link named last. A descriptor of a plain file, or -1: errno set
+    // (EACCES only when this account may not read the file), and notAFile saying what stands in
+    // the file's place when that is not a plain file (a named pipe, a device, a socket, a
+    // folder, a link).
     static int OpenPlainFile(const std::string& windowsPath, std::string& notAFile);
     void StripCarriageReturns();
     // Turns the text into the records, in file order, and keeps each section's own text, the
@@ -112,6 +117,7 @@ private:
     std::vector<std::string> fImageNames;
     int32_t fRejected = 0;
     bool fUnreadable = false;
+    bool fMayNotRead = false;
     std::string fNotAFile;
     std::vector<std::string> fSectionText;      // one a record
     std::vector<size_t> fSectionPlace;          // one a record: its section's place in the list, from 1
