@@ -61,11 +61,31 @@ std::string WhatStandsThere(mode_t mode)
     return S_ISLNK(mode) ? "a link stands in its place" : CTrn2RunLock::DescribeNotAFile(mode);
 }
 
-// A write in the dresses folder that failed, in a parent's words; `file` names what was written.
-[[noreturn]] void ThrowWriteProblem(int error, const std::string& file, const char* verb = "written")
+// What a file's name is taken by when that is not a plain file: "a folder", "a named pipe".
+std::string WhatItIs(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISLNK(mode))
+        return "a link";
+    return "something that is not a file";
+}
+
+// A write in the dresses folder that failed, in a parent's words; `file` names what was written,
+// and `inTheWay`, when not empty, what stands where it was to be written first.
+[[noreturn]] void ThrowWriteProblem(int error, const std::string& file, const char* verb = "written",
+                                    const std::string& inTheWay = {})
 {
     std::string what;
-    if (error == ENOSPC || error == EDQUOT)
+    if (!inTheWay.empty())
+        what = "the file " + file + " cannot be " + verb + ", because " + inTheWay + " is in the way";
+    else if (error == ENOSPC || error == EDQUOT)
         what = "the disk is full";
     else if (error == EACCES || error == EPERM || error == EROFS)
         what = "the dresses folder cannot be written";
@@ -446,11 +466,18 @@ void CAssetListFile::KeepUndone(const std::vector<bool>& done)
         throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, "the dresses folder cannot be reached");
     const std::string fresh = list + ".new";
     // Without waiting and without following a link: a named pipe of that name must not hold the
-    // installer (and the game) up (one that is read fails its fsync below, so it is never renamed
-    // over the list), and a link must not lead the write out of the folder.
+    // installer (and the game) up, and a link must not lead the write out of the folder. What
+    // stands there when it is not a plain file is named, written to never, and left.
     const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool written = fd >= 0;
     int error = written ? 0 : errno;
+    std::string inTheWay;
+    struct stat st {};
+    if (fd >= 0 ? ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)
+                : ::lstat(fresh.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        inTheWay = WhatItIs(st.st_mode) + " called " + kRewriteName;
+        written = false;
+    }
     for (size_t off = 0; written && off < kept.size();) {
         const ssize_t n = ::write(fd, kept.data() + off, kept.size() - off);
         written = n > 0;
@@ -468,8 +495,10 @@ void CAssetListFile::KeepUndone(const std::vector<bool>& done)
         error = errno;
     }
     if (!written) {
-        ::unlink(fresh.c_str());
-        ThrowWriteProblem(error, kFileName);
+        // Only the file this rewrite made goes again.
+        if (fd >= 0 && inTheWay.empty())
+            ::unlink(fresh.c_str());
+        ThrowWriteProblem(error, kFileName, "written", inTheWay);
     }
     // The rename reaches the disk with its folder: until then a power cut may bring back the
     // list that names the dresses just installed.

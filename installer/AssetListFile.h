@@ -73,7 +73,8 @@ public:
     // Leaves in the list only what is still to install: the sections of the records that are
     // not done (done[i] for record i), the sections refused for their names, and the text that
     // was not read. Deletes the list when nothing is left. The new list replaces the old one
-    // whole (written beside it, then renamed); PexaError when it cannot.
+    // whole (written beside it, then renamed); PexaError when it cannot, naming what stands in
+    // the place of the new list when that is not a plain file (which is left as it is).
     void KeepUndone(const std::vector<bool>& done);
     // Removes a new list that a stopped rewrite left (it is never read: the list is the old one).
     void DropLeftoverRewrite();

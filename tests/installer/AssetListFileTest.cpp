@@ -280,9 +280,10 @@ TEST_F(AssetListFiles, TheRewrittenListKeepsWhatIsStillToInstallAndReachesTheDis
     EXPECT_TRUE(recorder.FolderSyncedAfterRenameTo(path, folder.Path() + "/DATA/General/Dresses"));
 }
 
-// A rewrite that meets a named pipe or a link in the place of its new list fails at once and
-// leaves the old list as it was: it neither waits for a reader nor writes through the link.
-TEST_F(AssetListFiles, TheRewriteRefusesAPipeOrALinkInThePlaceOfItsNewList)
+// A rewrite that meets a named pipe, a link or a folder in the place of its new list fails at once,
+// names it and leaves it and the old list as they were: it neither waits for a reader nor writes
+// through the link.
+TEST_F(AssetListFiles, TheRewriteRefusesAndNamesWhatIsNotAFileInThePlaceOfItsNewList)
 {
     const std::filesystem::path dir = std::filesystem::path(folder.Path()) / "DATA" / "General" / "Dresses";
     const std::filesystem::path fresh = dir / CAssetListFile::kRewriteName;
@@ -292,14 +293,17 @@ TEST_F(AssetListFiles, TheRewriteRefusesAPipeOrALinkInThePlaceOfItsNewList)
     const struct {
         const char* what;
         std::function<void()> make;
+        const char* inTheWay;
     } cases[] = {
-        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(fresh.c_str(), 0644), 0); }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(fresh.c_str(), 0644), 0); }, "a named pipe"},
         {"a named pipe that is read",
          [&] {
              ASSERT_EQ(::mkfifo(fresh.c_str(), 0644), 0);
              pipeReader = ::open(fresh.c_str(), O_RDONLY | O_NONBLOCK);
-         }},
-        {"a link to a file", [&] { std::filesystem::create_symlink(dir / "kept.txt", fresh); }},
+         },
+         "a named pipe"},
+        {"a link to a file", [&] { std::filesystem::create_symlink(dir / "kept.txt", fresh); }, "a link"},
+        {"a folder", [&] { std::filesystem::create_directory(fresh); }, "a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,7 +322,16 @@ TEST_F(AssetListFiles, TheRewriteRefusesAPipeOrALinkInThePlaceOfItsNewList)
             ::close(reader);
             ADD_FAILURE() << "the rewrite waited on what stands in the place of its new list";
         }
-        EXPECT_THROW(rewrite.get(), PexaError);
+        const std::filesystem::file_type type = std::filesystem::symlink_status(fresh).type();
+        try {
+            rewrite.get();
+            ADD_FAILURE() << "the rewrite went through";
+        } catch (const PexaError& e) {
+            // What stands in the way is named, and left as it is.
+            EXPECT_EQ(e.message, std::string("the file assets.txt cannot be written, because ") + c.inTheWay +
+                                     " called assets.txt.new is in the way");
+        }
+        EXPECT_EQ(std::filesystem::symlink_status(fresh).type(), type);
         EXPECT_EQ(InstallerGame::ReadAll(dir / "assets.txt"), done + waiting);
         EXPECT_EQ(InstallerGame::ReadAll(dir / "kept.txt"), "kept");
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "assets.txt")));

@@ -659,7 +659,11 @@ TEST_F(BundlewrightProgram, AFailureAfterADressWasAddedSaysWhatWasAdded)
     std::string said = Run(CBundlewright::kNotAllInstalled);
     EXPECT_NE(said.find("Dresses added: 1 (Rose)"), std::string::npos) << said;
     EXPECT_NE(said.find("Then the installer had to stop: "), std::string::npos) << said;
-    EXPECT_NE(said.find("assets.txt cannot be written"), std::string::npos) << said;
+    EXPECT_NE(said.find("Then the installer had to stop: the file assets.txt cannot be written, because a folder called "
+                        "assets.txt.new is in the way"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(fs::is_directory(dresses / "assets.txt.new")) << "what is in the way is not the installer's";
     EXPECT_EQ(said.find("nothing was changed"), std::string::npos) << said;
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1"}));
 
@@ -728,7 +732,9 @@ TEST_F(BundlewrightProgram, AnErrorExitsWithAFailureAndTheMessageSaysWhatWentIn)
     fs::create_directory(dresses / "assets.txt.new");
     said = Run(CBundlewright::kNotAllInstalled);
     EXPECT_NE(said.find("These dresses were updated: Rose, Meadow"), std::string::npos) << said;
-    EXPECT_NE(said.find("Then the installer had to stop: the file assets.txt cannot be written"), std::string::npos)
+    EXPECT_NE(said.find("Then the installer had to stop: the file assets.txt cannot be written, because a folder called "
+                        "assets.txt.new is in the way"),
+              std::string::npos)
         << said;
     EXPECT_NE(said.find("Every dress of the list is in the game."), std::string::npos) << said;
     EXPECT_EQ(said.find("could not be added"), std::string::npos) << said;
@@ -760,7 +766,8 @@ TEST_F(BundlewrightProgram, AnErrorAfterTheFirstDressNamesTheOthersAndSaysOnceTh
              fs::create_directory(dresses / "assets.txt.new");
          },
          {"Dresses added: 2 (Rose, Lily)", "Meadow (the picture MD02_thumb.png is missing)",
-          "Then the installer had to stop: the file assets.txt cannot be written"},
+          "Then the installer had to stop: the file assets.txt cannot be written, because a folder called "
+          "assets.txt.new is in the way"},
          {"were not added"}},
         // The second dress's row is in, then its record cannot be finished: it is in the
         // wardrobe, and named so, not among what was not added.
