@@ -261,6 +261,43 @@ bool NamesTooLong(const DownloadRecord& record)
     return true;
 }
 
+// The text without what a message cannot show: the control characters (C0, DEL and C1) and
+// every byte that is no part of a well-formed UTF-8 character.
+std::string Showable(const std::string& text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = [&](size_t at) { return at < text.size() ? (unsigned char)text[at] : 0u; };
+        const unsigned lead = byte(i);
+        size_t length = 0;  // a byte that begins no character
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4;
+        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool whole = length > 0;
+        for (size_t k = 1; whole && k < length; ++k) {
+            whole = (byte(i + k) & 0xC0) == 0x80;
+            code = code << 6 | (byte(i + k) & 0x3F);
+        }
+        // No longer form than needed, no surrogate, nothing past U+10FFFF.
+        whole = whole && !(length == 3 && code < 0x800) && !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
+                !(code >= 0xD800 && code <= 0xDFFF);
+        if (!whole) {
+            ++i;  // a byte of no character goes alone
+            continue;
+        }
+        if (code >= 0x20 && !(code >= 0x7F && code <= 0x9F))
+            shown.append(text, i, length);
+        i += length;
+    }
+    return shown;
+}
+
 } // namespace
 
 void CAssetListFile::ParseAssetRecords()
@@ -369,7 +406,7 @@ std::string CAssetListFile::TitleOf(const std::string& section, size_t place)
     if (open != std::string::npos && close != std::string::npos && open < close)
         title = line.substr(open + 1, close - open - 1);
     // Only what a message can show: no control characters, no blanks at either end.
-    std::erase_if(title, [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; });
+    title = Showable(title);
     const size_t first = title.find_first_not_of(" \t");
     title = first == std::string::npos ? std::string() : title.substr(first, title.find_last_not_of(" \t") - first + 1);
     if (title.size() > 60) {

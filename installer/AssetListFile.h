@@ -87,7 +87,8 @@ public:
     int32_t PicturesInFolder(const std::string& except) const;
 
     // The name a parent reads for record i: its section's title (the text between "[" and
-    // "]"), or, for a section without one, its place in the list ("dress 2 of the list").
+    // "]", without control characters or bytes that are no part of a UTF-8 character), or, for
+    // a section without one, its place in the list ("dress 2 of the list").
     std::string DressTitle(size_t record) const;
     // The titles of the sections refused for their names, in list order, named as DressTitle does.
     const std::vector<std::string>& RejectedTitles() const { return fRejectedTitles; }

@@ -208,14 +208,39 @@ TEST_F(AssetListFiles, ListsOverALimitAreErrorsThatKeepTheFile)
 }
 
 // The dresses a message names, by their sections' titles; a section without one by its place.
+// A title keeps only what a message can show: no control character (C0, DEL, C1, also as the
+// start of an escape sequence) and no byte that is no part of a well-formed UTF-8 character.
 TEST(AssetListFile, DressesAreNamedByTheirSectionsTitles)
 {
+    const struct {
+        std::string line;
+        std::string title;
+    } cases[] = {
+        {"[Rose]", "Rose"},
+        {"[ Meadow  ]", "Meadow"},
+        {"[]", "dress 3 of the list"},
+        {"]x\x01y[", "dress 4 of the list"},
+        {"[Li\x01l\x7fy\t]", "Lily"},
+        {"[\x1b[31mRed]", "[31mRed"},
+        {"[Ro\xc2\x9b" "31mse]", "Ro31mse"},
+        {"[Ro\xc2\x80se\xc2\x9f]", "Rose"},
+        {"[Ro\x9b" "31mse]", "Ro31mse"},
+        {"[Caf\xc3\xa9 \xc2\xa0\xe2\x82\xac \xf0\x9f\x91\x97]", "Caf\xc3\xa9 \xc2\xa0\xe2\x82\xac \xf0\x9f\x91\x97"},
+        // A lead byte without its continuation, a continuation alone, bytes that never begin a
+        // character, a longer form than needed, a surrogate, past U+10FFFF.
+        {"[A\xc3 B\xe2\x82 C\xa9 D\xc0\xaf\xc1\xbf\xf5\xff]", "A B C D"},
+        {"[E\xe0\x80\xaf F\xed\xa0\x80 G\xf0\x80\x80\xaf H\xf4\x90\x80\x80]", "E F G H"},
+        {"[\xc2\x9b\xc2\x85 \x9b]", "dress 13 of the list"},
+    };
+    std::string text;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        text += cases[i].line + "\nbody01=d" + std::to_string(i) + "\n";
     CAssetListFile list("unused/");
-    list.Text() = "[Rose]\nbody01=a\n[ Meadow  ]\nbody01=b\n[]\nbody01=c\n]x\x01y[\nbody01=d\n";
+    list.Text() = text;
     list.ParseAssetRecords();
-    ASSERT_EQ(list.Records().size(), 4u);
-    const std::vector<std::string> titles = {list.DressTitle(0), list.DressTitle(1), list.DressTitle(2), list.DressTitle(3)};
-    EXPECT_EQ(titles, (std::vector<std::string>{"Rose", "Meadow", "dress 3 of the list", "dress 4 of the list"}));
+    ASSERT_EQ(list.Records().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(list.DressTitle(i), cases[i].title) << i;
 
     // A refused section without a title is named by its own place, and so are those after it.
     CAssetListFile refused("unused/");
