@@ -339,6 +339,7 @@ TEST_F(AssetListFiles, TheRewriteRefusesAndNamesWhatIsNotAFileInThePlaceOfItsNew
         list.ParseAssetRecords();
         ASSERT_EQ(list.Records().size(), 2u);
         c.make();
+        const std::filesystem::file_type type = std::filesystem::symlink_status(fresh).type();
         auto rewrite = std::async(std::launch::async, [&] { list.KeepUndone({true, false}); });
         if (rewrite.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             // Let the blocked open go on, so that the test can end.
@@ -347,7 +348,6 @@ TEST_F(AssetListFiles, TheRewriteRefusesAndNamesWhatIsNotAFileInThePlaceOfItsNew
             ::close(reader);
             ADD_FAILURE() << "the rewrite waited on what stands in the place of its new list";
         }
-        const std::filesystem::file_type type = std::filesystem::symlink_status(fresh).type();
         try {
             rewrite.get();
             ADD_FAILURE() << "the rewrite went through";

@@ -985,7 +985,8 @@ TEST_F(BundlewrightProgram, WhatIsNotAFileInTheDressesFolderIsRefusedAndHoldsNot
         EXPECT_EQ(after, before) << "nothing is deleted";
         EXPECT_EQ(fs::symlink_status(at).type(), type) << "what stands there stays";
         if (c.kind == Kind::kLink) {
-            EXPECT_EQ(fs::read_symlink(at), c.to);
+            std::error_code ec;
+            EXPECT_EQ(fs::read_symlink(at, ec), c.to);
         }
         if (watching) {
             EXPECT_EQ(ReadAll(target), kept);
