@@ -55,11 +55,37 @@ PexaWinFilePath ListFilePath(const std::string& dressesFolder)
     return PexaWinFilePath(dressesFolder + CAssetListFile::kFileName, 0, 0);
 }
 
-// A write in the dresses folder that failed, in a parent's words; `file` names what was written.
-[[noreturn]] void ThrowWriteProblem(int error, const std::string& file, const char* verb = "written")
+// What stands in a file's place when that is not a plain file, in a parent's words.
+std::string WhatStandsThere(mode_t mode)
+{
+    return S_ISLNK(mode) ? "a link stands in its place" : CTrn2RunLock::DescribeNotAFile(mode);
+}
+
+// What a file's name is taken by when that is not a plain file: "a folder", "a named pipe".
+std::string WhatItIs(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISLNK(mode))
+        return "a link";
+    return "something that is not a file";
+}
+
+// A write in the dresses folder that failed, in a parent's words; `file` names what was written,
+// and `inTheWay`, when not empty, what stands where it was to be written first.
+[[noreturn]] void ThrowWriteProblem(int error, const std::string& file, const char* verb = "written",
+                                    const std::string& inTheWay = {})
 {
     std::string what;
-    if (error == ENOSPC || error == EDQUOT)
+    if (!inTheWay.empty())
+        what = "the file " + file + " cannot be " + verb + ", because " + inTheWay + " is in the way";
+    else if (error == ENOSPC || error == EDQUOT)
         what = "the disk is full";
     else if (error == EACCES || error == EPERM || error == EROFS)
         what = "the dresses folder cannot be written";
@@ -77,21 +103,29 @@ int CAssetListFile::OpenPlainFile(const std::string& windowsPath, std::string& n
     if (!Kernel32SplitPath(windowsPath.c_str(), path))
         return -1;
     // Without waiting: a named pipe or a device in the file's place must not hold the
-    // installer (and the game, which waits for its run lock) up before it is refused.
-    const int fd = Kernel32OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // installer (and the game, which waits for its run lock) up before it is refused. Without
+    // following a link named last: what it leads to is never read.
+    const int fd = Kernel32OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (fd < 0) {
-        const int error = errno;
-        // A socket does not open at all.
-        if (error == ENXIO && ::lstat(path.Posix().c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            notAFile = CTrn2RunLock::DescribeNotAFile(st.st_mode);
+        int error = errno;
+        // A socket does not open at all, and a link is not opened (ELOOP; a walk that cannot
+        // ask the kernel to stay beneath the root refuses it as leaving the root, EACCES).
+        if ((error == ENXIO || error == ELOOP || error == EACCES) && ::lstat(path.Posix().c_str(), &st) == 0 &&
+            !S_ISREG(st.st_mode))
+            notAFile = WhatStandsThere(st.st_mode);
+        // EACCES also stands for a path that leaves its root: only an account that may not
+        // read the file keeps it.
+        if (error == EACCES && notAFile.empty() &&
+            !(::faccessat(AT_FDCWD, path.Posix().c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES))
+            error = EXDEV;
         errno = error;
         return -1;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = errno;
         if (!S_ISREG(st.st_mode) && st.st_mode != 0)
-            notAFile = CTrn2RunLock::DescribeNotAFile(st.st_mode);
+            notAFile = WhatStandsThere(st.st_mode);
         ::close(fd);
         errno = notAFile.empty() ? error : EINVAL;
         return -1;
@@ -101,25 +135,34 @@ int CAssetListFile::OpenPlainFile(const std::string& windowsPath, std::string& n
 
 std::string CAssetListFile::ListPath() const
 {
-    std::string list;
-    return Kernel32MapPath((fDressesFolder + kFileName).c_str(), list) ? list : std::string();
+    // The folder must be reached; the list's own name is shown whatever stands there (a link
+    // that leads out of the folder too).
+    std::string folder;
+    Kernel32Path list;
+    return Kernel32MapPath(fDressesFolder.c_str(), folder) && Kernel32SplitPath((fDressesFolder + kFileName).c_str(), list)
+               ? list.Posix()
+               : std::string();
 }
 
 bool CAssetListFile::ReadAssetList()
 {
     fText.clear();
     fUnreadable = false;
+    fMayNotRead = false;
     fNotAFile.clear();
-    PexaWinFileStream file;
-    file.SetPath(ListFilePath(fDressesFolder));
-    if (!file.Exists())
-        return false;
-    fUnreadable = true;
     // Read from the descriptor that was found to be a plain file: nothing else is opened by
-    // name, so nothing put in its place meanwhile can hold the reading up.
+    // name, so nothing put in its place meanwhile can hold the reading up, and a link in its
+    // place (also one to nothing) is the list refused, never no list.
     const int fd = OpenPlainFile(fDressesFolder + kFileName, fNotAFile);
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        if (fNotAFile.empty() && (error == ENOENT || error == ENOTDIR))
+            return false;
+        fUnreadable = true;
+        fMayNotRead = fNotAFile.empty() && error == EACCES;
         return false;
+    }
+    fUnreadable = true;
     // Up to a byte past the limit, however large the file says it is.
     std::string text;
     bool read = true;
@@ -168,40 +211,8 @@ std::string Lower(std::string text)
     return text;
 }
 
-// The picture names every section of a list text names, wherever it stands (also after an empty
-// line, and in a section refused for its names), without regard to case.
-std::set<std::string> NamesInText(std::string_view text)
-{
-    std::set<std::string> names;
-    DownloadRecord record;
-    bool open = false;
-    auto take = [&] {
-        if (!open)
-            return;
-        for (int32_t n = 1; n <= 4; ++n)
-            for (const std::string* body : {&record.Body1, &record.Body2, &record.Body3, &record.Body4, &record.Body5,
-                                            &record.Body6})
-                names.insert(Lower(*body + std::to_string(n)));
-        names.insert(Lower(CAssetListFile::ThumbnailName(record.ThumFile)));
-    };
-    while (!text.empty()) {
-        const std::string_view line = CSewingDownload::NextLine(text);
-        if (CSewingDownload::IsSectionLine(line)) {
-            take();
-            CSewingDownload::ClearRecord(record);
-            open = true;
-        } else if (open && !line.empty()) {
-            CSewingDownload::ParseKeyValue(record, line, kListKeys);
-        }
-    }
-    take();
-    return names;
-}
-
-
-// Whether a refused section was refused only for the length of its names: each of its names is
-// plain but for its length, and a name made from them does not fit in a file name.
-bool NamesTooLong(const std::string& section)
+// The record a section's lines make, whether or not its names are plain.
+DownloadRecord SectionRecord(const std::string& section)
 {
     DownloadRecord record;
     CSewingDownload::ClearRecord(record);
@@ -209,12 +220,82 @@ bool NamesTooLong(const std::string& section)
     CSewingDownload::NextLine(text);  // the section line
     while (!text.empty())
         CSewingDownload::ParseKeyValue(record, CSewingDownload::NextLine(text), kListKeys);
+    return record;
+}
+
+// Adds the 25 picture names of a record, in lower case.
+void AddNames(std::set<std::string>& names, const DownloadRecord& record)
+{
+    for (int32_t n = 1; n <= 4; ++n)
+        for (const std::string* body : {&record.Body1, &record.Body2, &record.Body3, &record.Body4, &record.Body5,
+                                        &record.Body6})
+            names.insert(Lower(*body + std::to_string(n)));
+    names.insert(Lower(CAssetListFile::ThumbnailName(record.ThumFile)));
+}
+
+// Whether a name longer than a file name may be is plain but for its length: what comes before
+// its last kMaxNameLength characters is all of a name's stem, and those are a plain name.
+bool PlainButForItsLength(const std::string& name)
+{
+    const size_t longest = size_t(CSewingDownload::kMaxNameLength);
+    if (name.size() <= longest)
+        return false;
+    const size_t cut = name.size() - longest;
+    return std::all_of(name.begin(), name.begin() + long(cut),
+                       [](char c) {
+                           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                                  c == '-';
+                       }) &&
+           CSewingDownload::IsSafeFileName(std::string_view(name).substr(cut));
+}
+
+// Whether a refused section was refused only for the length of its names: each of its names is
+// plain but for its length, and a name made from them does not fit in a file name.
+bool NamesTooLong(const DownloadRecord& record)
+{
     for (const auto& key : kListKeys) {
         const std::string& name = record.*key.field;
-        if (!CSewingDownload::IsSafeFileName(name) && name.size() <= size_t(CSewingDownload::kMaxNameLength))
+        if (!CSewingDownload::IsSafeFileName(name) && !PlainButForItsLength(name))
             return false;
     }
     return true;
+}
+
+// The text without what a message cannot show: the control characters (C0, DEL and C1) and
+// every byte that is no part of a well-formed UTF-8 character.
+std::string Showable(const std::string& text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = [&](size_t at) { return at < text.size() ? (unsigned char)text[at] : 0u; };
+        const unsigned lead = byte(i);
+        size_t length = 0;  // a byte that begins no character
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4;
+        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool whole = length > 0;
+        for (size_t k = 1; whole && k < length; ++k) {
+            whole = (byte(i + k) & 0xC0) == 0x80;
+            code = code << 6 | (byte(i + k) & 0x3F);
+        }
+        // No longer form than needed, no surrogate, nothing past U+10FFFF.
+        whole = whole && !(length == 3 && code < 0x800) && !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
+                !(code >= 0xD800 && code <= 0xDFFF);
+        if (!whole) {
+            ++i;  // a byte of no character goes alone
+            continue;
+        }
+        if (code >= 0x20 && !(code >= 0x7F && code <= 0x9F))
+            shown.append(text, i, length);
+        i += length;
+    }
+    return shown;
 }
 
 } // namespace
@@ -222,9 +303,11 @@ bool NamesTooLong(const std::string& section)
 void CAssetListFile::ParseAssetRecords()
 {
     // The record loop, one section at a time, so that each record keeps the text it came from.
+    // The same reading gives the picture names the list names: those of its records and of its
+    // refused sections, and of nothing after the empty line that ends it.
     const std::string text = std::move(fText);
     fText.clear();
-    fNamed.merge(NamesInText(text));
+    std::set<std::string> named;
     size_t at = 0;
     auto next = [&](size_t& begin) {
         begin = at;
@@ -269,9 +352,12 @@ void CAssetListFile::ParseAssetRecords()
                 rejected += one.rejected;
                 rejectedText.push_back(section);
                 rejectedTitles.push_back(TitleOf(section, place));
-                rejectedTooLong.push_back(NamesTooLong(section));
+                const DownloadRecord refused = SectionRecord(section);
+                rejectedTooLong.push_back(NamesTooLong(refused));
+                AddNames(named, refused);
             }
             for (auto& record : one.records) {
+                AddNames(named, *record);
                 records.push_back(std::move(record));
                 sectionText.push_back(section);
                 sectionPlace.push_back(place);
@@ -292,6 +378,7 @@ void CAssetListFile::ParseAssetRecords()
     for (std::string& title : rejectedTitles)
         fRejectedTitles.push_back(std::move(title));
     fRejectedTooLong.insert(fRejectedTooLong.end(), rejectedTooLong.begin(), rejectedTooLong.end());
+    fNamed.merge(named);
     // Blank lines alone are nothing left unread.
     fUnread = unread.find_first_not_of(" \t\n") == std::string::npos ? std::string() : unread;
 }
@@ -319,7 +406,7 @@ std::string CAssetListFile::TitleOf(const std::string& section, size_t place)
     if (open != std::string::npos && close != std::string::npos && open < close)
         title = line.substr(open + 1, close - open - 1);
     // Only what a message can show: no control characters, no blanks at either end.
-    std::erase_if(title, [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; });
+    title = Showable(title);
     const size_t first = title.find_first_not_of(" \t");
     title = first == std::string::npos ? std::string() : title.substr(first, title.find_last_not_of(" \t") - first + 1);
     if (title.size() > 60) {
@@ -416,11 +503,18 @@ void CAssetListFile::KeepUndone(const std::vector<bool>& done)
         throw PexaError(kPexaErrCantOpen, 0, __FILE__, __LINE__, "the dresses folder cannot be reached");
     const std::string fresh = list + ".new";
     // Without waiting and without following a link: a named pipe of that name must not hold the
-    // installer (and the game) up (one that is read fails its fsync below, so it is never renamed
-    // over the list), and a link must not lead the write out of the folder.
+    // installer (and the game) up, and a link must not lead the write out of the folder. What
+    // stands there when it is not a plain file is named, written to never, and left.
     const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool written = fd >= 0;
     int error = written ? 0 : errno;
+    std::string inTheWay;
+    struct stat st {};
+    if (fd >= 0 ? ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)
+                : ::lstat(fresh.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        inTheWay = WhatItIs(st.st_mode) + " called " + kRewriteName;
+        written = false;
+    }
     for (size_t off = 0; written && off < kept.size();) {
         const ssize_t n = ::write(fd, kept.data() + off, kept.size() - off);
         written = n > 0;
@@ -438,8 +532,10 @@ void CAssetListFile::KeepUndone(const std::vector<bool>& done)
         error = errno;
     }
     if (!written) {
-        ::unlink(fresh.c_str());
-        ThrowWriteProblem(error, kFileName);
+        // Only the file this rewrite made goes again.
+        if (fd >= 0 && inTheWay.empty())
+            ::unlink(fresh.c_str());
+        ThrowWriteProblem(error, kFileName, "written", inTheWay);
     }
     // The rename reaches the disk with its folder: until then a power cut may bring back the
     // list that names the dresses just installed.

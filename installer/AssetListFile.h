@@ -37,26 +37,32 @@ public:
 
     // Reads the list into the text and leaves the file; false (text empty) when there is no list
     // or it cannot be read (then Unreadable() tells which). The list is opened without waiting
-    // and read only when it is a plain file: a named pipe, a device or a folder in its place is
+    // and without following a link, and read only when it is a plain file: a named pipe, a
+    // device, a socket, a folder or a link (also one that leads nowhere) in its place is
     // unreadable, and NotAFile() says what stands there. A list longer than kMaxListBytes
     // throws PexaError (text empty).
     bool ReadAssetList();
     // The list is there but could not be opened or read.
     bool Unreadable() const { return fUnreadable; }
     // What stands in the list's place when it is not a plain file ("a named pipe stands in its
-    // place"); empty otherwise.
+    // place", "a link stands in its place"); empty otherwise.
     const std::string& NotAFile() const { return fNotAFile; }
+    // The list is a plain file that this account may not read.
+    bool MayNotRead() const { return fMayNotRead; }
     // The list's path as this system shows it (empty when the dresses folder cannot be reached).
     std::string ListPath() const;
-    // Opens a file of the dresses folder (Windows path) for reading without waiting for it. A
-    // descriptor of a plain file, or -1: errno set, and notAFile saying what stands in the file's
-    // place when that is not a plain file (a named pipe, a device, a socket, a folder).
+    // Opens a file of the dresses folder (Windows path) for reading without waiting for it and
+    // without following a link named last. A descriptor of a plain file, or -1: errno set
+    // (EACCES only when this account may not read the file), and notAFile saying what stands in
+    // the file's place when that is not a plain file (a named pipe, a device, a socket, a
+    // folder, a link).
     static int OpenPlainFile(const std::string& windowsPath, std::string& notAFile);
     void StripCarriageReturns();
-    // Turns the text into the records, in file order, and keeps each section's own text and the
-    // text the reading did not reach (after the empty line that ends the list, or all of it when
-    // it does not begin with a section). A list of more than kMaxRecords dresses throws
-    // PexaError and leaves no record of it.
+    // Turns the text into the records, in file order, and keeps each section's own text, the
+    // picture names its sections name (its records' and its refused sections') and the text the
+    // reading did not reach (after the empty line that ends the list, or all of it when it does
+    // not begin with a section). A list of more than kMaxRecords dresses throws PexaError and
+    // leaves no record of it.
     void ParseAssetRecords();
     void ParseKeyValueLine(DownloadRecord& record, const std::string& line);
     // Appends the 25 picture names of every record, in file order.
@@ -67,20 +73,22 @@ public:
     // Leaves in the list only what is still to install: the sections of the records that are
     // not done (done[i] for record i), the sections refused for their names, and the text that
     // was not read. Deletes the list when nothing is left. The new list replaces the old one
-    // whole (written beside it, then renamed); PexaError when it cannot.
+    // whole (written beside it, then renamed); PexaError when it cannot, naming what stands in
+    // the place of the new list when that is not a plain file (which is left as it is).
     void KeepUndone(const std::vector<bool>& done);
     // Removes a new list that a stopped rewrite left (it is never read: the list is the old one).
     void DropLeftoverRewrite();
     // The list was read and holds nothing: no dress, nothing refused, nothing left unread.
     bool NamesNothing() const;
-    // The PNG pictures in the dresses folder that no section of the list names (wherever it
-    // stands in the list: also after an empty line or in a refused section; all of them when no
-    // list was read), but for the one called `except`. Names are compared without regard to
-    // case, as the folder's files are found.
+    // The PNG pictures in the dresses folder that no section of the list names (a dress of it or
+    // a section refused for its names; what follows the empty line that ends the list is not
+    // read and names nothing; all of them when no list was read), but for the one called
+    // `except`. Names are compared without regard to case, as the folder's files are found.
     int32_t PicturesInFolder(const std::string& except) const;
 
     // The name a parent reads for record i: its section's title (the text between "[" and
-    // "]"), or, for a section without one, its place in the list ("dress 2 of the list").
+    // "]", without control characters or bytes that are no part of a UTF-8 character), or, for
+    // a section without one, its place in the list ("dress 2 of the list").
     std::string DressTitle(size_t record) const;
     // The titles of the sections refused for their names, in list order, named as DressTitle does.
     const std::vector<std::string>& RejectedTitles() const { return fRejectedTitles; }
@@ -111,6 +119,7 @@ private:
     std::vector<std::string> fImageNames;
     int32_t fRejected = 0;
     bool fUnreadable = false;
+    bool fMayNotRead = false;
     std::string fNotAFile;
     std::vector<std::string> fSectionText;      // one a record
     std::vector<size_t> fSectionPlace;          // one a record: its section's place in the list, from 1
@@ -118,5 +127,5 @@ private:
     std::vector<bool> fRejectedTooLong;         // one a refused section
     std::vector<std::string> fRejectedText;     // the sections refused for their names
     std::string fUnread;
-    std::set<std::string> fNamed;               // every picture name of the list, in lower case
+    std::set<std::string> fNamed;               // every picture name its sections name, in lower case
 };

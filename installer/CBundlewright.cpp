@@ -232,6 +232,9 @@ void CBundlewright::Install(CTrn2Database& game)
             if (!fList->NotAFile().empty())
                 text += "\n" + Fill(TextOr(game, "UpdateListWhy", "What is wrong: %s."),
                                      fList->ListPath() + " is not a file (" + fList->NotAFile() + ")");
+            else if (fList->MayNotRead())
+                text += "\n" + Fill(TextOr(game, "UpdateListWhy", "What is wrong: %s."),
+                                     fList->ListPath() + " may not be read by this account");
             Say(text);
         } else if (const int32_t pictures = fList->PicturesInFolder(CSewingAssetDownloader::kLandingName); pictures > 0) {
             // Pictures without their list: nothing names them, so nothing is added, and they stay.
@@ -513,15 +516,18 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
             *filesLeft = !all;
     };
 
-    // Every file of the package must be a plain file before any is read: a named pipe in a
-    // picture's place would hold the reading up for ever.
+    // Every file of the package must be a plain file this account may read before any is read:
+    // a named pipe in a picture's place would hold the reading up for ever, and a link would
+    // have a file read that is not the package's.
     for (const std::string& name : names) {
         std::string notAFile;
         const int fd = CAssetListFile::OpenPlainFile(fileOf(name), notAFile);
+        const bool mayNotRead = fd < 0 && errno == EACCES;
         if (fd >= 0)
             ::close(fd);
-        if (!notAFile.empty()) {
-            why = "the picture " + name + ".png is not a file (" + notAFile + ")";
+        if (!notAFile.empty() || mayNotRead) {
+            why = "the picture " + name + ".png " +
+                  (notAFile.empty() ? "may not be read by this account" : "is not a file (" + notAFile + ")");
             return Trn2InstallOutcome::kSkipped;
         }
     }

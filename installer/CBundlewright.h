@@ -23,7 +23,8 @@
 // reach (after an empty line, or a list that does not begin with a dress), and the message says
 // so; a list that names nothing, or no list, beside pictures says that no list names them, and
 // pictures that the list does not name are counted and stay. The list and the pictures are read
-// only when they are plain files (a named pipe in their place is refused at once). An error stops
+// only when they are plain files this account may read (a named pipe in their place is refused
+// at once, and a link is refused as a link, never followed). An error stops
 // the installation and is reported, in plain words, after what was added or updated before it,
 // with every dress it left out (a dress whose row went in just before it is named as in the
 // game, to be finished on the next run); what was not added stays for the next run, and files of dresses
@@ -116,8 +117,8 @@ enum class Trn2InstallOutcome { kAdded, kUpdated, kAlreadyThere, kSkipped };
 // sewing room downloaded (its record has a preview) is this one when its record lists the same
 // pictures. A dress whose row and pictures are in the game but which no record names is there
 // already only when every file of its package holds the picture the game has; else it is
-// skipped. A file of the package that is not a plain file skips the dress before anything is
-// read. filesLeft (may be null) tells whether some of the dress's files could not be deleted
+// skipped. A file of the package that is not a plain file (a link is not followed), or that this
+// account may not read, skips the dress before anything is read. filesLeft (may be null) tells whether some of the dress's files could not be deleted
 // once it was in; rowWritten (may be null) is set once the dress's row is written, so that an
 // error after it is known to leave the dress in the game.
 Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRecord& record,

@@ -208,14 +208,39 @@ TEST_F(AssetListFiles, ListsOverALimitAreErrorsThatKeepTheFile)
 }
 
 // The dresses a message names, by their sections' titles; a section without one by its place.
+// A title keeps only what a message can show: no control character (C0, DEL, C1, also as the
+// start of an escape sequence) and no byte that is no part of a well-formed UTF-8 character.
 TEST(AssetListFile, DressesAreNamedByTheirSectionsTitles)
 {
+    const struct {
+        std::string line;
+        std::string title;
+    } cases[] = {
+        {"[Rose]", "Rose"},
+        {"[ Meadow  ]", "Meadow"},
+        {"[]", "dress 3 of the list"},
+        {"]x\x01y[", "dress 4 of the list"},
+        {"[Li\x01l\x7fy\t]", "Lily"},
+        {"[\x1b[31mRed]", "[31mRed"},
+        {"[Ro\xc2\x9b" "31mse]", "Ro31mse"},
+        {"[Ro\xc2\x80se\xc2\x9f]", "Rose"},
+        {"[Ro\x9b" "31mse]", "Ro31mse"},
+        {"[Caf\xc3\xa9 \xc2\xa0\xe2\x82\xac \xf0\x9f\x91\x97]", "Caf\xc3\xa9 \xc2\xa0\xe2\x82\xac \xf0\x9f\x91\x97"},
+        // A lead byte without its continuation, a continuation alone, bytes that never begin a
+        // character, a longer form than needed, a surrogate, past U+10FFFF.
+        {"[A\xc3 B\xe2\x82 C\xa9 D\xc0\xaf\xc1\xbf\xf5\xff]", "A B C D"},
+        {"[E\xe0\x80\xaf F\xed\xa0\x80 G\xf0\x80\x80\xaf H\xf4\x90\x80\x80]", "E F G H"},
+        {"[\xc2\x9b\xc2\x85 \x9b]", "dress 13 of the list"},
+    };
+    std::string text;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        text += cases[i].line + "\nbody01=d" + std::to_string(i) + "\n";
     CAssetListFile list("unused/");
-    list.Text() = "[Rose]\nbody01=a\n[ Meadow  ]\nbody01=b\n[]\nbody01=c\n]x\x01y[\nbody01=d\n";
+    list.Text() = text;
     list.ParseAssetRecords();
-    ASSERT_EQ(list.Records().size(), 4u);
-    const std::vector<std::string> titles = {list.DressTitle(0), list.DressTitle(1), list.DressTitle(2), list.DressTitle(3)};
-    EXPECT_EQ(titles, (std::vector<std::string>{"Rose", "Meadow", "dress 3 of the list", "dress 4 of the list"}));
+    ASSERT_EQ(list.Records().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(list.DressTitle(i), cases[i].title) << i;
 
     // A refused section without a title is named by its own place, and so are those after it.
     CAssetListFile refused("unused/");
@@ -280,9 +305,10 @@ TEST_F(AssetListFiles, TheRewrittenListKeepsWhatIsStillToInstallAndReachesTheDis
     EXPECT_TRUE(recorder.FolderSyncedAfterRenameTo(path, folder.Path() + "/DATA/General/Dresses"));
 }
 
-// A rewrite that meets a named pipe or a link in the place of its new list fails at once and
-// leaves the old list as it was: it neither waits for a reader nor writes through the link.
-TEST_F(AssetListFiles, TheRewriteRefusesAPipeOrALinkInThePlaceOfItsNewList)
+// A rewrite that meets a named pipe, a link or a folder in the place of its new list fails at once,
+// names it and leaves it and the old list as they were: it neither waits for a reader nor writes
+// through the link.
+TEST_F(AssetListFiles, TheRewriteRefusesAndNamesWhatIsNotAFileInThePlaceOfItsNewList)
 {
     const std::filesystem::path dir = std::filesystem::path(folder.Path()) / "DATA" / "General" / "Dresses";
     const std::filesystem::path fresh = dir / CAssetListFile::kRewriteName;
@@ -292,14 +318,17 @@ TEST_F(AssetListFiles, TheRewriteRefusesAPipeOrALinkInThePlaceOfItsNewList)
     const struct {
         const char* what;
         std::function<void()> make;
+        const char* inTheWay;
     } cases[] = {
-        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(fresh.c_str(), 0644), 0); }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(fresh.c_str(), 0644), 0); }, "a named pipe"},
         {"a named pipe that is read",
          [&] {
              ASSERT_EQ(::mkfifo(fresh.c_str(), 0644), 0);
              pipeReader = ::open(fresh.c_str(), O_RDONLY | O_NONBLOCK);
-         }},
-        {"a link to a file", [&] { std::filesystem::create_symlink(dir / "kept.txt", fresh); }},
+         },
+         "a named pipe"},
+        {"a link to a file", [&] { std::filesystem::create_symlink(dir / "kept.txt", fresh); }, "a link"},
+        {"a folder", [&] { std::filesystem::create_directory(fresh); }, "a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,6 +339,7 @@ TEST_F(AssetListFiles, TheRewriteRefusesAPipeOrALinkInThePlaceOfItsNewList)
         list.ParseAssetRecords();
         ASSERT_EQ(list.Records().size(), 2u);
         c.make();
+        const std::filesystem::file_type type = std::filesystem::symlink_status(fresh).type();
         auto rewrite = std::async(std::launch::async, [&] { list.KeepUndone({true, false}); });
         if (rewrite.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             // Let the blocked open go on, so that the test can end.
@@ -318,7 +348,15 @@ TEST_F(AssetListFiles, TheRewriteRefusesAPipeOrALinkInThePlaceOfItsNewList)
             ::close(reader);
             ADD_FAILURE() << "the rewrite waited on what stands in the place of its new list";
         }
-        EXPECT_THROW(rewrite.get(), PexaError);
+        try {
+            rewrite.get();
+            ADD_FAILURE() << "the rewrite went through";
+        } catch (const PexaError& e) {
+            // What stands in the way is named, and left as it is.
+            EXPECT_EQ(e.message, std::string("the file assets.txt cannot be written, because ") + c.inTheWay +
+                                     " called assets.txt.new is in the way");
+        }
+        EXPECT_EQ(std::filesystem::symlink_status(fresh).type(), type);
         EXPECT_EQ(InstallerGame::ReadAll(dir / "assets.txt"), done + waiting);
         EXPECT_EQ(InstallerGame::ReadAll(dir / "kept.txt"), "kept");
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "assets.txt")));
@@ -379,14 +417,21 @@ protected:
 
 } // namespace
 
-// In a package, dresses whose body names are 255 and 254 characters long are refused for their
-// names (not reported as missing a picture) and stay in the list; the dress whose picture files
+// In a package, dresses whose body names are 255, 254 and 300 characters long are refused for
+// the length of their names (not reported as missing a picture, nor as names that are not plain)
+// and stay in the list; the dress whose picture files
 // have names of 255 characters is installed whole.
 TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFitIsInstalled)
 {
     const std::vector<std::string> fits = Bodies("LC01", 250, 250);
+    // A name of more than 255 characters is too long itself; with a separator in it, it is not
+    // a plain name at all.
+    std::vector<std::string> notPlain = Bodies("LE01", 300, 20);
+    notPlain[0][10] = '\\';
     const std::string refused = Section("Too long by one", "LA01", Bodies("LA01", 255, 20)) +
-                                Section("Too long", "LB01", Bodies("LB01", 254, 20));
+                                Section("Too long", "LB01", Bodies("LB01", 254, 20)) +
+                                Section("Far too long", "LD01", Bodies("LD01", 300, 20)) +
+                                Section("Long and not plain", "LE01", notPlain);
     std::ofstream(dresses / "assets.txt", std::ios::binary) << refused + Section("Just fits", "LC01", fits);
     // The package's pictures are the sample package's first dress's, under the long names.
     const std::filesystem::path package = game / "DressPackage";
@@ -399,10 +444,10 @@ TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFi
     const std::string said = Run(1);
     EXPECT_EQ(said.find("is missing"), std::string::npos) << said;
     EXPECT_NE(said.find("Too long by one (its picture names are too long for file names), Too long (its picture names are "
-                        "too long for file names)"),
+                        "too long for file names), Far too long (its picture names are too long for file names), Long "
+                        "and not plain (its picture names are not plain file names)"),
               std::string::npos)
         << said;
-    EXPECT_EQ(said.find("not plain file names"), std::string::npos) << said;
     EXPECT_EQ(Rows("SELECT * FROM T_DolRef WHERE IDDolLayer = 3 AND Ref = 'LC01'", {"Ref", "RefThumb"}),
               std::vector<std::string>{"LC01|LC01_thumb"});
     EXPECT_TRUE(Rows("SELECT * FROM T_DolRef WHERE Ref = 'LA01' OR Ref = 'LB01'", {"Ref"}).empty());

@@ -28,7 +28,10 @@
 #include <string>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -132,6 +135,8 @@ TEST_F(BundlewrightProgram, ADressThatCannotBeKeptWholeIsSkippedAndNamed)
     EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
     EXPECT_NE(said.find("Rose (the picture RS01_1_1111_B4_1_3.png is missing)"), std::string::npos) << said;
     EXPECT_NE(said.find("Meadow (its picture names are not plain file names)"), std::string::npos) << said;
+    // Meadow's section, refused, names all of its pictures but those of the second body.
+    EXPECT_NE(said.find("Pictures in the dresses folder that no list names: 4."), std::string::npos) << said;
     // Nothing of either is registered or stored, and the skipped dresses' pictures stay.
     EXPECT_TRUE(DressRows().empty());
     EXPECT_TRUE(Canvases().empty());
@@ -654,7 +659,11 @@ TEST_F(BundlewrightProgram, AFailureAfterADressWasAddedSaysWhatWasAdded)
     std::string said = Run(CBundlewright::kNotAllInstalled);
     EXPECT_NE(said.find("Dresses added: 1 (Rose)"), std::string::npos) << said;
     EXPECT_NE(said.find("Then the installer had to stop: "), std::string::npos) << said;
-    EXPECT_NE(said.find("assets.txt cannot be written"), std::string::npos) << said;
+    EXPECT_NE(said.find("Then the installer had to stop: the file assets.txt cannot be written, because a folder called "
+                        "assets.txt.new is in the way"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(fs::is_directory(dresses / "assets.txt.new")) << "what is in the way is not the installer's";
     EXPECT_EQ(said.find("nothing was changed"), std::string::npos) << said;
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1"}));
 
@@ -723,7 +732,9 @@ TEST_F(BundlewrightProgram, AnErrorExitsWithAFailureAndTheMessageSaysWhatWentIn)
     fs::create_directory(dresses / "assets.txt.new");
     said = Run(CBundlewright::kNotAllInstalled);
     EXPECT_NE(said.find("These dresses were updated: Rose, Meadow"), std::string::npos) << said;
-    EXPECT_NE(said.find("Then the installer had to stop: the file assets.txt cannot be written"), std::string::npos)
+    EXPECT_NE(said.find("Then the installer had to stop: the file assets.txt cannot be written, because a folder called "
+                        "assets.txt.new is in the way"),
+              std::string::npos)
         << said;
     EXPECT_NE(said.find("Every dress of the list is in the game."), std::string::npos) << said;
     EXPECT_EQ(said.find("could not be added"), std::string::npos) << said;
@@ -755,7 +766,8 @@ TEST_F(BundlewrightProgram, AnErrorAfterTheFirstDressNamesTheOthersAndSaysOnceTh
              fs::create_directory(dresses / "assets.txt.new");
          },
          {"Dresses added: 2 (Rose, Lily)", "Meadow (the picture MD02_thumb.png is missing)",
-          "Then the installer had to stop: the file assets.txt cannot be written"},
+          "Then the installer had to stop: the file assets.txt cannot be written, because a folder called "
+          "assets.txt.new is in the way"},
          {"were not added"}},
         // The second dress's row is in, then its record cannot be finished: it is in the
         // wardrobe, and named so, not among what was not added.
@@ -843,46 +855,221 @@ TEST_F(BundlewrightProgram, PicturesThatNoListNamesAreToldAndKept)
     EXPECT_FALSE(fs::exists(dresses / "LY07_thumb.png"));
 }
 
-// A named pipe in the list's place or in a picture's is refused at once, with what stands there
-// in words and the list's path as this system shows it; nothing is deleted or added. (The run
+namespace {
+
+// A socket bound at that path (a name the folder holds as long as nobody removes it). The name
+// is bound from its folder: a socket's path may be short only.
+bool MakeSocket(const fs::path& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.filename().string();
+    bool bound = fd >= 0 && here >= 0 && name.size() < sizeof address.sun_path &&
+                 chdir(path.parent_path().c_str()) == 0;
+    if (bound) {
+        std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+        bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        bound = fchdir(here) == 0 && bound;
+    }
+    if (fd >= 0)
+        close(fd);
+    if (here >= 0)
+        close(here);
+    return bound;
+}
+
+// Whether a file is opened or read while it is watched, as the kernel notes it.
+class OpenWatch {
+public:
+    explicit OpenWatch(const fs::path& file) : fFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        fWatched = fFd >= 0 && inotify_add_watch(fFd, file.c_str(), IN_OPEN | IN_ACCESS) >= 0;
+    }
+    ~OpenWatch()
+    {
+        if (fFd >= 0)
+            close(fFd);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool Watched() const { return fWatched; }
+    bool Touched() const
+    {
+        char events[4096];
+        return read(fFd, events, sizeof events) > 0;
+    }
+
+private:
+    int fFd;
+    bool fWatched = false;
+};
+
+}  // namespace
+
+// What is not a plain file in the list's place or in a picture's is refused at once, with what
+// stands there in words and the list's path as this system shows it; nothing is deleted or
+// added, and it stays as it is. A link is never followed: nothing is read through it, wherever
+// it leads (out of the game folder, or nowhere: the list is then no missing list). (The run
 // limit only keeps a hung installer from holding the test: the check is that it ends by itself.)
-TEST_F(BundlewrightProgram, ANamedPipeInTheDressesFolderIsRefusedAndHoldsNothingUp)
+TEST_F(BundlewrightProgram, WhatIsNotAFileInTheDressesFolderIsRefusedAndHoldsNothingUp)
 {
     runLimit = std::chrono::seconds(60);
     const std::string list = ReadAll(game / "DressPackage" / "assets.txt");
     const std::string rose = list.substr(0, list.find("[Meadow]"));
+    // A picture outside the game folder.
+    TempFolder outside;
+    const fs::path away = fs::path(outside.Path()) / "RS01_1_1111_B2_1_3.png";
+    fs::copy_file(game / "DressPackage" / "RS01_1_1111_B2_1_3.png", away);
+    const fs::path outsideList = fs::path(outside.Path()) / "assets.txt";
+    fs::copy_file(game / "DressPackage" / "assets.txt", outsideList);
+    const std::string listIs = "What is wrong: " + (dresses / "assets.txt").string() + " is not a file (";
+    const std::string pictureIs = "Rose (the picture RS01_1_1111_B2_1_3.png is not a file (";
+    enum class Kind { kPipe, kSocket, kLink };
     const struct {
         const char* what;
-        const char* pipe;
+        const char* name;
+        Kind kind;
+        fs::path to;  // where a link leads
         std::string says;
     } cases[] = {
-        {"the list", "assets.txt",
-         "What is wrong: " + (dresses / "assets.txt").string() + " is not a file (a named pipe stands in its place)."},
-        {"a picture", "RS01_1_1111_B2_1_3.png",
-         "Rose (the picture RS01_1_1111_B2_1_3.png is not a file (a named pipe stands in its place))"},
+        {"a named pipe as the list", "assets.txt", Kind::kPipe, {}, listIs + "a named pipe stands in its place)."},
+        {"a named pipe as a picture", "RS01_1_1111_B2_1_3.png", Kind::kPipe, {},
+         pictureIs + "a named pipe stands in its place))"},
+        {"a socket as the list", "assets.txt", Kind::kSocket, {}, listIs + "a socket stands in its place)."},
+        {"a socket as a picture", "RS01_1_1111_B2_1_3.png", Kind::kSocket, {}, pictureIs + "a socket stands in its place))"},
+        {"the list as a link to another list", "assets.txt", Kind::kLink, "../../../DressPackage/assets.txt",
+         listIs + "a link stands in its place)."},
+        {"the list as a link to nothing", "assets.txt", Kind::kLink, "gone.txt", listIs + "a link stands in its place)."},
+        {"the list as a link out of the game folder", "assets.txt", Kind::kLink, outsideList,
+         listIs + "a link stands in its place)."},
+        {"a picture as a link to a picture of the game folder", "RS01_1_1111_B2_1_3.png", Kind::kLink,
+         "../../../DressShop/SH01_1_1111_B2_1_3.png", pictureIs + "a link stands in its place))"},
+        {"a picture as a link out of the game folder", "RS01_1_1111_B2_1_3.png", Kind::kLink, away,
+         pictureIs + "a link stands in its place))"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Empty(dresses);
         DropPackage();
         std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose;
-        fs::remove(dresses / c.pipe);
-        ASSERT_EQ(mkfifo((dresses / c.pipe).c_str(), 0644), 0) << std::strerror(errno);
+        const fs::path at = dresses / c.name;
+        fs::remove(at);
+        if (c.kind == Kind::kPipe)
+            ASSERT_EQ(mkfifo(at.c_str(), 0644), 0) << std::strerror(errno);
+        else if (c.kind == Kind::kSocket)
+            ASSERT_TRUE(MakeSocket(at)) << std::strerror(errno);
+        else
+            fs::create_symlink(c.to, at);
+        const fs::path target = c.to.empty() ? fs::path() : c.to.is_absolute() ? c.to : dresses / c.to;
+        const std::string kept = target.empty() ? std::string() : ReadAll(target);
         std::vector<std::string> before;
         for (const auto& entry : fs::directory_iterator(dresses))
             before.push_back(entry.path().filename().string());
         std::sort(before.begin(), before.end());
+        const fs::file_type type = fs::symlink_status(at).type();
 
+        const bool watching = fs::exists(target);
+        const OpenWatch watch(target);
+        ASSERT_EQ(watch.Watched(), watching);
         const std::string said = Run(CBundlewright::kNotAllInstalled);
+        EXPECT_FALSE(watching && watch.Touched()) << "read through the link";
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find("is missing"), std::string::npos) << said;
+        EXPECT_EQ(said.find("There are no new dresses"), std::string::npos) << said;
         std::vector<std::string> after;
         for (const auto& entry : fs::directory_iterator(dresses))
             after.push_back(entry.path().filename().string());
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, before) << "nothing is deleted";
-        EXPECT_TRUE(fs::is_fifo(dresses / c.pipe));
+        EXPECT_EQ(fs::symlink_status(at).type(), type) << "what stands there stays";
+        if (c.kind == Kind::kLink) {
+            std::error_code ec;
+            EXPECT_EQ(fs::read_symlink(at, ec), c.to);
+        }
+        if (watching) {
+            EXPECT_EQ(ReadAll(target), kept);
+        }
         EXPECT_TRUE(DressRows().empty());
         EXPECT_TRUE(Canvases().empty());
+    }
+}
+
+// A list or a picture that this account may not read is said to be that, not a list that could
+// not be read for no reason or a picture that is no PNG; nothing is added, and it stays.
+TEST_F(BundlewrightProgram, AFileThisAccountMayNotReadIsSaidToBeThat)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "a file another account may not read needs a test run as the administrator";
+    constexpr int kParent = 65534;
+    const std::string list = ReadAll(game / "DressPackage" / "assets.txt");
+    const std::string rose = list.substr(0, list.find("[Meadow]"));
+    const struct {
+        const char* what;
+        const char* file;
+        std::string says;
+    } cases[] = {
+        {"the list", "assets.txt",
+         "The list of new dresses (assets.txt) could not be read. It is kept as it is.\nWhat is wrong: " +
+             (dresses / "assets.txt").string() + " may not be read by this account."},
+        {"a picture", "RS01_1_1111_B2_1_3.png",
+         "Rose (the picture RS01_1_1111_B2_1_3.png may not be read by this account)"},
+    };
+    for (fs::path up = game; up != up.parent_path(); up = up.parent_path())
+        fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Empty(dresses);
+        DropPackage();
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose;
+        // The game folder is the installer's account's; the file its owner may not read.
+        for (const auto& entry : fs::recursive_directory_iterator(game))
+            ASSERT_EQ(lchown(entry.path().c_str(), kParent, kParent), 0);
+        ASSERT_EQ(chown(game.c_str(), kParent, kParent), 0);
+        fs::permissions(dresses / c.file, fs::perms::none);
+
+        const std::string said = Run(CBundlewright::kNotAllInstalled, kParent);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find("not a PNG picture"), std::string::npos) << said;
+        EXPECT_TRUE(fs::exists(dresses / c.file));
+        EXPECT_TRUE(fs::exists(dresses / "RS01_thumb.png"));
+        EXPECT_TRUE(DressRows().empty());
+        EXPECT_TRUE(Canvases().empty());
+        fs::permissions(dresses / c.file, fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+// Lines after the empty line that ends the list are not read: they change no dress of it, which
+// goes in whole, and no picture it names is told as one that no list names. They stay for the
+// next run.
+TEST_F(BundlewrightProgram, LinesAfterTheEmptyLineThatEndsTheListChangeNoDress)
+{
+    const std::string list = ReadAll(game / "DressPackage" / "assets.txt");
+    const struct {
+        const char* what;
+        std::string after;
+    } cases[] = {
+        {"a body line", "\nbody01 = XX_\n"},
+        {"a thumbnail line after two empty lines", "\n\nthumbn = ZZ_thumb.png\n"},
+        {"carriage returns", "\r\n\r\nbody01=late\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::copy(Pristine(), folder.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        Empty(dresses);
+        DropPackage();
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::app) << c.after;
+        const std::string said = Run(CBundlewright::kNotAllInstalled);
+        EXPECT_NE(said.find("Dresses added: 2 (Rose, Meadow)"), std::string::npos) << said;
+        EXPECT_NE(said.find("Only part of the list of new dresses (assets.txt) was read"), std::string::npos) << said;
+        EXPECT_EQ(said.find("that no list names"), std::string::npos) << said;
+        EXPECT_EQ(DressRows(), (std::vector<std::string>{"RS01|RS01_thumb|1111|1", "MD02|MD02_thumb|1111|1"}));
+        EXPECT_EQ(Canvases().size(), 50u);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dresses))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"assets.txt"}) << "every picture went in";
     }
 }
 
