@@ -218,14 +218,16 @@ void CTowerModViewFabricShelves::StickSwatch(LxButton* swatch)
             DropSwatch();
             return;
         }
-        fStuckSwatch->SetDisabled(false);
+        fStuckSwatch->SetChecked(false);
         delete fPointer;
         fPointer = nullptr;
         fStuck = 0;
     }
     TowerPlayVoice("STOW_STUCK_SFX");
+    // Taken, the swatch shows it is chosen (its own colour in a ring) while its copy goes with
+    // the pointer.
     fStuckSwatch = swatch;
-    swatch->SetDisabled(true);
+    swatch->SetChecked(true);
     fStuck = 1;
     BroadcastMessage(TowerMessage::kSwatchStuck, this);
     TowerSetCursorShown(false);
@@ -248,7 +250,7 @@ void CTowerModViewFabricShelves::DropSwatch()
     if (!fStuck)
         return;
     if (fStuckSwatch)
-        fStuckSwatch->SetDisabled(false);
+        fStuckSwatch->SetChecked(false);
     fStuckSwatch = nullptr;
     delete fPointer;
     fPointer = nullptr;

@@ -4,12 +4,14 @@
 #include "tests/play/PlayHarness.h"
 
 #include "LxToolsII/Sources/LxButton.h"
+#include "LxToolsII/Sources/LxDlgUnknown.h"
 #include "LxToolsII/Sources/LxPointerState.h"
 #include "LxToolsII/Sources/LxSprite.h"
 #include "game/tower/CTowerCtrlFabricShelves.h"
 #include "game/tower/CTowerCtrlSecretTower.h"
 #include "game/tower/CTowerCtrlSequencePlayer.h"
 #include "game/tower/CTowerModViewFabricShelves.h"
+#include "game/tower/CTowerViewSecretTower.h"
 
 #include <SDL2/SDL_keycode.h>
 
@@ -139,7 +141,8 @@ Box Drawn(const User32Test::Frame& frame, uint32_t rgb, int x0, int y0, int x1, 
 
 // Each colour swatch is clicked where it is drawn (found in the frame shown: near its top, in
 // its middle, near its bottom) the way a quick hand does it, the pointer jumping there and
-// tapping in the same pass; the colour stuck to the pointer is the one clicked.
+// tapping in the same pass; the colour stuck to the pointer is the one clicked, and its swatch
+// the only one shown chosen.
 TEST_F(TowerInputPlay, EachColourSwatchPicksTheColourDrawnWhereItIsClicked)
 {
     struct Swatch {
@@ -188,6 +191,14 @@ TEST_F(TowerInputPlay, EachColourSwatchPicksTheColourDrawnWhereItIsClicked)
             ASSERT_EQ(PlayScript::RunningModule(), "Tower") << points[i].first << " clicked at " << at;
             const LxButton* stuck = Tower().Shelves()->Model().GetStuckSwatch();
             EXPECT_EQ(stuck ? stuck->GetElementName() : "none", points[i].first) << "clicked at " << at;
+            // The one taken is the only one shown chosen.
+            const LxDlgUnknown* shelf = Tower().View().FindChildOf<LxDlgUnknown>("COLOR_DLG");
+            ASSERT_NE(shelf, nullptr);
+            for (const Swatch& s : kColours) {
+                const LxButton* b = shelf->FindButton(s.name);
+                ASSERT_NE(b, nullptr) << s.name;
+                EXPECT_EQ(b->IsChecked(), b == stuck) << s.name << ", " << points[i].first << " clicked at " << at;
+            }
         });
     }
     script.CloseWindow();

@@ -3,12 +3,16 @@
 // pixie flies over the model and away) and flies back with the dragonfly;
 // the game database then holds her look, her confirmed flag and her model picture.
 #include "tests/play/PlayHarness.h"
+#include "tests/play/DrawnSwatch.h"
 
+#include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxCApplication.h"
 #include "game/hub/mirror/CFaceMapping.h"
 #include "game/hub/mirror/CFaceMappingDlg.h"
 #include "game/hub/mirror/CMirror.h"
 #include "game/hub/mirror/CMirrorDlg.h"
+#include "game/hub/mirror/CMirrorSubDlg.h"
+#include "game/dress/CTrn2DolSprite.h"
 
 #include <SDL2/SDL_keycode.h>
 
@@ -25,6 +29,25 @@ protected:
     }
     // A choice of a panel: its button, then a breath for the click sound.
     PlayScript& Choose(int x, int y) { return script.Click(x, y).Wait(400); }
+    // A colour of a panel chosen the same way, whose swatch, once chosen, keeps the colour the
+    // model shows (on many of her pixels) and wears the ring: looked at in the breath's last pass.
+    PlayScript& ChooseColour(int x, int y, int32_t panel, const std::string& name, int least)
+    {
+        return script.Click(x, y).Wait(380).Do([panel, name, least] {
+            LxButton* swatch = Mirror()->Panel(panel)->FindButton(name);
+            ASSERT_TRUE(swatch && swatch->IsChecked()) << name;
+            const User32Test::Frame frame = User32Test::ShownFrame(PlayScript::Hwnd());
+            const Drawn at = DrawnAt(*swatch);
+            const uint32_t colour = FrameRgb(frame, at.MiddleX(), at.MiddleY());
+            const Drawn model = DrawnAt(*Mirror()->GetModel());
+            int shown = 0;
+            for (int y = std::max(model.top, 0); y < std::min(model.bottom, 480); ++y)
+                for (int x = std::max(model.left, 0); x < std::min(model.right, 640); ++x)
+                    shown += FrameRgb(frame, x, y) == colour;
+            EXPECT_GE(shown, least) << name << ": the model " << model.Describe() << " shows its colour " << Hex(colour);
+            EXPECT_TRUE(DrawnChosen(frame, at, colour)) << name;
+        });
+    }
 };
 
 TEST_F(MirrorPlay, ANewChildMakesHerLookConfirmsItAndTheRowsKeepIt)
@@ -35,16 +58,16 @@ TEST_F(MirrorPlay, ANewChildMakesHerLookConfirmsItAndTheRowsKeepIt)
     // Body: the third shape, the fourth skin tone.
     Choose(108, 100);
     Choose(578, 118);
-    Choose(483, 277);
+    ChooseColour(483, 277, 0, "CHWK_BODYSWATCH4", 2000);
     script.CheckFrame("body chosen: the hair button flashes");
     // Hair: the second style, the third colour.
     Choose(108, 150);
     Choose(530, 118);
-    Choose(575, 231);
+    ChooseColour(575, 231, 1, "CHWK_HAIRSWATCH3", 500);
     // Eyes: the fourth shape, the second colour.
     Choose(108, 200);
     Choose(482, 168);
-    Choose(529, 231);
+    ChooseColour(529, 231, 2, "CHWK_EYESWATCH2", 20);
     script.CheckFrame("eyes chosen: the gemstone flashes");
     // A face photo: the opening voice is cut with space, the second face is taken.
     script.Click(108, 250)

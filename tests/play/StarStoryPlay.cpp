@@ -4,6 +4,7 @@
 // from the tower put on a page, and the drawer shut behind the board for a child who asks for
 // portraits she does not have.
 #include "tests/play/PlayHarness.h"
+#include "tests/play/DrawnSwatch.h"
 
 #include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxDlgUnknown.h"
@@ -101,6 +102,12 @@ TEST_F(StarStoryPlay, ComposeUndoTurnThePagesPrintAndLeave)
     script.Do([] {
         CStarWindow* b = Board();
         ASSERT_NE(b, nullptr);
+        // The chosen swatch keeps the colour it paints with and wears the ring.
+        LxButton* swatch = b->GetControlPanel()->GetDrawer()->GetSwatch(0);
+        const StarColorRecord* paint = b->GetPaintColour();
+        ASSERT_TRUE(swatch && swatch->IsChecked() && paint);
+        const uint32_t rgb = uint32_t(paint->R) << 16 | uint32_t(paint->G) << 8 | uint32_t(paint->B);
+        EXPECT_TRUE(DrawnChosen(User32Test::ShownFrame(PlayScript::Hwnd()), DrawnAt(*swatch), rgb));
         EXPECT_EQ(b->GetObjects().size(), 3u);
         ASSERT_NE(b->GetBackground(), nullptr);
         CStarObject* gem = b->FindObject(2);

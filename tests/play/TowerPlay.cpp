@@ -2,9 +2,11 @@
 // shelves, saving and deleting outfits, taking portraits, browsing and printing the book, and
 // coming back to find everything kept.
 #include "tests/play/PlayHarness.h"
+#include "tests/play/DrawnSwatch.h"
 
 #include "LxToolsII/Sources/LxAnimation.h"
 #include "LxToolsII/Sources/LxButton.h"
+#include "LxToolsII/Sources/LxDlgUnknown.h"
 #include "LxToolsII/Sources/LxImage.h"
 #include "LxToolsII/Sources/LxMessages.h"
 #include "LxToolsII/Sources/LxMouseEvents.h"
@@ -14,7 +16,9 @@
 #include "game/common/CCmnCtrlDelayVO.h"
 #include "game/common/CCmnCtrlFlashButtons.h"
 #include "game/dress/CTrn2DolSprite.h"
+#include "game/tower/CTowerCtrlFabricShelves.h"
 #include "game/tower/CTowerCtrlPortraitBk.h"
+#include "game/tower/CTowerModViewFabricShelves.h"
 #include "game/tower/CTowerModViewModel.h"
 #include "game/tower/CTowerCtrlSecretTower.h"
 #include "game/tower/CTowerCtrlSequencePlayer.h"
@@ -121,6 +125,17 @@ protected:
     {
         return Tower().Model()->Model().GetModelSprite()->Engine().GetValue(layer, kDolKindColour);
     }
+    // The shelves' swatches shown chosen, by name.
+    static std::vector<std::string> ChosenSwatches()
+    {
+        std::vector<std::string> chosen;
+        for (const char* shelf : {"COLOR_DLG", "PATTERN_DLG", "SPECIALPATTERN_DLG", "SPECIALEFFECT_DLG"})
+            if (const LxDlgUnknown* dialog = Tower().View().FindChildOf<LxDlgUnknown>(shelf))
+                for (PexaElement* e : dialog->GetChildren())
+                    if (auto* b = dynamic_cast<LxButton*>(e); b && b->IsChecked())
+                        chosen.push_back(b->GetElementName());
+        return chosen;
+    }
 };
 
 TEST_F(TowerPlay, DressSaveAndDeleteOutfitsAndComeBack)
@@ -138,7 +153,20 @@ TEST_F(TowerPlay, DressSaveAndDeleteOutfitsAndComeBack)
     // A colour on the top, then the printed pattern on the skirt, which then takes no colour.
     ClickAt(kShelf[0]);
     ClickAt(kSwatch[1]);
-    ClickAt(kModelTop);
+    // Taken, the swatch keeps the colour it gives and wears the ring while its copy, gone with
+    // the pointer, colours the top (looked at in the click's last pass).
+    script.Click(kModelTop.x, kModelTop.y).Wait(40).Do([] {
+        LxButton* stuck = Tower().Shelves()->Model().GetStuckSwatch();
+        ASSERT_NE(stuck, nullptr);
+        std::vector<DolColorRecord> colours;
+        Tower().Database().GetDefaultDolColors(colours);
+        auto row = std::find_if(colours.begin(), colours.end(),
+                                [&](const DolColorRecord& c) { return c.RefThumb == stuck->GetElementName(); });
+        ASSERT_NE(row, colours.end()) << stuck->GetElementName();
+        const uint32_t rgb = uint32_t(row->R) << 16 | uint32_t(row->G) << 8 | uint32_t(row->B);
+        EXPECT_TRUE(DrawnChosen(User32Test::ShownFrame(PlayScript::Hwnd()), DrawnAt(*stuck), rgb))
+            << stuck->GetElementName();
+    });
     ClickAt(kShelf[2]);  // another shelf: the stuck colour goes back
     ClickAt(kSwatch[0]);
     ClickAt(kModelSkirt);
@@ -149,6 +177,8 @@ TEST_F(TowerPlay, DressSaveAndDeleteOutfitsAndComeBack)
         EXPECT_EQ(WornColour(4), "3002");
         EXPECT_EQ(WornTexture(5), "1111");
         EXPECT_EQ(WornColour(5), "");
+        // The swatches put back show no more chosen; the one still taken does.
+        EXPECT_EQ(ChosenSwatches(), std::vector<std::string>{"DOL_3001_THB"});
     });
     ClickAt(kShelf[0]);  // closes the shelf
     ClickAt(kModelTop);  // the swatch goes back
@@ -160,6 +190,7 @@ TEST_F(TowerPlay, DressSaveAndDeleteOutfitsAndComeBack)
         EXPECT_EQ(Tower().Wardrobe()->Model().fCurrent, 7);
         EXPECT_EQ(Tower().Wardrobe()->Model().fDrawers[7].fItems.size(), 1u);
         EXPECT_TRUE(Tower().Model()->Model().GetButton(CTowerModViewModel::kSaveOutfit)->IsDisabled());
+        EXPECT_EQ(ChosenSwatches(), std::vector<std::string>{}) << "every swatch put back";
     });
     script.WaitUntil("the save button is back", [] {
         return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSaveOutfit)->IsDisabled();

@@ -1,14 +1,18 @@
 // Treasures of the worlds played through the whole game: what Virra found waits in the magic
 // pouch, the tower offers none of it; once the pouch has put them away on the way back to the
 // tower, the wardrobe's drawers hold the garments they stand for, and one of them goes on the
-// model.
+// model. The drawers of new finds flash with their magic dust on them.
 #include "tests/play/PlayHarness.h"
+#include "tests/play/DrawnSwatch.h"
 
+#include "LxToolsII/Sources/LxAnimation.h"
 #include "LxToolsII/Sources/LxButton.h"
 #include "game/common/CCmnCtrlFlashButtons.h"
 #include "game/dress/CTrn2DolSprite.h"
+#include "game/tower/CTowerCtrlFabricShelves.h"
 #include "game/tower/CTowerCtrlSecretTower.h"
 #include "game/tower/CTowerModEnchantedWardrobe.h"
+#include "game/tower/CTowerModViewFabricShelves.h"
 #include "game/tower/CTowerModViewModel.h"
 #include "game/tower/CTowerViewEnchantedWardrobe.h"
 #include "game/tower/CTowerViewSecretTower.h"
@@ -16,6 +20,7 @@
 #include <SDL2/SDL_keycode.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -38,6 +43,17 @@ constexpr int32_t kAccessories = 4, kJewels = 6;
 const char* const kSash = "L5";
 const char* const kEarrings = "R6";
 const char* const kFanRef = "A10";
+
+// The tower's magic dust sparkling now: the shown animations of the dust's pictures.
+void SparklingDust(const PexaElementContainer& container, std::vector<LxAnimation*>& out)
+{
+    for (PexaElement* e : container.GetChildren()) {
+        auto* a = dynamic_cast<LxAnimation*>(e);
+        if (a && a->IsVisible() && a->GetElementName().rfind("GLOB_MAGICDUST", 0) == 0)
+            out.push_back(a);
+        SparklingDust(*e, out);
+    }
+}
 
 class TreasurePlay : public PlayTest {
 protected:
@@ -173,6 +189,89 @@ TEST_F(TreasurePlay, TheDrawersOfNewFindsFlashOnTheFirstVisitOnly)
     SkipIntroduction();
     LeaveByTheMirror();
     Play();
+}
+
+// The magic dust of a drawer or shelf with new things sparkles on that drawer's or shelf's own
+// button: on the drawers of her new finds as the tower opens, and on each drawer and shelf the
+// tower sparkles for; its middle on the button, covering no other drawer or shelf.
+TEST_F(TreasurePlay, TheMagicDustSparklesOnTheButtonWhoseThingsAreNew)
+{
+    ChildSignedIn(ChildWithALook(1, 1, "SIGN_SNOWGLOBE01"), "Garden");
+    Found(false);
+    StartAt("Tower");
+    // Each dust shown has its middle on one of the buttons, which is the expected one, and every
+    // expected button has its dust.
+    static auto check = [](const std::string& when, const std::vector<LxButton*>& expected) {
+        std::vector<LxAnimation*> dust;
+        SparklingDust(Tower().View(), dust);
+        EXPECT_EQ(dust.size(), expected.size()) << when << ": the dust sparkling";
+        std::vector<LxButton*> buttons;
+        for (int32_t d = 0; d < 8; ++d)
+            buttons.push_back(Tower().Wardrobe()->View().GetDrawerButton(d));
+        for (int32_t s = CTowerCtrlFabricShelves::kFirstShelf; s <= CTowerCtrlFabricShelves::kLastShelf; ++s)
+            buttons.push_back(Tower().Shelves()->Model().GetShelfButton(s));
+        for (LxAnimation* a : dust) {
+            const Drawn at = DrawnAt(*a);
+            LxButton* on = nullptr;
+            for (LxButton* b : buttons)
+                if (b && DrawnAt(*b).Holds(at.MiddleX(), at.MiddleY()))
+                    on = b;
+            EXPECT_TRUE(on && std::find(expected.begin(), expected.end(), on) != expected.end())
+                << when << ": " << a->GetElementName() << " " << at.Describe() << " sparkles on "
+                << (on ? on->GetElementName() + " " + DrawnAt(*on).Describe() : "no button");
+            for (LxButton* b : buttons)
+                if (b && b != on && DrawnAt(*b).Meets(at))
+                    ADD_FAILURE() << when << ": " << a->GetElementName() << " " << at.Describe() << " covers "
+                                  << b->GetElementName() << " " << DrawnAt(*b).Describe();
+        }
+        for (LxButton* b : expected) {
+            const Drawn button = DrawnAt(*b);
+            EXPECT_TRUE(std::any_of(dust.begin(), dust.end(), [&](LxAnimation* a) {
+                const Drawn at = DrawnAt(*a);
+                return button.Holds(at.MiddleX(), at.MiddleY());
+            })) << when << ": no dust on " << b->GetElementName() << " " << button.Describe();
+        }
+    };
+    script.WaitForModule("Tower").Do([] {
+        const std::vector<int32_t> drawers = FlashingDrawers();
+        ASSERT_EQ(drawers, (std::vector<int32_t>{kAccessories, kJewels}));
+        check("her new finds", {Tower().Wardrobe()->View().GetDrawerButton(kAccessories),
+                                Tower().Wardrobe()->View().GetDrawerButton(kJewels)});
+    });
+    SkipIntroduction();
+    // Then each drawer and shelf in turn sparkles alone, its dust given a pass to show its first
+    // picture.
+    static size_t sparkled = 0;
+    sparkled = 0;
+    auto playOnly = [](bool drawer, int32_t which) {
+        Tower().Wardrobe()->View().StopCategoryAnimations();
+        Tower().Shelves()->Model().StopCategoryAnimations();
+        if (drawer)
+            Tower().Wardrobe()->View().PlayCategoryAnimation(which);
+        else
+            Tower().Shelves()->Model().PlayCategoryAnimation(which);
+    };
+    auto checkOnly = [](bool drawer, int32_t which) {
+        std::vector<LxAnimation*> dust;
+        SparklingDust(Tower().View(), dust);
+        sparkled += dust.size();
+        LxButton* button = drawer ? Tower().Wardrobe()->View().GetDrawerButton(which)
+                                  : Tower().Shelves()->Model().GetShelfButton(which);
+        check((drawer ? "drawer " : "shelf ") + std::to_string(which),
+              dust.empty() ? std::vector<LxButton*>{} : std::vector<LxButton*>{button});
+    };
+    for (int32_t d = 0; d < 8; ++d)
+        script.Do([=] { playOnly(true, d); }).Wait(40).Do([=] { checkOnly(true, d); });
+    for (int32_t s = CTowerCtrlFabricShelves::kFirstShelf; s <= CTowerCtrlFabricShelves::kLastShelf; ++s)
+        script.Do([=] { playOnly(false, s); }).Wait(40).Do([=] { checkOnly(false, s); });
+    script.Do([] {
+        EXPECT_EQ(sparkled, 6u) << "the drawers and shelves with dust";
+        Tower().Wardrobe()->View().StopCategoryAnimations();
+        Tower().Shelves()->Model().StopCategoryAnimations();
+    });
+    LeaveByTheMirror();
+    Play();
+    EXPECT_TRUE(EndedCleanly());
 }
 
 }  // namespace

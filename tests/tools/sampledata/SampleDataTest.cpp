@@ -6,6 +6,7 @@
 #include "tools/sampledata/lib/SampleDataError.h"
 #include "tools/sampledata/lib/SampleDescriptionReader.h"
 #include "tools/sampledata/lib/SampleDolls.h"
+#include "tools/sampledata/lib/SamplePainter.h"
 #include "tests/LxToolsII/TempFolder.h"
 
 #include "LxToolsII/Sources/LxDBCursor.h"
@@ -27,6 +28,7 @@ extern "C" {
 }
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -524,6 +526,12 @@ TEST(SampleDescription, FaultsNameTheirPlace)
         {picture + "size = [10, 10]\nmargin = [1, 2, 3]\n", "d.toml:6:10: picture: 'margin' must list 4 numbers"},
         {picture + "size = [10, 10]\nmargin = [0, 4, 0, 6]\n", "'margin' leaves nothing of the picture to draw in"},
         {picture + "size = [10, 10]\nmargin = [0, 0.5, 0, 0]\n", "'margin' must be whole pixels"},
+        {picture + "size = [10, 10]\nstates = { up = \"#ffffff\", down = { outline = \"#000000\" }, rollover = \"#ffffff\", disabled = \"#ffffff\" }\n",
+         "the state 'down' of A_IMG: the key 'fill' is missing"},
+        {picture + "size = [10, 10]\nstates = { up = \"#ffffff\", down = { fill = \"#ffffff\", ring = \"#000000\" }, rollover = \"#ffffff\", disabled = \"#ffffff\" }\n",
+         "the state 'down' of A_IMG: unknown key 'ring'"},
+        {picture + "size = [10, 10]\nstates = { up = \"#ffffff\", down = 4, rollover = \"#ffffff\", disabled = \"#ffffff\" }\n",
+         "button states of A_IMG: 'down' must be a colour text"},
         {picture + "size = [10, 10]\n" + "[[resources.picture]]\nname = \"A_IMG\"\nsize = [5, 5]\n",
          "d.toml:6:1: the picture A_IMG is described twice in its file (first at d.toml:3:1)"},
         {"[[resources]]\nfile = 'Data\\..\\..\\A.pxt'\n", "d.toml:2:8: resource file: 'file' is \"Data\\..\\..\\A.pxt\": a game path is relative"},
@@ -675,21 +683,67 @@ folder = 'Data\General\Dresses'
     EXPECT_LT(redSpan("Shop\\AB01_1_1111_1.png", 300), redSpan("Shop\\AB01_1_1111_B5_1_1.png", 300));
 }
 
-// The mirror's colour swatches show the colour that the look code of the choice they stand for
-// gives the model (the dress description's colour_thumbs name the swatch of each code), and the
-// tower's colour swatches (DOL_<ref>_THB) the tint of their garment colour.
+// How a swatch picture is drawn: the pixel in the middle of its shape (above the plate of its
+// label), and whether the row through it crosses a ring on its way in from the left edge to
+// where that colour starts (and lasts to the middle): a dark pixel, a light one further in and
+// a dark one further in still.
+struct SwatchLook {
+    std::array<uint8_t, 4> middle{};
+    bool ringed = false;
+};
+
+SwatchLook Look(const SamplePicture& picture)
+{
+    const std::vector<uint8_t> pixels = SamplePainter::Paint(picture);
+    const int32_t y = int32_t(picture.height - SamplePainter::PlateHeight(picture)) / 2;
+    auto at = [&](int32_t x) {
+        const uint8_t* p = &pixels[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
+        return std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]};
+    };
+    SwatchLook look;
+    look.middle = at(picture.width / 2);
+    int32_t fill = picture.width / 2;
+    while (fill > 0 && at(fill - 1) == look.middle)
+        --fill;
+    int step = 0;
+    for (int32_t x = 0; x < fill && step < 3; ++x) {
+        const std::array<uint8_t, 4> c = at(x);
+        const double luma = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+        if (c[3] < 128)
+            continue;  // mostly the ground
+        if ((step == 0 || step == 2) && luma < 64)
+            ++step;
+        else if (step == 1 && luma > 192)
+            ++step;
+    }
+    look.ringed = step == 3;
+    return look;
+}
+
+// Every colour swatch shows the colour it gives, chosen or not, and wears a ring when chosen
+// only: the mirror's swatches the colour that the look code of the choice they stand for gives
+// the model (the dress description's colour_thumbs name the swatch of each code), the tower's
+// (DOL_<ref>_THB) the tint of their garment colour, the sticker book's the paint colour of
+// their row of T_StarColor (swatch n, row n). The button shows its down picture while chosen.
 TEST(SampleDescription, SwatchesShowTheColourTheyGive)
 {
     SampleDataSet set;
-    SampleDescriptionReader::ReadFile(SampleDataBuilder::ModuleFile("mirror"), set);
-    SampleDescriptionReader::ReadFile(SampleDataBuilder::ModuleFile("tower"), set);
-    std::map<std::string, SampleColour> ups;
+    for (const char* module : {"mirror", "tower", "starstory"})
+        SampleDescriptionReader::ReadFile(SampleDataBuilder::ModuleFile(module), set);
+    SampleDescriptionReader::Finish(set);
+    std::map<std::string, const SamplePicture*> pictures;
     for (const SampleResourceFile& file : set.resources)
         for (const SamplePicture& picture : file.pictures)
-            ups[picture.name] = picture.fill;
+            pictures[picture.name] = &picture;
+    struct Swatch {
+        std::string name;
+        uint32_t rgb;
+    };
+    std::vector<Swatch> swatches;
+    auto rgbOf = [](int64_t r, int64_t g, int64_t b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); };
+
     const toml::table dolls = toml::parse_file(SampleDolls::DescriptionFile());
     const toml::table& looks = *dolls["look_colours"].as_table();
-    size_t swatches = 0;
     for (const toml::node& node : *dolls["choice"].as_array()) {
         const toml::table& choice = *node.as_table();
         const toml::array* codes = choice["colours"].as_array();
@@ -699,33 +753,53 @@ TEST(SampleDescription, SwatchesShowTheColourTheyGive)
         ASSERT_EQ(codes->size(), thumbs->size());
         for (size_t i = 0; i < codes->size(); ++i) {
             const std::string code = (*codes)[i].value_or(std::string());
-            const std::string thumb = (*thumbs)[i].value_or(std::string());
             const std::string hex = looks[code].value_or(std::string());
             ASSERT_EQ(hex.size(), 7u) << code;
-            const unsigned v = unsigned(std::stoul(hex.substr(1), nullptr, 16));
-            const SampleColour want{((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0, 1};
-            ASSERT_TRUE(ups.count(thumb + "_UP_IMG")) << thumb;
-            const SampleColour got = ups[thumb + "_UP_IMG"];
-            EXPECT_NEAR(got.r, want.r, 0.002) << thumb << " shows the colour of another code than " << code;
-            EXPECT_NEAR(got.g, want.g, 0.002) << thumb;
-            EXPECT_NEAR(got.b, want.b, 0.002) << thumb;
-            ++swatches;
+            swatches.push_back({(*thumbs)[i].value_or(std::string()), uint32_t(std::stoul(hex.substr(1), nullptr, 16))});
         }
     }
-    EXPECT_EQ(swatches, 13u);  // five skins, five hair colours, three eye colours
-
-    size_t tints = 0;
+    const size_t mirror = swatches.size();
     for (const toml::node& node : *dolls["colour"].as_array()) {
         const toml::table& colour = *node.as_table();
-        const std::string thumb = "DOL_" + colour["ref"].value_or(std::string()) + "_THB_UP_IMG";
-        ASSERT_TRUE(ups.count(thumb)) << thumb;
         const toml::array& rgb = *colour["rgb"].as_array();
-        EXPECT_NEAR(ups[thumb].r, rgb[0].value_or(0) / 255.0, 0.002) << thumb;
-        EXPECT_NEAR(ups[thumb].g, rgb[1].value_or(0) / 255.0, 0.002) << thumb;
-        EXPECT_NEAR(ups[thumb].b, rgb[2].value_or(0) / 255.0, 0.002) << thumb;
-        ++tints;
+        swatches.push_back({"DOL_" + colour["ref"].value_or(std::string()) + "_THB",
+                            rgbOf(rgb[0].value_or(0), rgb[1].value_or(0), rgb[2].value_or(0))});
     }
-    EXPECT_EQ(tints, 4u);
+    const size_t tower = swatches.size() - mirror;
+    const SampleTable* paints = nullptr;
+    for (const SampleDatabaseFile& file : set.databases)
+        for (const SampleTable& table : file.tables)
+            if (table.name == "T_StarColor")
+                paints = &table;
+    ASSERT_NE(paints, nullptr);
+    std::map<std::string, size_t> column;
+    for (size_t c = 0; c < paints->columns.size(); ++c)
+        column[paints->columns[c].name] = c;
+    for (size_t k = 0; k < paints->rows.size(); ++k) {
+        char name[40];
+        std::snprintf(name, sizeof name, "STAR_COLORSWATCH%02zu", k + 1);
+        if (!pictures.count(std::string(name) + "_UP_IMG"))
+            break;  // fewer swatches than rows: the last rows are no swatch's
+        const std::vector<SampleValue>& row = paints->rows[k];
+        swatches.push_back({name, rgbOf(row[column.at("R")].number, row[column.at("G")].number, row[column.at("B")].number)});
+    }
+    const size_t book = swatches.size() - mirror - tower;
+    EXPECT_EQ(mirror, 13u);  // five skins, five hair colours, three eye colours
+    EXPECT_EQ(tower, 4u);
+    EXPECT_EQ(book, 30u);
+
+    for (const Swatch& s : swatches) {
+        const std::array<uint8_t, 4> want{uint8_t(s.rgb >> 16), uint8_t(s.rgb >> 8), uint8_t(s.rgb), 255};
+        for (const char* state : {"_UP_IMG", "_DWN_IMG"}) {
+            const std::string name = s.name + state;
+            ASSERT_TRUE(pictures.count(name)) << name;
+            const SwatchLook look = Look(*pictures[name]);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(look.middle[k], want[k], 1) << name << " channel " << k << " is not the colour it gives";
+            EXPECT_EQ(look.ringed, std::string(state) == "_DWN_IMG") << name << (look.ringed ? " wears" : " lacks")
+                                                                      << " the ring";
+        }
+    }
 }
 
 }  // namespace

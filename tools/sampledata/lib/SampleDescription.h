@@ -24,6 +24,8 @@ struct SamplePicture {
     SampleColour fill2;
     SampleColour outline{0, 0, 0, 1};
     double outlineWidth = 2;
+    bool hasOutlineStripe = false;  // a button state's: a line along the outline's middle, half as wide
+    SampleColour outlineStripe;
     SampleColour background{0, 0, 0, 0};  // outside the shape
     double turn = 0;             // degrees the shape is turned clockwise
     bool showLabel = true;

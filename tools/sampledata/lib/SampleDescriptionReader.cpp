@@ -338,7 +338,9 @@ void AddPicture(std::vector<SamplePicture>& pictures, std::map<std::string, std:
 }
 
 // [[resources.picture]]: one picture, four button-state pictures (states) or a numbered row
-// of frames (count).
+// of frames (count). A state is its fill colour, or a table of its fill and the outline it
+// draws in place of the picture's (outline, outline_width, outline_stripe): a chosen swatch
+// keeps its colour and wears a ring.
 void ReadResourcePicture(const std::string& file, const toml::table& table, SampleResourceFile& out,
                          std::map<std::string, std::string>& seen)
 {
@@ -360,9 +362,24 @@ void ReadResourcePicture(const std::string& file, const toml::table& table, Samp
         for (const auto& [state, suffix] : kinds) {
             SamplePicture p = base;
             p.name = name + suffix;
-            p.fill = s.Colour(state, base.fill);
-            if (!s.Has(state))
+            const toml::node* look = s.Node(state);
+            if (!look)
                 s.Fail(state, std::string("the state '") + state + "' is missing");
+            if (const toml::table* own = look->as_table()) {
+                Fields l(file, *own, std::string("the state '") + state + "' of " + name);
+                if (!l.Has("fill"))
+                    l.Fail("fill", "the key 'fill' is missing");
+                p.fill = l.Colour("fill", p.fill);
+                p.outline = l.Colour("outline", p.outline);
+                p.outlineWidth = l.Number("outline_width", p.outlineWidth, 0, 64);
+                if (l.Has("outline_stripe")) {
+                    p.hasOutlineStripe = true;
+                    p.outlineStripe = l.Colour("outline_stripe", p.outlineStripe);
+                }
+                l.Done();
+            } else {
+                p.fill = s.ColourOf(*look, state);
+            }
             if (base.hasFill2)
                 p.fill2 = p.fill;  // a state shows one colour
             p.hasFill2 = false;

@@ -89,6 +89,13 @@ void SamplePainter::FillAndOutline(cairo_t* cr, const SamplePicture& picture)
     SetColour(cr, picture.outline);
     cairo_set_line_width(cr, picture.outlineWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    if (!picture.hasOutlineStripe) {
+        cairo_stroke(cr);
+        return;
+    }
+    cairo_stroke_preserve(cr);
+    SetColour(cr, picture.outlineStripe);
+    cairo_set_line_width(cr, picture.outlineWidth / 2);
     cairo_stroke(cr);
 }
 

@@ -33,7 +33,7 @@ public:
     // The picture's fill as the source: its colour, or its gradient over the picture's height.
     static void SetFill(cairo_t* cr, const SamplePicture& picture);
     // Fills the current path with the fill and strokes it with the outline (when its width is
-    // above 0); the path is used up.
+    // above 0), then with the outline's stripe when it has one; the path is used up.
     static void FillAndOutline(cairo_t* cr, const SamplePicture& picture);
     // Straight RGBA bytes of an ARGB32 image surface.
     static std::vector<uint8_t> Unpremultiply(cairo_surface_t* surface);
