@@ -7,12 +7,12 @@
 
 #include "LxToolsII/Sources/LxButton.h"
 #include "LxToolsII/Sources/LxCApplication.h"
+#include "game/dress/CTrn2DolSprite.h"
 #include "game/hub/mirror/CFaceMapping.h"
 #include "game/hub/mirror/CFaceMappingDlg.h"
 #include "game/hub/mirror/CMirror.h"
 #include "game/hub/mirror/CMirrorDlg.h"
 #include "game/hub/mirror/CMirrorSubDlg.h"
-#include "game/dress/CTrn2DolSprite.h"
 
 #include <SDL2/SDL_keycode.h>
 
