@@ -102,8 +102,9 @@ std::string CMainApplicationStarter::DescribeDatabaseError(const PexaError& e, c
     if (kit == 11 || kit == 26)
         return database + " is damaged";
     const bool owned = exists && st.st_uid == ::geteuid();
-    const std::string whose = exists && !owned ? "it belongs to another account (" + CTrn2RunLock::AccountName(st.st_uid) + ") that"
-                                               : "its rights do";
+    const std::string whose = exists && !owned
+                                  ? "it belongs to another account (" + CTrn2RunLock::AccountName(st.st_uid) + ") that does"
+                                  : "its rights do";
     if (opening) {
         if (exists && ::faccessat(AT_FDCWD, file.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
             return database + " cannot be opened: " + whose + " not let this account read and change it, so " +

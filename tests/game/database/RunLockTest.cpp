@@ -3,15 +3,18 @@
 #include "tests/game/database/GameDbFixture.h"
 
 #include "game/database/CTrn2RunLock.h"
+#include "tests/support/MountNamespace.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +123,35 @@ TEST_F(RunLock, ALockFileThatCannotBeReachedSaysWhy)
     EXPECT_EQ(runLock.Problem(),
               "the lock file " + lock.string() + " cannot be reached (a link on its way leads out of the game's folder)");
     EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+}
+
+// A lock file that cannot be made for want of room says that the disk is full: the lock's
+// folder a small file system full to its last byte and its last file, so that the making of the
+// file itself fails.
+TEST_F(RunLock, ALockFileThatCannotBeMadeOnAFullDiskSaysSo)
+{
+    if (!MountNamespace::OwnMountNamespace())
+        GTEST_SKIP() << "this system gives a test no mount namespace of its own";
+    const fs::path general = lock.parent_path();
+    ASSERT_EQ(::mount("tmpfs", general.c_str(), "tmpfs", 0, "size=64k,nr_inodes=16"), 0) << std::strerror(errno);
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{general};
+    MountNamespace::FillDisk(general / "filler");
+    for (int n = 0;; ++n) {
+        const int fd = ::open((general / ("filler" + std::to_string(n))).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            ASSERT_EQ(errno, ENOSPC) << std::strerror(errno);
+            break;
+        }
+        ::close(fd);
+    }
+    CTrn2RunLock runLock(Program::kGame);
+    EXPECT_EQ(runLock.TryTake(), Result::kFailed);
+    EXPECT_EQ(runLock.Problem(), "the lock file " + lock.string() + " cannot be made (the disk is full)");
+    EXPECT_FALSE(runLock.IsHeld());
+    EXPECT_FALSE(fs::exists(lock));
 }
 
 // A lock file that this account may not even read says whose it is and what must be done:

@@ -272,8 +272,10 @@ TEST_F(GameProgram, ARequestToEndClosesTheSecondGamesMessageBox)
             ::dup2(quiet, 1);
             ::dup2(quiet, 2);
             const std::string fd = std::to_string(named[1]);
+            // Never reset: a server left by its last client (a look at its windows) closes the
+            // connections that come while it starts again, the box's among them.
             ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                    static_cast<char*>(nullptr));
+                    "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(named[1]);

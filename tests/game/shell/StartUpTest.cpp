@@ -388,18 +388,49 @@ TEST_F(StartUpTest, AMissingGameDatabaseShowsTheAlertAndStartsNothing)
 }
 
 // Why the game database cannot be used, in a parent's words: the database's own errors as the
-// kit reports them, on the file as this system shows it.
+// kit reports them, on the file as this system shows it. A file that may not be changed is said
+// to be this account's own or another account's, by its name; they are asked about as an account
+// of no one's (65533) where the test runs as the administrator, whom no rights stop, and the
+// other account's file (nobody's) is there only then.
 TEST_F(StartUpTest, TheGameDatabasesFailuresAreSaidInAParentsWords)
 {
     const fs::path db = folder / "Data" / "General" / "LxData.vdb";
     const fs::path missing = folder / "Data" / "General" / "Missing.vdb";
+    const fs::path mine = folder / "Data" / "General" / "Mine.vdb";
+    const fs::path theirs = folder / "Data" / "General" / "Theirs.vdb";
+    const bool administrator = ::getuid() == 0;
+    const uid_t asker = administrator ? 65533 : ::getuid();
+    WriteText(mine, "a database");
+    fs::permissions(mine, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (administrator) {
+        ASSERT_EQ(::chown(mine.c_str(), asker, asker), 0);
+        WriteText(theirs, "a database");
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    }
+    const std::string nobody = CTrn2RunLock::AccountName(65534);
     const struct {
         const char* what;
         int32_t kit;
         const char* message;
         fs::path file;
         std::string said;
+        bool another = false;
     } cases[] = {
+        {"this account's file it may not change", 8, "VDK Database error 8: attempt to write a readonly database", mine,
+         "the game's database " + mine.string() +
+             " cannot be written: its rights do not let this account change it, so they must be changed"},
+        {"this account's file it may not open", 14, "Enable to open VDK Database G:\\Data\\General\\Mine.vdb | Error 14", mine,
+         "the game's database " + mine.string() +
+             " cannot be opened: its rights do not let this account read and change it, so they must be changed"},
+        {"another account's file", 8, "VDK Database error 8: attempt to write a readonly database", theirs,
+         "the game's database " + theirs.string() + " cannot be written: it belongs to another account (" + nobody +
+             ") that does not let this account change it, so its rights must be changed",
+         true},
+        {"another account's file it may not open", 14, "Enable to open VDK Database G:\\Data\\General\\Theirs.vdb | Error 14",
+         theirs,
+         "the game's database " + theirs.string() + " cannot be opened: it belongs to another account (" + nobody +
+             ") that does not let this account read and change it, so its rights must be changed",
+         true},
         {"a full disk", 13, "VDK Database error 13: database or disk is full", db,
          "the disk is full, so some room must be made on it"},
         {"a missing file", 14, "Enable to open VDK Database G:\\Data\\General\\Missing.vdb | Error 14", missing,
@@ -413,10 +444,22 @@ TEST_F(StartUpTest, TheGameDatabasesFailuresAreSaidInAParentsWords)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(CMainApplicationStarter::DescribeDatabaseError(PexaError(kPexaErrNull, c.kit, __FILE__, __LINE__, c.message),
-                                                                 c.file.string()),
-                  c.said);
+        if (c.another && !administrator)
+            continue;
+        if (administrator) {
+            ASSERT_EQ(::setegid(gid_t(asker)), 0);
+            ASSERT_EQ(::seteuid(asker), 0);
+        }
+        const std::string said = CMainApplicationStarter::DescribeDatabaseError(
+            PexaError(kPexaErrNull, c.kit, __FILE__, __LINE__, c.message), c.file.string());
+        if (administrator) {
+            ASSERT_EQ(::seteuid(0), 0);
+            ASSERT_EQ(::setegid(0), 0);
+        }
+        EXPECT_EQ(said, c.said);
     }
+    fs::remove(mine);
+    fs::remove(theirs);
 }
 
 TEST_F(StartUpTest, WithoutTheMoviePlayerTheAlertSaysSoInThePlayersWords)
