@@ -218,16 +218,15 @@ void CTowerModViewFabricShelves::StickSwatch(LxButton* swatch)
             DropSwatch();
             return;
         }
-        fStuckSwatch->SetChecked(false);
+        fStuckSwatch->SetDisabled(false);
         delete fPointer;
         fPointer = nullptr;
         fStuck = 0;
     }
     TowerPlayVoice("STOW_STUCK_SFX");
-    // Taken, the swatch shows it is chosen (its own colour in a ring) while its copy goes with
-    // the pointer.
+    // Taken, the swatch is disabled while its copy goes with the pointer.
     fStuckSwatch = swatch;
-    swatch->SetChecked(true);
+    swatch->SetDisabled(true);
     fStuck = 1;
     BroadcastMessage(TowerMessage::kSwatchStuck, this);
     TowerSetCursorShown(false);
@@ -250,7 +249,7 @@ void CTowerModViewFabricShelves::DropSwatch()
     if (!fStuck)
         return;
     if (fStuckSwatch)
-        fStuckSwatch->SetChecked(false);
+        fStuckSwatch->SetDisabled(false);
     fStuckSwatch = nullptr;
     delete fPointer;
     fPointer = nullptr;

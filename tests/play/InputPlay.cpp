@@ -142,7 +142,7 @@ Box Drawn(const User32Test::Frame& frame, uint32_t rgb, int x0, int y0, int x1, 
 // Each colour swatch is clicked where it is drawn (found in the frame shown: near its top, in
 // its middle, near its bottom) the way a quick hand does it, the pointer jumping there and
 // tapping in the same pass; the colour stuck to the pointer is the one clicked, and its swatch
-// the only one shown chosen.
+// the only one disabled (the one taken before it is enabled again).
 TEST_F(TowerInputPlay, EachColourSwatchPicksTheColourDrawnWhereItIsClicked)
 {
     struct Swatch {
@@ -191,13 +191,12 @@ TEST_F(TowerInputPlay, EachColourSwatchPicksTheColourDrawnWhereItIsClicked)
             ASSERT_EQ(PlayScript::RunningModule(), "Tower") << points[i].first << " clicked at " << at;
             const LxButton* stuck = Tower().Shelves()->Model().GetStuckSwatch();
             EXPECT_EQ(stuck ? stuck->GetElementName() : "none", points[i].first) << "clicked at " << at;
-            // The one taken is the only one shown chosen.
             const LxDlgUnknown* shelf = Tower().View().FindChildOf<LxDlgUnknown>("COLOR_DLG");
             ASSERT_NE(shelf, nullptr);
             for (const Swatch& s : kColours) {
                 const LxButton* b = shelf->FindButton(s.name);
                 ASSERT_NE(b, nullptr) << s.name;
-                EXPECT_EQ(b->IsChecked(), b == stuck) << s.name << ", " << points[i].first << " clicked at " << at;
+                EXPECT_EQ(b->IsDisabled(), b == stuck) << s.name << ", " << points[i].first << " clicked at " << at;
             }
         });
     }

@@ -2,7 +2,6 @@
 // shelves, saving and deleting outfits, taking portraits, browsing and printing the book, and
 // coming back to find everything kept.
 #include "tests/play/PlayHarness.h"
-#include "tests/play/DrawnSwatch.h"
 
 #include "LxToolsII/Sources/LxAnimation.h"
 #include "LxToolsII/Sources/LxButton.h"
@@ -125,16 +124,16 @@ protected:
     {
         return Tower().Model()->Model().GetModelSprite()->Engine().GetValue(layer, kDolKindColour);
     }
-    // The shelves' swatches shown chosen, by name.
-    static std::vector<std::string> ChosenSwatches()
+    // The shelves' swatches that are disabled, by name: the one stuck to the pointer.
+    static std::vector<std::string> DisabledSwatches()
     {
-        std::vector<std::string> chosen;
+        std::vector<std::string> disabled;
         for (const char* shelf : {"COLOR_DLG", "PATTERN_DLG", "SPECIALPATTERN_DLG", "SPECIALEFFECT_DLG"})
             if (const LxDlgUnknown* dialog = Tower().View().FindChildOf<LxDlgUnknown>(shelf))
                 for (PexaElement* e : dialog->GetChildren())
-                    if (auto* b = dynamic_cast<LxButton*>(e); b && b->IsChecked())
-                        chosen.push_back(b->GetElementName());
-        return chosen;
+                    if (auto* b = dynamic_cast<LxButton*>(e); b && b->IsDisabled())
+                        disabled.push_back(b->GetElementName());
+        return disabled;
     }
 };
 
@@ -153,21 +152,15 @@ TEST_F(TowerPlay, DressSaveAndDeleteOutfitsAndComeBack)
     // A colour on the top, then the printed pattern on the skirt, which then takes no colour.
     ClickAt(kShelf[0]);
     ClickAt(kSwatch[1]);
-    // Taken, the swatch keeps the colour it gives and wears the ring while its copy, gone with
-    // the pointer, colours the top (looked at in the click's last pass).
-    script.Click(kModelTop.x, kModelTop.y).Wait(40).Do([] {
-        LxButton* stuck = Tower().Shelves()->Model().GetStuckSwatch();
+    // Taken, the swatch is disabled while its copy goes with the pointer.
+    script.Do([] {
+        const LxButton* stuck = Tower().Shelves()->Model().GetStuckSwatch();
         ASSERT_NE(stuck, nullptr);
-        std::vector<DolColorRecord> colours;
-        Tower().Database().GetDefaultDolColors(colours);
-        auto row = std::find_if(colours.begin(), colours.end(),
-                                [&](const DolColorRecord& c) { return c.RefThumb == stuck->GetElementName(); });
-        ASSERT_NE(row, colours.end()) << stuck->GetElementName();
-        const uint32_t rgb = uint32_t(row->R) << 16 | uint32_t(row->G) << 8 | uint32_t(row->B);
-        EXPECT_TRUE(DrawnChosen(User32Test::ShownFrame(PlayScript::Hwnd()), DrawnAt(*stuck), rgb))
-            << stuck->GetElementName();
+        EXPECT_EQ(DisabledSwatches(), std::vector<std::string>{stuck->GetElementName()});
     });
+    ClickAt(kModelTop);
     ClickAt(kShelf[2]);  // another shelf: the stuck colour goes back
+    script.Do([] { EXPECT_EQ(DisabledSwatches(), std::vector<std::string>{}) << "the colour put back"; });
     ClickAt(kSwatch[0]);
     ClickAt(kModelSkirt);
     ClickAt(kShelf[0]);
@@ -177,11 +170,12 @@ TEST_F(TowerPlay, DressSaveAndDeleteOutfitsAndComeBack)
         EXPECT_EQ(WornColour(4), "3002");
         EXPECT_EQ(WornTexture(5), "1111");
         EXPECT_EQ(WornColour(5), "");
-        // The swatches put back show no more chosen; the one still taken does.
-        EXPECT_EQ(ChosenSwatches(), std::vector<std::string>{"DOL_3001_THB"});
+        // The swatches put back are enabled again; the one still taken is not.
+        EXPECT_EQ(DisabledSwatches(), std::vector<std::string>{"DOL_3001_THB"});
     });
     ClickAt(kShelf[0]);  // closes the shelf
     ClickAt(kModelTop);  // the swatch goes back
+    script.Do([] { EXPECT_EQ(DisabledSwatches(), std::vector<std::string>{}) << "every swatch put back"; });
     script.CheckFrame("dressed");
 
     // Saved: the wardrobe shows the outfit drawer with it, and the button waits for the voice.
@@ -190,7 +184,6 @@ TEST_F(TowerPlay, DressSaveAndDeleteOutfitsAndComeBack)
         EXPECT_EQ(Tower().Wardrobe()->Model().fCurrent, 7);
         EXPECT_EQ(Tower().Wardrobe()->Model().fDrawers[7].fItems.size(), 1u);
         EXPECT_TRUE(Tower().Model()->Model().GetButton(CTowerModViewModel::kSaveOutfit)->IsDisabled());
-        EXPECT_EQ(ChosenSwatches(), std::vector<std::string>{}) << "every swatch put back";
     });
     script.WaitUntil("the save button is back", [] {
         return !Tower().Model()->Model().GetButton(CTowerModViewModel::kSaveOutfit)->IsDisabled();
