@@ -84,6 +84,7 @@ void LxPXTDatabase::Load(LxPXTEntry& entry)
         entry.database.reset();
         entry.stream.reset();
         e.message = FormatName("Enable to open PXT Database %s", entry.fileName);
+        e.dataFile = entry.fileName;
         throw;
     }
 }

@@ -77,6 +77,7 @@ public:
     std::string message;  // empty in every throw of the engine
     std::string file;     // source file of the throw, for diagnosis
     int32_t line;
+    std::string dataFile;  // the Windows path of the data file that failed, where the error names one
 
     const char* Text() const { return PexaGetErrorString(code); }
 };

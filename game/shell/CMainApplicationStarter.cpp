@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -55,6 +56,16 @@ void Alert(const std::string& text)
 {
     LxSysAlert alert;
     alert.Show(text, kAlertFlags, false);
+}
+
+// The rights of a file (`st`, its status) that keep this account from `doing` something with
+// it, and who must change them: this account, or the other account the file belongs to.
+std::string RightsKeepOut(const struct stat& st, const std::string& doing)
+{
+    const bool owned = st.st_uid == ::geteuid();
+    return (owned ? std::string("its rights do")
+                  : "it belongs to another account (" + CTrn2RunLock::AccountName(st.st_uid) + ") that does") +
+           " not let this account " + doing + ", so " + (owned ? "they" : "its rights") + " must be changed";
 }
 
 // Runs one shutdown step; a failure is reported and the shutdown goes on.
@@ -101,14 +112,9 @@ std::string CMainApplicationStarter::DescribeDatabaseError(const PexaError& e, c
         return database + " is missing";
     if (kit == 11 || kit == 26)
         return database + " is damaged";
-    const bool owned = exists && st.st_uid == ::geteuid();
-    const std::string whose = exists && !owned
-                                  ? "it belongs to another account (" + CTrn2RunLock::AccountName(st.st_uid) + ") that does"
-                                  : "its rights do";
     if (opening) {
         if (exists && ::faccessat(AT_FDCWD, file.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
-            return database + " cannot be opened: " + whose + " not let this account read and change it, so " +
-                   (owned ? "they" : "its rights") + " must be changed";
+            return database + " cannot be opened: " + RightsKeepOut(st, "read and change it");
         return database + " cannot be opened";
     }
     switch (kit) {
@@ -119,14 +125,46 @@ std::string CMainApplicationStarter::DescribeDatabaseError(const PexaError& e, c
     case 14:
     case 19:
         if (exists && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
-            return database + " cannot be written: " + whose + " not let this account change it, so " +
-                   (owned ? "they" : "its rights") + " must be changed";
+            return database + " cannot be written: " + RightsKeepOut(st, "change it");
         if (::faccessat(AT_FDCWD, fs::path(file).parent_path().c_str(), W_OK, AT_EACCESS) != 0)
             return database + " cannot be written: its folder may not be changed, so the folder's rights must be changed";
         return database + " cannot be written";
     default:
         return database + " cannot be read or written";
     }
+}
+
+std::string CMainApplicationStarter::DescribeDataFileError(const PexaError& e, const std::string& file)
+{
+    const std::string named = "the game's data file " + file;
+    const std::string reinstall = ", so the game must be installed again";
+    struct stat st {};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (!exists && (errno == ENOENT || errno == ENOTDIR))
+        return named + " is missing" + reinstall;
+    if (exists && e.code == kPexaErrOSError && (e.osError == EACCES || e.osError == EPERM)) {
+        const bool read = ::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) == 0;
+        const bool change = ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+        if (!read || !change)
+            return named + " cannot be opened: " +
+                   RightsKeepOut(st, !read && !change ? "read and change it" : !read ? "read it" : "change it");
+    }
+    switch (e.code) {
+    case kPexaErrBadFormat:
+    case kPexaErrBadFormattedStream:
+    case kPexaErrCantFindFormattedStreamHeader:
+    case kPexaErrFormattedStreamAccessFault:
+        return named + " is damaged" + reinstall;
+    default:
+        return named + " cannot be used" + reinstall;
+    }
+}
+
+std::string CMainApplicationStarter::DescribeEscapedError(const PexaError& e)
+{
+    if (e.dataFile.empty())
+        return DescribeError(e.code, e.message);
+    return Fill(kRunFailureText, DescribeDataFileError(e, Shown(e.dataFile)));
 }
 
 std::string CMainApplicationStarter::StartUpFailure(const std::string& reason) const

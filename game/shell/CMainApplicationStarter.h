@@ -24,6 +24,9 @@ public:
     // The alert of a start that cannot go on where the game database has no text for it (it
     // cannot be read, or the start ended before it was).
     static constexpr const char* kStartUpFailureText = "The game cannot start: %s. Please put that right, then start the game again.";
+    // The alert of an error that ended the game once it had started, where the error names the
+    // data file that failed (its "%s" what is wrong and what to do).
+    static constexpr const char* kRunFailureText = "The game had to stop: %s. Once that is done, start the game again.";
 
     // Runs the whole start-up; the caller reads IsQuit.
     CMainApplicationStarter();
@@ -50,6 +53,13 @@ public:
     // written, in a parent's words: the disk is full, the file is missing, damaged, in use, or
     // its rights (or its folder's) keep this account from it, and whose it is.
     static std::string DescribeDatabaseError(const PexaError& e, const std::string& file);
+    // Why a data file of the game (`file`, as this system shows it) could not be used, in a
+    // parent's words, and what to do: it is missing or damaged, so the game must be installed
+    // again, or its rights keep this account from it, so they must be changed, and whose it is.
+    static std::string DescribeDataFileError(const PexaError& e, const std::string& file);
+    // The alert of an error that escaped the game's run or its shutdown: kRunFailureText with the
+    // data file's fault where the error names one, else DescribeError.
+    static std::string DescribeEscapedError(const PexaError& e);
 
 private:
     // The alert of a start that cannot go on, with its reason.

@@ -54,9 +54,13 @@ const Trn2ModuleEntry kModules[] = {
 
 Trn2GameMainHooks gHooks;
 
-void ShowEscapedError(const std::string& text)
+// Shows the alert; the error's own text, where the alert does not give it, follows it on the
+// error output.
+void ShowEscapedError(const std::string& text, const std::string& technical = {})
 {
     std::fprintf(stderr, "TRN2: %s\n", text.c_str());
+    if (!technical.empty())
+        std::fprintf(stderr, "TRN2: the error: %s\n", technical.c_str());
     try {
         LxSysAlert alert;
         alert.Show(text, 0x11, false);
@@ -72,7 +76,11 @@ template <class F> bool Guarded(F&& f)
         f();
         return true;
     } catch (const PexaError& e) {
-        ShowEscapedError(CMainApplicationStarter::DescribeError(e.code, e.message));
+        // A data file's fault is said in a parent's words: the error's own text goes to the log.
+        ShowEscapedError(CMainApplicationStarter::DescribeEscapedError(e),
+                         e.dataFile.empty() ? std::string()
+                                            : e.message + " (" + std::to_string(e.code) + ": " + e.Text() +
+                                                  ", system error " + std::to_string(e.osError) + ")");
     } catch (const std::exception& e) {
         ShowEscapedError(std::string("The game stopped because of an error: ") + e.what());
     } catch (...) {
@@ -122,7 +130,7 @@ bool GameMain()
     std::unique_ptr<LxCApplication> app;
     std::unique_ptr<CMainApplicationStarter> starter;
     bool started = false;
-    Guarded([&] {
+    bool ran = Guarded([&] {
         app = std::make_unique<LxCApplication>();
         starter = std::make_unique<CMainApplicationStarter>();
         if (!starter->IsQuit()) {
@@ -138,7 +146,7 @@ bool GameMain()
     starter.reset();
     // The delayed voice player lives to program exit; its voice stops while the sound engine
     // is still there.
-    Guarded([&] { CCmnCtrlDelayVO::DestroyInstance(); });
-    Guarded([&] { app.reset(); });
-    return started;
+    ran = Guarded([&] { CCmnCtrlDelayVO::DestroyInstance(); }) && ran;
+    ran = Guarded([&] { app.reset(); }) && ran;
+    return started && ran;
 }

@@ -21,12 +21,13 @@ struct Trn2ModuleEntry {
 const Trn2ModuleEntry* Trn2ModuleTable(size_t* count);
 
 // Keeps the instance, makes the executable's folder the current folder and runs GameMain: the
-// program's exit status, 0 once the game has run, 1 when it could not start (its alert said
-// why), and 1 at once, with the reason on the error output, when no screen can show the game
-// (OpenScreen).
+// program's exit status, 0 once the game has run to its end, 1 when it could not start or an
+// error ended it (its alert said why), and 1 at once, with the reason on the error output, when
+// no screen can show the game (OpenScreen).
 int Trn2ProgramEntry(HINSTANCE instance);
-// Application, start-up, module loop, shutdown. An error escaping the start-up or a module is
-// shown in an alert and the shutdown still runs. False when the game could not start.
+// Application, start-up, module loop, shutdown. An error escaping the start-up, a module or the
+// shutdown is shown in an alert and the shutdown still runs. True only when the game started and
+// no error escaped.
 bool GameMain();
 // Registers every built screen in the table's order and asks for the opening.
 void RegisterModules();

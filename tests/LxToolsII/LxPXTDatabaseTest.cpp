@@ -153,6 +153,7 @@ TEST_F(PXTDatabaseTest, FailuresNameTheFullPath)
             ADD_FAILURE() << name;
         } catch (const PexaError& e) {
             EXPECT_EQ(e.message, "Enable to open PXT Database " + name);
+            EXPECT_EQ(e.dataFile, name);
         }
     }
     EXPECT_EQ(list.GetCount(), 0u);  // a failed load adds no entry

@@ -1,7 +1,7 @@
 // The game program itself, as a parent starts it: the built TRN2 copied into a game folder made
 // by the sample data builder, started as a process of its own with no command line. A game that
-// cannot start says why in words and ends with a failure; the message box of a second copy is
-// closed by the system's request to end.
+// cannot start, or that an error ends, says why in words and ends with a failure; the message
+// box of a second copy is closed by the system's request to end.
 #include "engine/Core/PexaError.h"
 #include "game/database/CTrn2RunLock.h"
 #include "game/shell/CMainApplicationStarter.h"
@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,16 +70,19 @@ protected:
         fs::permissions(work.Path(), fs::perms::others_exec, fs::perm_options::add);
         game = fs::path(work.Path()) / "game";
         fs::create_directories(game);
-        SampleDataBuilder::BuildModules({SampleDataBuilder::ModuleFile("globals"), SampleDataBuilder::ModuleFile("shell")},
-                                        game.string());
+        std::vector<std::string> files;
+        for (const std::string& module : modules)
+            files.push_back(SampleDataBuilder::ModuleFile(module));
+        SampleDataBuilder::BuildModules(files, game.string());
         fs::copy_file(TRN2_GAME_PATH, game / "TRN2");
         fs::permissions(game / "TRN2", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec,
                         fs::perm_options::add);
         lock = game / "Data" / "General" / "LxData.lck";
         log = fs::path(work.Path()) / "game.log";
         // D-Bus keeps an allocation of SDL's video start for the life of the process; not the game's.
+        // The window's icon picture stays in the platform's cursor table to the program's end.
         suppressions = fs::path(work.Path()) / "lsan.supp";
-        std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libX11.so\n";
+        std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libX11.so\nleak:SurfaceOf\n";
     }
     void TearDown() override
     {
@@ -101,7 +105,8 @@ protected:
                 ::setenv("DISPLAY", display.c_str(), 1);
             }
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
+            // The whole stack of an allocation: a suppression sees the game's frames under a library's.
+            ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string() + ":fast_unwind_on_malloc=0").c_str(), 1);
             const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0 || ::chdir("/") != 0)
                 ::_exit(126);
@@ -163,23 +168,27 @@ public:
     }
 
 protected:
+    // The modules of the game folder's data.
+    std::vector<std::string> modules = {"globals", "shell"};
     TempFolder work;
     fs::path game, lock, log, suppressions;
     std::vector<std::string> mounted;
 };
 
-// What the parent reads: the start-up's alert, why in words and what to do, never the error's
-// technical name; the game ends with a failure.
-void ExpectSaysWhyAndEnds(int status, const std::string& said, const std::vector<std::string>& words)
+// What the parent reads: the alert (the start-up's unless told), why in words and what to do,
+// never the error's technical name; the game ends with a failure.
+void ExpectSaysWhyAndEnds(int status, const std::string& said, const std::vector<std::string>& words,
+                          const std::string& begins = "The game cannot start: ",
+                          const std::string& ends = "then start the game again.")
 {
     EXPECT_EQ(status, 1) << said;
-    const size_t box = said.find("[Alert] The game cannot start: ");
+    const size_t box = said.find("[Alert] " + begins);
     ASSERT_NE(box, std::string::npos) << said;
     const std::string alert = said.substr(box, said.find('\n', box) - box);
     for (const std::string& w : words)
         EXPECT_NE(alert.find(w), std::string::npos) << w << "\n" << alert;
-    EXPECT_NE(alert.find("then start the game again."), std::string::npos) << alert;
-    for (const char* technical : {"ERROR", "VDK", "Error ", "Permission denied"})
+    EXPECT_NE(alert.find(ends), std::string::npos) << alert;
+    for (const char* technical : {"ERROR", "VDK", "Error ", "Permission denied", "PXT", "Enable to", "\\"})
         EXPECT_EQ(alert.find(technical), std::string::npos) << technical << "\n" << alert;
 }
 
@@ -221,6 +230,80 @@ TEST_F(GameProgram, AGameThatCannotStartSaysWhyInWordsAndEndsWithAFailure)
             Own(0);
         fs::permissions(lock, fs::perms::owner_all, fs::perm_options::add);
         ExpectSaysWhyAndEnds(status, ReadAll(log), c.words);
+    }
+}
+
+// A game folder whose data take the game past its opening to the sign-in, the first screen to
+// open the picture file LxData.pxt.
+class GameProgramPastTheOpening : public GameProgram {
+public:
+    GameProgramPastTheOpening() { modules = {"globals", "shell", "main", "opening", "signin", "database"}; }
+
+    // The picture file's faults of the table below.
+    void DamagedPictures()
+    {
+        std::mt19937 bytes(26);
+        std::string noise(8192, '\0');
+        for (char& c : noise)
+            c = static_cast<char>(bytes());
+        std::ofstream(Pictures(), std::ios::binary | std::ios::trunc) << noise;
+    }
+    void NoPictures() { fs::remove(Pictures()); }
+    // No rights at all; nobody's for the administrator's run (the game then runs as another
+    // account), else this account's own.
+    void UnreadablePictures()
+    {
+        if (::getuid() == 0) {
+            ASSERT_EQ(::chown(Pictures().c_str(), kNobody, kNobody), 0);
+        }
+        fs::permissions(Pictures(), fs::perms::none);
+    }
+
+protected:
+    fs::path Pictures() const { return game / "Data" / "General" / "LxData.pxt"; }
+};
+
+// A fault of a data file the game meets once it runs ends the game with a failure, said as the
+// start-up says the game database's: the file as this system shows it, what is wrong with it
+// and what to do. The error's own text follows in the log.
+TEST_F(GameProgramPastTheOpening, ADataFilesFaultEndsTheGameWithAFailureSaidInWords)
+{
+    const std::string pictures = Pictures().string();
+    const bool administrator = ::getuid() == 0;
+    const struct {
+        const char* what;
+        void (GameProgramPastTheOpening::*make)();
+        int account;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"a damaged picture file", &GameProgramPastTheOpening::DamagedPictures, -1,
+         {"the game's data file " + pictures + " is damaged, so the game must be installed again"}},
+        {"no picture file", &GameProgramPastTheOpening::NoPictures, -1,
+         {"the game's data file " + pictures + " is missing, so the game must be installed again"}},
+        // The administrator reads any file: the game then runs as an account that may not.
+        {"a picture file this account may not read", &GameProgramPastTheOpening::UnreadablePictures,
+         administrator ? kPlayer : -1,
+         {"the game's data file " + pictures + " cannot be opened: " +
+          (administrator ? "it belongs to another account (nobody) that does not let this account read and change it, "
+                           "so its rights must be changed"
+                         : "its rights do not let this account read and change it, so they must be changed")}},
+    };
+    const std::string pristine = ReadAll(pictures);
+    ASSERT_FALSE(pristine.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(lock);
+        fs::remove(pictures);
+        std::ofstream(pictures, std::ios::binary) << pristine;
+        if (c.account >= 0)
+            Own(c.account);
+        (this->*c.make)();
+        const int status = Wait(Start({}, c.account));
+        if (c.account >= 0)
+            Own(0);
+        const std::string said = ReadAll(log);
+        ExpectSaysWhyAndEnds(status, said, c.words, "The game had to stop: ", "Once that is done, start the game again.");
+        EXPECT_NE(said.find("Enable to open PXT Database "), std::string::npos) << said;
     }
 }
 

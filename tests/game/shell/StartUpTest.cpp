@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -462,6 +463,49 @@ TEST_F(StartUpTest, TheGameDatabasesFailuresAreSaidInAParentsWords)
     fs::remove(theirs);
 }
 
+// A data file this account may read and not change (the game installed by another account
+// leaves it so): a failure to open it for a change is said to be its rights and only what they
+// keep from it; its damage is said as damage.
+TEST_F(StartUpTest, ADataFileThatMayOnlyBeReadIsSaidAsItIs)
+{
+    const fs::path pictures = folder / "Data" / "General" / "ReadOnly.pxt";
+    const bool administrator = ::getuid() == 0;
+    const uid_t asker = administrator ? 65533 : ::getuid();
+    WriteText(pictures, "pictures");
+    fs::permissions(pictures, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (administrator) {
+        ASSERT_EQ(::chown(pictures.c_str(), asker, asker), 0);
+    }
+    const struct {
+        const char* what;
+        int32_t code;
+        int32_t osError;
+        std::string said;
+    } cases[] = {
+        {"opened for a change", kPexaErrOSError, EACCES,
+         "the game's data file " + pictures.string() +
+             " cannot be opened: its rights do not let this account change it, so they must be changed"},
+        {"damaged", kPexaErrBadFormattedStream, 0,
+         "the game's data file " + pictures.string() + " is damaged, so the game must be installed again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (administrator) {
+            ASSERT_EQ(::setegid(gid_t(asker)), 0);
+            ASSERT_EQ(::seteuid(asker), 0);
+        }
+        const std::string said = CMainApplicationStarter::DescribeDataFileError(
+            PexaError(c.code, c.osError, __FILE__, __LINE__, "Enable to open PXT Database G:\\Data\\General\\ReadOnly.pxt"),
+            pictures.string());
+        if (administrator) {
+            ASSERT_EQ(::seteuid(0), 0);
+            ASSERT_EQ(::setegid(0), 0);
+        }
+        EXPECT_EQ(said, c.said);
+    }
+    fs::remove(pictures);
+}
+
 TEST_F(StartUpTest, WithoutTheMoviePlayerTheAlertSaysSoInThePlayersWords)
 {
     Kernel32Test::HideModule("QuickTime.qts", true);
@@ -521,6 +565,41 @@ TEST_F(StartUpTest, AnErrorEscapingAScreenShowsAnAlertAndRunsTheShutdown)
     EXPECT_EQ(LxCApplication::GetInstance(), nullptr);
     EXPECT_EQ(LxCursorManager::GetStdCursor(), nullptr);
     EXPECT_EQ(DDrawTest::LiveObjects(), 0);
+}
+
+// The program's status comes from GameMain: true only for a game that started and ran to its
+// end. A first screen that is not in the table leaves no module pending, so the game ends there
+// by itself; this folder holds no screen data, so the opening's error escapes the module loop;
+// without the game database the game does not start.
+TEST_F(StartUpTest, GameMainIsTrueOnlyForAGameThatRanToItsEnd)
+{
+    const fs::path db = folder / "Data" / "General" / "LxData.vdb";
+    const struct {
+        const char* what;
+        const char* firstModule;
+        bool noDatabase;
+        bool ran;
+    } cases[] = {
+        {"the game ends by itself", "NoSuchScreen", false, true},
+        {"an error escapes a screen", "", false, false},
+        {"the game cannot start", "", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        User32Test::ClearMessageBoxCalls();
+        if (c.noDatabase)
+            fs::rename(db, folder / "LxData.vdb.away");
+        Trn2SetGameMainHooks({c.firstModule, {}});
+        const bool ran = GameMain();
+        Trn2SetGameMainHooks({});
+        if (c.noDatabase)
+            fs::rename(folder / "LxData.vdb.away", db);
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(User32Test::MessageBoxCalls().empty(), c.ran) << "an alert says why it did not";
+        EXPECT_EQ(LxCApplication::GetInstance(), nullptr);
+        DDrawTest::Reset();
+        User32Test::Reset();
+    }
 }
 
 TEST(ModuleTable, FourteenDistinctNamesInRegistrationOrder)
