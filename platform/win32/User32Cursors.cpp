@@ -73,7 +73,15 @@ struct Cursor {
     bool made = false;  // made from pixels by the program, freed by Destroy*
     Picture picture;
     SDL_Cursor* sdl = nullptr;
-    SDL_Surface* iconSurface = nullptr;
+    SDL_Surface* iconSurface = nullptr;  // made on first use, freed with the cursor
+    Cursor() = default;
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    // The shared pictures stay to the program's end, when the table goes; their surfaces go with
+    // them (a surface is memory alone, freed whether or not the video is still up).
+    ~Cursor() {
+        if (iconSurface != nullptr) SDL_FreeSurface(iconSurface);
+    }
 };
 
 struct CursorState {
@@ -157,7 +165,6 @@ void ResetCursors() {
     CursorState& s = C();
     for (auto& [h, c] : s.handles) {
         if (c->sdl != nullptr) SDL_FreeCursor(c->sdl);
-        if (c->iconSurface != nullptr) SDL_FreeSurface(c->iconSurface);
     }
     s.handles.clear();
     s.loaded.clear();
@@ -213,7 +220,6 @@ BOOL Destroy(const void* handle) {
         Apply();
     }
     if (c->sdl != nullptr) SDL_FreeCursor(c->sdl);
-    if (c->iconSurface != nullptr) SDL_FreeSurface(c->iconSurface);
     C().handles.erase(reinterpret_cast<uintptr_t>(handle));
     return TRUE;
 }

@@ -80,9 +80,8 @@ protected:
         lock = game / "Data" / "General" / "LxData.lck";
         log = fs::path(work.Path()) / "game.log";
         // D-Bus keeps an allocation of SDL's video start for the life of the process; not the game's.
-        // The window's icon picture stays in the platform's cursor table to the program's end.
         suppressions = fs::path(work.Path()) / "lsan.supp";
-        std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libX11.so\nleak:SurfaceOf\n";
+        std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libX11.so\n";
     }
     void TearDown() override
     {
@@ -105,8 +104,7 @@ protected:
                 ::setenv("DISPLAY", display.c_str(), 1);
             }
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            // The whole stack of an allocation: a suppression sees the game's frames under a library's.
-            ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string() + ":fast_unwind_on_malloc=0").c_str(), 1);
+            ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
             const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0 || ::chdir("/") != 0)
                 ::_exit(126);
