@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include <unistd.h>
 
@@ -444,12 +445,12 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
 
 namespace {
 
-// Whether a picture file holds the picture the game has under that name: the same size (read
-// from its header first) and the same pixels.
-bool FileIsStored(const std::string& path, const std::string& name, PexaDataBase* pictures)
+// Whether a picture file (open, read from its start) holds the picture the game has under that
+// name: the same size (read from its header first) and the same pixels.
+bool FileIsStored(int fd, const std::string& name, PexaDataBase* pictures)
 {
     uint32_t width = 0, height = 0;
-    if (!CStagedPictures::PngSize(path, width, height) || !pictures->ChunkExistsByName(kPexaCanvasClassID, name))
+    if (!CStagedPictures::PngSize(fd, width, height) || !pictures->ChunkExistsByName(kPexaCanvasClassID, name))
         return false;
     PexaDBObject* object = pictures->GetOrCreateByName(kPexaCanvasClassID, name);
     if (!object)
@@ -460,7 +461,7 @@ bool FileIsStored(const std::string& path, const std::string& name, PexaDataBase
         PexaCanvas file;
         PexaCanvas* target = &file;
         LxFileTypePng png;
-        same = png.Read(path, &target) == kLxPngOK && file.GetWidth() == stored->GetWidth() &&
+        same = png.ReadDescriptor(fd, &target) == kLxPngOK && file.GetWidth() == stored->GetWidth() &&
                file.GetHeight() == stored->GetHeight();
         if (same) {
             stored->Lock(1);
@@ -477,7 +478,28 @@ bool FileIsStored(const std::string& path, const std::string& name, PexaDataBase
     return same;
 }
 
+// The package's picture files, open from their check to the end of the dress (-1: missing).
+struct PictureFiles {
+    std::vector<int> fds;
+    explicit PictureFiles(size_t count) : fds(count, -1) {}
+    ~PictureFiles()
+    {
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    PictureFiles(const PictureFiles&) = delete;
+    PictureFiles& operator=(const PictureFiles&) = delete;
+};
+
+std::function<void(const std::string&)> gPictureChecked;
+
 }  // namespace
+
+void Trn2SetPictureCheckedHook(std::function<void(const std::string& path)> hook)
+{
+    gPictureChecked = std::move(hook);
+}
 
 Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRecord& record,
                                     const std::vector<std::string>& names, CTrn2Database& game, PexaDataBase* pictures,
@@ -494,11 +516,6 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     ref.Texture = "1111";
 
     auto fileOf = [&](const std::string& name) { return dressesFolder + name + ".png"; };
-    auto exists = [&](const std::string& name) {
-        PexaWinFileStream file;
-        file.SetPath(PexaWinFilePath(fileOf(name), 0, 0));
-        return file.Exists();
-    };
     auto consume = [&] {
         bool all = true;
         for (const std::string& name : names) {
@@ -518,19 +535,22 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
 
     // Every file of the package must be a plain file this account may read before any is read:
     // a named pipe in a picture's place would hold the reading up for ever, and a link would
-    // have a file read that is not the package's.
-    for (const std::string& name : names) {
+    // have a file read that is not the package's. Each is then read only from the descriptor
+    // that was checked, never opened by name again: what is put in its place meanwhile is
+    // neither waited on nor read. A file that is not there stays missing for this dress.
+    PictureFiles files(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
         std::string notAFile;
-        const int fd = CAssetListFile::OpenPlainFile(fileOf(name), notAFile);
-        const bool mayNotRead = fd < 0 && errno == EACCES;
-        if (fd >= 0)
-            ::close(fd);
-        if (!notAFile.empty() || mayNotRead) {
-            why = "the picture " + name + ".png " +
+        files.fds[i] = CAssetListFile::OpenPlainFile(fileOf(names[i]), notAFile);
+        if (!notAFile.empty() || (files.fds[i] < 0 && errno == EACCES)) {
+            why = "the picture " + names[i] + ".png " +
                   (notAFile.empty() ? "may not be read by this account" : "is not a file (" + notAFile + ")");
             return Trn2InstallOutcome::kSkipped;
         }
+        if (gPictureChecked)
+            gPictureChecked(fileOf(names[i]));
     }
+    auto exists = [&](size_t i) { return files.fds[i] >= 0; };
 
     std::vector<DownloadRecord> rows;
     game.GetDownloads(rows);
@@ -566,10 +586,14 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     });
     if (ownRow && std::all_of(names.begin(), names.end(),
                               [&](const std::string& n) { return pictures->ChunkExistsByName(kPexaCanvasClassID, n); })) {
-        const size_t left = size_t(std::count_if(names.begin(), names.end(), exists));
+        size_t left = 0;
+        for (size_t i = 0; i < names.size(); ++i)
+            left += exists(i) ? 1 : 0;
         auto packageIsStored = [&] {
-            return std::all_of(names.begin(), names.end(),
-                               [&](const std::string& n) { return !exists(n) || FileIsStored(fileOf(n), n, pictures); });
+            for (size_t i = 0; i < names.size(); ++i)
+                if (exists(i) && !FileIsStored(files.fds[i], names[i], pictures))
+                    return false;
+            return true;
         };
         const bool restOfInstalled =
             claim != rows.end() && claim->Imported && left > 0 && left < names.size() && packageIsStored();
@@ -604,7 +628,7 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
             thumbnail ? CSewingAssetDownloader::kThumbWidth : CSewingAssetDownloader::kLayerWidth,
             thumbnail ? CSewingAssetDownloader::kThumbHeight : CSewingAssetDownloader::kLayerHeight};
         std::string problem;
-        if (!staged.Stage(i, dressesFolder + names[i] + ".png", bound, false, false, problem)) {
+        if (!staged.Stage(i, files.fds[i], bound, false, problem)) {
             why = "the picture " + names[i] + ".png " + problem;
             return Trn2InstallOutcome::kSkipped;
         }

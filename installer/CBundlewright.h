@@ -40,6 +40,7 @@
 #include "installer/AssetListFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,12 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
                                     const std::vector<std::string>& names, CTrn2Database& game, PexaDataBase* pictures,
                                     DressClaims& claims, std::string& why, bool* filesLeft = nullptr,
                                     bool* rowWritten = nullptr);
+
+// For tests only: a routine called with the Windows path of each picture of a dress right after
+// Trn2InstallDress found it a plain file this account may read (or missing), before anything of
+// it is read. The installer itself never sets it; an empty one (the default) is its own
+// behaviour.
+void Trn2SetPictureCheckedHook(std::function<void(const std::string& path)> hook);
 
 // The installer's main routine: starts the database kit, makes the application folder the
 // search path, installs, stops the kit. Returns the program's exit status.

@@ -19,6 +19,8 @@
 #include <limits>
 #include <new>
 
+#include <unistd.h>
+
 // libpng reports errors by a long jump back into the function that armed it. Every function
 // here that calls libpng under an armed jump is plain C in spirit: it holds no object with a
 // destructor, and everything that must survive the jump lives in the job it is given.
@@ -45,6 +47,9 @@ void SilentWarning(png_structp, png_const_charp) {}
 
 struct ReadJob {
     HANDLE file = INVALID_HANDLE_VALUE;
+    // Or a descriptor the caller holds, read at `at` from its start (its own offset untouched).
+    int fd = -1;
+    off_t at = 0;
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_uint_32 width = 0;
@@ -56,14 +61,26 @@ struct ReadJob {
 };
 
 // Reads exactly `length` bytes; false at the end of the file or on an error.
-bool ReadExactly(HANDLE file, void* buffer, size_t length)
+bool ReadExactly(ReadJob* job, void* buffer, size_t length)
 {
     auto* at = static_cast<uint8_t*>(buffer);
     while (length > 0) {
-        const DWORD ask = length > 0x40000000u ? 0x40000000u : DWORD(length);
-        DWORD got = 0;
-        if (!ReadFile(file, at, ask, &got, nullptr) || got == 0)
-            return false;
+        const size_t ask = length > 0x40000000u ? 0x40000000u : length;
+        size_t got = 0;
+        if (job->fd >= 0) {
+            const ssize_t n = ::pread(job->fd, at, ask, job->at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            got = size_t(n);
+            job->at += off_t(got);
+        } else {
+            DWORD read = 0;
+            if (!ReadFile(job->file, at, DWORD(ask), &read, nullptr) || read == 0)
+                return false;
+            got = read;
+        }
         at += got;
         length -= got;
     }
@@ -73,7 +90,7 @@ bool ReadExactly(HANDLE file, void* buffer, size_t length)
 void ReadFromFile(png_structp png, png_bytep data, size_t length)
 {
     auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
-    if (!ReadExactly(job->file, data, length))
+    if (!ReadExactly(job, data, length))
         png_error(png, "file ends early");
 }
 
@@ -149,7 +166,7 @@ bool ReadEnd(ReadJob* job)
     return true;
 }
 
-// Closes the file and frees whatever the job holds.
+// Closes the file (not a descriptor the caller holds) and frees whatever the job holds.
 void Finish(ReadJob& job)
 {
     if (job.png)
@@ -161,16 +178,11 @@ void Finish(ReadJob& job)
     job.file = INVALID_HANDLE_VALUE;
 }
 
-int32_t ReadPng(const std::string& path, PexaCanvas** place)
+// Reads the picture of the job's open file into the canvas at *place, and finishes the job.
+int32_t ReadPng(ReadJob& job, PexaCanvas** place)
 {
-    ReadJob job;
-    job.file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (job.file == INVALID_HANDLE_VALUE)
-        return kLxPngCannotOpen;
-
     png_byte signature[kSignatureBytes];
-    if (!ReadExactly(job.file, signature, kSignatureBytes) || png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
+    if (!ReadExactly(&job, signature, kSignatureBytes) || png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
         Finish(job);
         return kLxPngNotPng;
     }
@@ -239,6 +251,16 @@ int32_t ReadPng(const std::string& path, PexaCanvas** place)
     }
     Finish(job);
     return kLxPngOK;
+}
+
+int32_t ReadPng(const std::string& path, PexaCanvas** place)
+{
+    ReadJob job;
+    job.file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (job.file == INVALID_HANDLE_VALUE)
+        return kLxPngCannotOpen;
+    return ReadPng(job, place);
 }
 
 // --- Writing -------------------------------------------------------------------------------
@@ -391,6 +413,15 @@ LxFileTypePng::~LxFileTypePng() = default;
 int32_t LxFileTypePng::Read(const std::string& path, PexaCanvas** canvas)
 {
     return ReadPng(path, canvas);
+}
+
+int32_t LxFileTypePng::ReadDescriptor(int fd, PexaCanvas** canvas)
+{
+    if (fd < 0)
+        return kLxPngCannotOpen;
+    ReadJob job;
+    job.fd = fd;
+    return ReadPng(job, canvas);
 }
 
 int32_t LxFileTypePng::Write(PexaCanvas* canvas, const std::string& path)

@@ -31,6 +31,10 @@ public:
     // picture too large for a canvas gives 2 and leaves it untouched too. A damaged file gives
     // 10 with the canvas at the picture's size holding the rows read so far.
     int32_t Read(const std::string& path, PexaCanvas** canvas) override;
+    // Reads as Read does from a file the caller has open (a POSIX descriptor, which it keeps
+    // and closes), from the file's start whatever the descriptor's offset, which stays as it
+    // was. A descriptor of -1 gives 3.
+    int32_t ReadDescriptor(int fd, PexaCanvas** canvas);
     // Writes the canvas as a PNG file (a null canvas gives 2 and touches no file).
     int32_t Write(PexaCanvas* canvas, const std::string& path) override;
 };

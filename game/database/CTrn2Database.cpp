@@ -146,6 +146,29 @@ void CTrn2Database::ImportPngCanvas(PexaDataBase* database, const std::string& n
     database->Commit();
 }
 
+namespace {
+
+// Stores a picture read from a file under that name (LoadPngCanvas).
+void StorePicture(const std::string& name, PexaCanvas& picture, PexaDataBase* database, bool whiteTransparent,
+                  bool commit)
+{
+    PexaCanvas* canvas = CTrn2Database::GetCanvas(name, database);
+    try {
+        canvas->SetSize(picture.GetWidth(), picture.GetHeight(), &picture);
+        if (whiteTransparent)
+            MakeWhiteBordersTransparent(canvas);
+    } catch (...) {
+        canvas->PexaDBObject::Unlock();
+        throw;
+    }
+    if (commit)
+        CTrn2Database::StoreCanvas(canvas, database, true);
+    else
+        WriteCanvas(canvas, database, true);
+}
+
+}  // namespace
+
 bool CTrn2Database::LoadPngCanvas(const std::string& name, const std::string& path, PexaDataBase* database,
                                   bool deleteFile, bool whiteTransparent, bool commit)
 {
@@ -166,23 +189,24 @@ bool CTrn2Database::LoadPngCanvas(const std::string& name, const std::string& pa
             file.Delete();
         return false;
     }
-
-    PexaCanvas* canvas = GetCanvas(name, database);
-    try {
-        canvas->SetSize(picture.GetWidth(), picture.GetHeight(), &picture);
-        if (whiteTransparent)
-            MakeWhiteBordersTransparent(canvas);
-    } catch (...) {
-        canvas->PexaDBObject::Unlock();
-        throw;
-    }
-    if (commit)
-        StoreCanvas(canvas, database, true);
-    else
-        WriteCanvas(canvas, database, true);
+    StorePicture(name, picture, database, whiteTransparent, commit);
     // The file goes only once its picture is committed (or written, for a caller that commits).
     if (deleteFile)
         file.Delete();
+    return true;
+}
+
+bool CTrn2Database::LoadPngCanvas(const std::string& name, int fd, PexaDataBase* database, bool whiteTransparent,
+                                  bool commit)
+{
+    if (name.empty() || !database || fd < 0)
+        return false;
+    PexaCanvas picture;
+    LxFileTypePng png;
+    PexaCanvas* target = &picture;
+    if (png.ReadDescriptor(fd, &target) != kLxPngOK)
+        return false;
+    StorePicture(name, picture, database, whiteTransparent, commit);
     return true;
 }
 

@@ -69,6 +69,10 @@ public:
     // store, for a caller that commits it before any row names it (a staged set, kept whole).
     static bool LoadPngCanvas(const std::string& name, const std::string& path, PexaDataBase* database, bool deleteFile,
                               bool whiteTransparent, bool commit = true);
+    // The same from a PNG file the caller has open (a POSIX descriptor it keeps), read from the
+    // file's start: nothing is opened by name. False for a descriptor of -1.
+    static bool LoadPngCanvas(const std::string& name, int fd, PexaDataBase* database, bool whiteTransparent,
+                              bool commit = true);
     // Imports the seven pictures of a face into entry 0 of the list; the thumbnail gets
     // transparent white borders. The face is marked imported only when all seven were read
     // and stored. False when it was imported already, or when a picture name is refused: a

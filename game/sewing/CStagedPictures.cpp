@@ -8,9 +8,12 @@
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 #include "game/database/CTrn2Database.h"
 
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +22,25 @@ constexpr char kStagingMark = '~';
 uint32_t BigEndian(const unsigned char* p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The size a PNG file's first bytes give; false when they are not a PNG's.
+bool HeaderSize(const unsigned char (&head)[24], uint32_t& width, uint32_t& height)
+{
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
+    width = BigEndian(head + 16);
+    height = BigEndian(head + 20);
+    return true;
+}
+
+// Why a picture of that size is refused (empty when it fits).
+std::string TooLarge(uint32_t width, uint32_t height, CStagedPictures::Bound bound)
+{
+    if (width == 0 || height == 0 || width > bound.width || height > bound.height)
+        return "is larger than " + std::to_string(bound.width) + " x " + std::to_string(bound.height);
+    return std::string();
 }
 
 }  // namespace
@@ -82,12 +104,22 @@ bool CStagedPictures::PngSize(const std::string& path, uint32_t& width, uint32_t
     } catch (const PexaError&) {
         return false;
     }
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
-        return false;
-    width = BigEndian(head + 16);
-    height = BigEndian(head + 20);
-    return true;
+    return HeaderSize(head, width, height);
+}
+
+bool CStagedPictures::PngSize(int fd, uint32_t& width, uint32_t& height)
+{
+    unsigned char head[24] = {};
+    size_t got = 0;
+    while (fd >= 0 && got < sizeof head) {
+        const ssize_t n = ::pread(fd, head + got, sizeof head - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    return got == sizeof head && HeaderSize(head, width, height);
 }
 
 void CStagedPictures::Commit(PexaDataBase* store)
@@ -109,13 +141,36 @@ bool CStagedPictures::Stage(size_t index, const std::string& path, Bound bound, 
         why = file.Exists() ? "is not a PNG picture" : "is missing";
         return false;
     }
-    if (width == 0 || height == 0 || width > bound.width || height > bound.height) {
-        why = "is larger than " + std::to_string(bound.width) + " x " + std::to_string(bound.height);
+    if (const std::string large = TooLarge(width, height, bound); !large.empty()) {
+        why = large;
         return false;
     }
     // Written to the store, not committed: no row names a staging name, and Keep commits the
     // whole set once. A run killed before that leaves the picture file as its last commit had it.
     if (!CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), path, fStore, deleteFile, whiteTransparent, false)) {
+        why = "cannot be read";
+        return false;
+    }
+    fStaged[index] = true;
+    return true;
+}
+
+bool CStagedPictures::Stage(size_t index, int fd, Bound bound, bool whiteTransparent, std::string& why)
+{
+    if (!fStore || index >= fNames.size() || fKept) {
+        why = "cannot be stored";
+        return false;
+    }
+    uint32_t width = 0, height = 0;
+    if (!PngSize(fd, width, height)) {
+        why = fd >= 0 ? "is not a PNG picture" : "is missing";
+        return false;
+    }
+    if (const std::string large = TooLarge(width, height, bound); !large.empty()) {
+        why = large;
+        return false;
+    }
+    if (!CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), fd, fStore, whiteTransparent, false)) {
         why = "cannot be read";
         return false;
     }

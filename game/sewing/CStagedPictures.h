@@ -35,6 +35,10 @@ public:
     // With deleteFile the file goes once it was read (whether or not it was stored).
     bool Stage(size_t index, const std::string& path, Bound bound, bool deleteFile, bool whiteTransparent,
                std::string& why);
+    // The same from a PNG file the caller has open (a POSIX descriptor it keeps and closes; -1
+    // for a missing file), read from the file's start: nothing is opened by name, so nothing
+    // put in the file's place meanwhile is read.
+    bool Stage(size_t index, int fd, Bound bound, bool whiteTransparent, std::string& why);
     bool IsWhole() const;
     // Gives every staged picture its name and commits the store; false (nothing renamed) when
     // the set is not whole or a picture of one of its names is held by another holder.
@@ -51,6 +55,9 @@ public:
     static void DropLeftovers(PexaDataBase* store);
     // The size a PNG file's header gives (Windows path); false when the file is not a PNG.
     static bool PngSize(const std::string& path, uint32_t& width, uint32_t& height);
+    // The same from a file the caller has open, read from its start (the descriptor's offset
+    // stays as it was).
+    static bool PngSize(int fd, uint32_t& width, uint32_t& height);
     // Commits what was stored, deleted and renamed to the picture file (on the disk on return;
     // a failure throws).
     static void Commit(PexaDataBase* store);

@@ -12,6 +12,13 @@
 
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace sewingtest;
 
 namespace {
@@ -219,6 +226,52 @@ TEST_F(SewingDownloader, ASetRefusedForAHeldPictureDeletesNoneOfItsEarlierPictur
     }
     for (const std::string& name : names)
         EXPECT_EQ(StoredWidth(name), 4) << name;
+}
+
+// A picture staged from a file its caller has open is read from the file's start, wherever the
+// descriptor stands (it stands there still), and is refused for the reasons a picture staged
+// from its path is: missing (no descriptor), not a PNG, larger than the bound, not read whole.
+TEST_F(SewingDownloader, APictureStagedFromAnOpenFileIsReadFromItsStart)
+{
+    const fs::path root(folder.Path());
+    WritePng("G:\\SF_whole.png", 8, 8);
+    WritePng("G:\\SF_large.png", 32, 8);
+    WritePng("G:\\SF_cut.png", 8, 8);
+    fs::resize_file(root / "SF_cut.png", 40);
+    std::ofstream(root / "SF_text.png", std::ios::binary) << "not a picture, but long enough to have a header";
+    const struct {
+        const char* file;  // null: no descriptor
+        const char* why;   // empty: staged
+    } cases[] = {
+        {nullptr, "is missing"},
+        {"SF_text.png", "is not a PNG picture"},
+        {"SF_large.png", "is larger than 16 x 16"},
+        {"SF_cut.png", "cannot be read"},
+        {"SF_whole.png", ""},
+    };
+    std::vector<std::string> names;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        names.push_back("SF_" + std::to_string(i));
+    LxPXTDatabase store;
+    store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, kLxPXTBudget);
+    ASSERT_NE(store.GetDatabase(0), nullptr);
+    CStagedPictures set(store.GetDatabase(0), names);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        const int fd = c.file ? ::open((root / c.file).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        ASSERT_TRUE(!c.file || fd >= 0) << std::strerror(errno);
+        const off_t stands = fd >= 0 ? ::lseek(fd, 1, SEEK_SET) : -1;
+        std::string why;
+        EXPECT_EQ(set.Stage(i, fd, {16, 16}, false, why), *c.why == '\0') << why;
+        EXPECT_EQ(why, c.why);
+        if (fd >= 0) {
+            EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), stands) << "the descriptor stands where it stood";
+            ::close(fd);
+        }
+    }
+    EXPECT_TRUE(store.GetDatabase(0)->ChunkExistsByName(kPexaCanvasClassID, CStagedPictures::StagingName(names.back())));
+    set.Drop();
 }
 
 }  // namespace
