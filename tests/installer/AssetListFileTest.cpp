@@ -208,8 +208,10 @@ TEST_F(AssetListFiles, ListsOverALimitAreErrorsThatKeepTheFile)
 }
 
 // The dresses a message names, by their sections' titles; a section without one by its place.
-// A title keeps only what a message can show: no control character (C0, DEL, C1, also as the
-// start of an escape sequence) and no byte that is no part of a well-formed UTF-8 character.
+// A title keeps only what a message can show as it is: no control character (C0, DEL, C1, also
+// as the start of an escape sequence), no invisible character that changes how the title reads
+// (a parent would read another name than the list's) and no byte that is no part of a
+// well-formed UTF-8 character.
 TEST(AssetListFile, DressesAreNamedByTheirSectionsTitles)
 {
     const struct {
@@ -231,6 +233,31 @@ TEST(AssetListFile, DressesAreNamedByTheirSectionsTitles)
         {"[A\xc3 B\xe2\x82 C\xa9 D\xc0\xaf\xc1\xbf\xf5\xff]", "A B C D"},
         {"[E\xe0\x80\xaf F\xed\xa0\x80 G\xf0\x80\x80\xaf H\xf4\x90\x80\x80]", "E F G H"},
         {"[\xc2\x9b\xc2\x85 \x9b]", "dress 13 of the list"},
+        // The invisible characters that change how a title reads, each alone inside a title.
+        {"[Ro" "\xe2\x80\x8b" "se]", "Rose"},  // U+200B zero width space
+        {"[Ro" "\xe2\x80\x8c" "se]", "Rose"},  // U+200C zero width non-joiner
+        {"[Ro" "\xe2\x80\x8d" "se]", "Rose"},  // U+200D zero width joiner
+        {"[Ro" "\xe2\x80\x8e" "se]", "Rose"},  // U+200E left-to-right mark
+        {"[Ro" "\xe2\x80\x8f" "se]", "Rose"},  // U+200F right-to-left mark
+        {"[Ro" "\xe2\x80\xa8" "se]", "Rose"},  // U+2028 line separator
+        {"[Ro" "\xe2\x80\xa9" "se]", "Rose"},  // U+2029 paragraph separator
+        {"[Ro" "\xe2\x80\xaa" "se]", "Rose"},  // U+202A left-to-right embedding
+        {"[Ro" "\xe2\x80\xab" "se]", "Rose"},  // U+202B right-to-left embedding
+        {"[Ro" "\xe2\x80\xac" "se]", "Rose"},  // U+202C pop directional formatting
+        {"[Ro" "\xe2\x80\xad" "se]", "Rose"},  // U+202D left-to-right override
+        {"[Ro" "\xe2\x80\xae" "se]", "Rose"},  // U+202E right-to-left override
+        {"[Ro" "\xe2\x81\xa6" "se]", "Rose"},  // U+2066 left-to-right isolate
+        {"[Ro" "\xe2\x81\xa7" "se]", "Rose"},  // U+2067 right-to-left isolate
+        {"[Ro" "\xe2\x81\xa8" "se]", "Rose"},  // U+2068 first strong isolate
+        {"[Ro" "\xe2\x81\xa9" "se]", "Rose"},  // U+2069 pop directional isolate
+        {"[Ro" "\xef\xbb\xbf" "se]", "Rose"},  // U+FEFF byte-order mark
+        // A right-to-left override would show the list's "esoR" as "Rose"; the title is shown
+        // as the list holds it. A title of such characters alone is none.
+        {"[\xe2\x80\xae" "esoR\xe2\x80\xac]", "esoR"},
+        {"[\xe2\x81\xa7\xe2\x80\x8f \xef\xbb\xbf\xe2\x80\xa8]", "dress 32 of the list"},
+        // Their neighbours are shown: U+200A, U+2010, U+2027, U+202F, U+2070, U+FEFC.
+        {"[A\xe2\x80\x8a" "B\xe2\x80\x90" "C\xe2\x80\xa7" "D\xe2\x80\xaf" "E\xe2\x81\xb0" "F\xef\xbb\xbc]",
+         "A\xe2\x80\x8a" "B\xe2\x80\x90" "C\xe2\x80\xa7" "D\xe2\x80\xaf" "E\xe2\x81\xb0" "F\xef\xbb\xbc"},
     };
     std::string text;
     for (size_t i = 0; i < std::size(cases); ++i)
