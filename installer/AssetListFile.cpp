@@ -356,8 +356,9 @@ void CAssetListFile::ParseAssetRecords()
             std::string section = text.substr(sectionBegin, lineBegin - sectionBegin);
             if (section.empty() || section.back() != '\n')
                 section += '\n';
-            CSewingDownload::ParseResult one = CSewingDownload::ParseRecords(section, kListKeys);
+            // The error output names a refused section by its place in the whole list.
             ++place;
+            CSewingDownload::ParseResult one = CSewingDownload::ParseRecords(section, kListKeys, place);
             if (one.rejected > 0) {
                 rejected += one.rejected;
                 rejectedText.push_back(section);

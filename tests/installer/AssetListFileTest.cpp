@@ -445,20 +445,24 @@ protected:
 } // namespace
 
 // In a package, dresses whose body names are 255, 254 and 300 characters long are refused for
-// the length of their names (not reported as missing a picture, nor as names that are not plain)
-// and stay in the list; the dress whose picture files
-// have names of 255 characters is installed whole.
+// the length of their names (not reported as missing a picture, nor as names that are not plain),
+// also when a long name holds a '-', and stay in the list; the error output names each refused
+// section by its place in the list. The dress whose picture files have names of 255 characters
+// is installed whole.
 TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFitIsInstalled)
 {
     const std::vector<std::string> fits = Bodies("LC01", 250, 250);
     // A name of more than 255 characters is too long itself; with a separator in it, it is not
-    // a plain name at all.
+    // a plain name at all, and with a '-' it is.
     std::vector<std::string> notPlain = Bodies("LE01", 300, 20);
     notPlain[0][10] = '\\';
+    std::vector<std::string> dashed = Bodies("LF01", 300, 20);
+    dashed[0][10] = '-';
     const std::string refused = Section("Too long by one", "LA01", Bodies("LA01", 255, 20)) +
                                 Section("Too long", "LB01", Bodies("LB01", 254, 20)) +
                                 Section("Far too long", "LD01", Bodies("LD01", 300, 20)) +
-                                Section("Long and not plain", "LE01", notPlain);
+                                Section("Long and not plain", "LE01", notPlain) +
+                                Section("Long with a dash", "LF01", dashed);
     std::ofstream(dresses / "assets.txt", std::ios::binary) << refused + Section("Just fits", "LC01", fits);
     // The package's pictures are the sample package's first dress's, under the long names.
     const std::filesystem::path package = game / "DressPackage";
@@ -472,9 +476,14 @@ TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFi
     EXPECT_EQ(said.find("is missing"), std::string::npos) << said;
     EXPECT_NE(said.find("Too long by one (its picture names are too long for file names), Too long (its picture names are "
                         "too long for file names), Far too long (its picture names are too long for file names), Long "
-                        "and not plain (its picture names are not plain file names)"),
+                        "and not plain (its picture names are not plain file names), Long with a dash (its picture "
+                        "names are too long for file names)"),
               std::string::npos)
         << said;
+    for (int place = 1; place <= 5; ++place)
+        EXPECT_EQ(InstallerGame::Count(said, "dress list: section " + std::to_string(place) + " skipped: "), 1u)
+            << place << "\n" << said;
+    EXPECT_EQ(said.find("dress list: section 6"), std::string::npos) << said;
     EXPECT_EQ(Rows("SELECT * FROM T_DolRef WHERE IDDolLayer = 3 AND Ref = 'LC01'", {"Ref", "RefThumb"}),
               std::vector<std::string>{"LC01|LC01_thumb"});
     EXPECT_TRUE(Rows("SELECT * FROM T_DolRef WHERE Ref = 'LA01' OR Ref = 'LB01'", {"Ref"}).empty());
@@ -485,7 +494,7 @@ TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFi
                 << "view " << view;
     EXPECT_NE(std::find(canvases.begin(), canvases.end(), "LC01_thumb"), canvases.end());
     EXPECT_TRUE(std::none_of(canvases.begin(), canvases.end(), [](const std::string& n) { return n.front() == '~'; }));
-    // What is left: the list of the two refused dresses, and no picture of the installed one.
+    // What is left: the list of the refused dresses, and no picture of the installed one.
     EXPECT_EQ(InstallerGame::ReadAll(dresses / "assets.txt"), refused);
     for (const auto& entry : std::filesystem::directory_iterator(dresses))
         EXPECT_EQ(entry.path().filename(), "assets.txt");
