@@ -144,11 +144,23 @@ std::string CAssetListFile::ListPath() const
                : std::string();
 }
 
+std::string CAssetListFile::FolderPath() const
+{
+    Kernel32Path folder;
+    if (!Kernel32SplitPath(fDressesFolder.c_str(), folder))
+        return std::string();
+    std::string path = folder.Posix();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 bool CAssetListFile::ReadAssetList()
 {
     fText.clear();
     fUnreadable = false;
     fMayNotRead = false;
+    fLeadsOut = false;
     fNotAFile.clear();
     // Read from the descriptor that was found to be a plain file: nothing else is opened by
     // name, so nothing put in its place meanwhile can hold the reading up, and a link in its
@@ -160,6 +172,7 @@ bool CAssetListFile::ReadAssetList()
             return false;
         fUnreadable = true;
         fMayNotRead = fNotAFile.empty() && error == EACCES;
+        fLeadsOut = fNotAFile.empty() && error == EXDEV;
         return false;
     }
     fUnreadable = true;

@@ -235,6 +235,9 @@ void CBundlewright::Install(CTrn2Database& game)
             else if (fList->MayNotRead())
                 text += "\n" + Fill(TextOr(game, "UpdateListWhy", "What is wrong: %s."),
                                      fList->ListPath() + " may not be read by this account");
+            else if (fList->LeadsOut())
+                text += "\n" + Fill(TextOr(game, "UpdateListWhy", "What is wrong: %s."),
+                                     "the dresses folder " + fList->FolderPath() + " leads out of the game's folder");
             Say(text);
         } else if (const int32_t pictures = fList->PicturesInFolder(CSewingAssetDownloader::kLandingName); pictures > 0) {
             // Pictures without their list: nothing names them, so nothing is added, and they stay.

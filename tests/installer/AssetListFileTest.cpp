@@ -130,7 +130,11 @@ protected:
         ASSERT_FALSE(folder.Path().empty());
         Kernel32Test::SetDriveRoot('I', folder.Path());
     }
-    void TearDown() override { Kernel32Test::ClearDriveRoots(); }
+    void TearDown() override
+    {
+        Kernel32Test::UseOpenat2(true);
+        Kernel32Test::ClearDriveRoots();
+    }
     bool ListExists(const std::string& sub = "") const
     {
         return std::filesystem::exists(folder.Path() + "/" + sub + "DATA/General/Dresses/assets.txt");
@@ -169,6 +173,46 @@ TEST_F(AssetListFiles, ReadingKeepsTheListUntilItIsDeleted)
     EXPECT_EQ(empty.Text(), "");
     empty.ParseAssetRecords();
     EXPECT_TRUE(empty.Records().empty());
+}
+
+// A link in the list's place is named a link, and a dresses folder that leads out of the game's
+// folder is said to: never a list that could not be read for no reason, nor one this account may
+// not read. So also where the kernel cannot keep the walk beneath the game's folder, and the walk
+// refuses every link it meets as leading out.
+TEST_F(AssetListFiles, ALinkAsTheListOrAsTheDressesFolderIsToldForWhatItIs)
+{
+    TempFolder outside;
+    std::ofstream(std::filesystem::path(outside.Path()) / "assets.txt") << kDress;
+    folder.Write("file/DATA/General/Dresses/kept.txt", kDress);
+    std::filesystem::create_symlink("kept.txt", folder.Path() + "/file/DATA/General/Dresses/assets.txt");
+    folder.Write("nothing/DATA/General/Dresses/kept.txt", kDress);
+    std::filesystem::create_symlink("gone.txt", folder.Path() + "/nothing/DATA/General/Dresses/assets.txt");
+    folder.Write("away/DATA/General/kept.txt", kDress);
+    std::filesystem::create_directory_symlink(outside.Path(), folder.Path() + "/away/DATA/General/Dresses");
+    const struct {
+        const char* what;
+        std::string dresses;
+        std::string notAFile;
+        bool leadsOut;
+    } cases[] = {
+        {"the list as a link to a file beside it", "I:\\file\\DATA\\General\\Dresses\\", "a link stands in its place", false},
+        {"the list as a link to nothing", "I:\\nothing\\DATA\\General\\Dresses\\", "a link stands in its place", false},
+        {"the dresses folder as a link out of the game's folder", "I:\\away\\DATA\\General\\Dresses\\", "", true},
+    };
+    for (const bool kernelKeepsTheWalk : {true, false}) {
+        Kernel32Test::UseOpenat2(kernelKeepsTheWalk);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (kernelKeepsTheWalk ? "" : ", without openat2"));
+            CAssetListFile list(c.dresses);
+            EXPECT_FALSE(list.ReadAssetList());
+            EXPECT_TRUE(list.Unreadable());
+            EXPECT_EQ(list.NotAFile(), c.notAFile);
+            EXPECT_EQ(list.LeadsOut(), c.leadsOut);
+            EXPECT_FALSE(list.MayNotRead());
+            EXPECT_EQ(list.Text(), "");
+        }
+    }
+    EXPECT_EQ(InstallerGame::ReadAll(std::filesystem::path(outside.Path()) / "assets.txt"), kDress);
 }
 
 // A list over a limit is refused whole, and stays for another try: no dress is cut or left out.

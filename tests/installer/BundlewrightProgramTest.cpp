@@ -120,6 +120,25 @@ TEST_F(BundlewrightProgram, InstallsThePackageThenHasNothingToDo)
     EXPECT_NE(again.find("There are no new dresses to add right now."), std::string::npos) << again;
     EXPECT_EQ(ReadAll(game / "Data" / "General" / "LxData.pxt"), pictures);
     EXPECT_EQ(DressRows(), rows);
+
+    // No dresses folder, or a plain file in its place: no list either, and nothing to do.
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"no dresses folder", [] {}},
+        {"a plain file as the dresses folder", [this] { std::ofstream(dresses, std::ios::binary) << "not a folder"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dresses);
+        c.make();
+        const std::string none = Run(CBundlewright::kDone);
+        EXPECT_NE(none.find("There are no new dresses to add right now."), std::string::npos) << none;
+        EXPECT_EQ(ReadAll(game / "Data" / "General" / "LxData.pxt"), pictures);
+        EXPECT_EQ(DressRows(), rows);
+    }
+    EXPECT_EQ(ReadAll(dresses), "not a folder");
 }
 
 TEST_F(BundlewrightProgram, ADressThatCannotBeKeptWholeIsSkippedAndNamed)
@@ -911,8 +930,9 @@ private:
 // What is not a plain file in the list's place or in a picture's is refused at once, with what
 // stands there in words and the list's path as this system shows it; nothing is deleted or
 // added, and it stays as it is. A link is never followed: nothing is read through it, wherever
-// it leads (out of the game folder, or nowhere: the list is then no missing list). (The run
-// limit only keeps a hung installer from holding the test: the check is that it ends by itself.)
+// it leads (out of the game folder, or nowhere: the list is then no missing list); a dresses
+// folder that is a link out of the game folder is said to lead out of it. (The run limit only
+// keeps a hung installer from holding the test: the check is that it ends by itself.)
 TEST_F(BundlewrightProgram, WhatIsNotAFileInTheDressesFolderIsRefusedAndHoldsNothingUp)
 {
     runLimit = std::chrono::seconds(60);
@@ -926,7 +946,7 @@ TEST_F(BundlewrightProgram, WhatIsNotAFileInTheDressesFolderIsRefusedAndHoldsNot
     fs::copy_file(game / "DressPackage" / "assets.txt", outsideList);
     const std::string listIs = "What is wrong: " + (dresses / "assets.txt").string() + " is not a file (";
     const std::string pictureIs = "Rose (the picture RS01_1_1111_B2_1_3.png is not a file (";
-    enum class Kind { kPipe, kSocket, kLink };
+    enum class Kind { kPipe, kSocket, kLink, kFolderLink };
     const struct {
         const char* what;
         const char* name;
@@ -948,22 +968,33 @@ TEST_F(BundlewrightProgram, WhatIsNotAFileInTheDressesFolderIsRefusedAndHoldsNot
          "../../../DressShop/SH01_1_1111_B2_1_3.png", pictureIs + "a link stands in its place))"},
         {"a picture as a link out of the game folder", "RS01_1_1111_B2_1_3.png", Kind::kLink, away,
          pictureIs + "a link stands in its place))"},
+        // The dresses folder itself a link to a folder outside the game's, holding the package.
+        {"the dresses folder as a link out of the game folder", "", Kind::kFolderLink,
+         fs::path(outside.Path()) / "Dresses",
+         "The list of new dresses (assets.txt) could not be read. It is kept as it is.\nWhat is wrong: the dresses "
+         "folder " + dresses.string() + " leads out of the game's folder."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Empty(dresses);
         DropPackage();
         std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose;
-        const fs::path at = dresses / c.name;
-        fs::remove(at);
+        const fs::path at = c.kind == Kind::kFolderLink ? dresses : dresses / c.name;
+        if (c.kind == Kind::kFolderLink) {
+            fs::rename(dresses, c.to);
+            fs::create_directory_symlink(c.to, dresses);
+        } else {
+            fs::remove(at);
+        }
         if (c.kind == Kind::kPipe)
             ASSERT_EQ(mkfifo(at.c_str(), 0644), 0) << std::strerror(errno);
         else if (c.kind == Kind::kSocket)
             ASSERT_TRUE(MakeSocket(at)) << std::strerror(errno);
-        else
+        else if (c.kind == Kind::kLink)
             fs::create_symlink(c.to, at);
         const fs::path target = c.to.empty() ? fs::path() : c.to.is_absolute() ? c.to : dresses / c.to;
-        const std::string kept = target.empty() ? std::string() : ReadAll(target);
+        const bool file = fs::is_regular_file(target);
+        const std::string kept = file ? ReadAll(target) : std::string();
         std::vector<std::string> before;
         for (const auto& entry : fs::directory_iterator(dresses))
             before.push_back(entry.path().filename().string());
@@ -984,15 +1015,19 @@ TEST_F(BundlewrightProgram, WhatIsNotAFileInTheDressesFolderIsRefusedAndHoldsNot
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, before) << "nothing is deleted";
         EXPECT_EQ(fs::symlink_status(at).type(), type) << "what stands there stays";
-        if (c.kind == Kind::kLink) {
+        if (c.kind == Kind::kLink || c.kind == Kind::kFolderLink) {
             std::error_code ec;
             EXPECT_EQ(fs::read_symlink(at, ec), c.to);
         }
-        if (watching) {
+        if (watching && file) {
             EXPECT_EQ(ReadAll(target), kept);
         }
         EXPECT_TRUE(DressRows().empty());
         EXPECT_TRUE(Canvases().empty());
+        if (c.kind == Kind::kFolderLink) {
+            fs::remove(dresses);
+            fs::rename(c.to, dresses);
+        }
     }
 }
 
