@@ -379,11 +379,16 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
             if (i >= fStates.size() || fStates[i] == DressState::kWaiting)
                 leftOut.push_back(fList->DressTitle(i));
     const bool in = !fAdded.empty() || !fUpdated.empty();
-    const std::string unnamed =
-        fUnnamed > 0 ? Fill(SafeTextOr(game, "UpdateUnnamed", "Pictures in the dresses folder that no list names: %d. "
-                                                              "None of them was added; they stay there."),
-                            std::to_string(fUnnamed))
-                     : std::string();
+    // Pictures that no list names are counted only when the list was read to its end: what was
+    // not read of it may name any of them.
+    std::string unnamed;
+    if (fUnnamed > 0 && fList->Unread().empty())
+        unnamed = Fill(SafeTextOr(game, "UpdateUnnamed", "Pictures in the dresses folder that no list names: %d. "
+                                                         "None of them was added; they stay there."),
+                       std::to_string(fUnnamed));
+    else if (fUnnamed > 0)
+        unnamed = SafeTextOr(game, "UpdatePicturesStay",
+                             "The pictures in the dresses folder that were not added stay there with the list.");
     if (stopped && !in && fAlready.empty() && fSkipped.empty() && fUnfinished.empty()) {
         // Nothing went in before the error.
         std::string text = Fill(SafeTextOr(game, "UpdateError", "The dresses could not be added: %s"), *stopped);

@@ -847,7 +847,8 @@ TEST_F(BundlewrightProgram, AnEmptyListBesidePicturesSaysThatNoListNamesThem)
 
 // Pictures that no list names are said to be there and stay, and the run does not end well:
 // pictures without any list, and a package's pictures left after its list was replaced by
-// another package's (whose dress goes in all the same).
+// another package's (whose dress goes in all the same). A list that was not read to its end may
+// name any picture beside it: the pictures are said to stay with the list, never counted.
 TEST_F(BundlewrightProgram, PicturesThatNoListNamesAreToldAndKept)
 {
     DropPackage();
@@ -872,6 +873,39 @@ TEST_F(BundlewrightProgram, PicturesThatNoListNamesAreToldAndKept)
     EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
     EXPECT_TRUE(fs::exists(dresses / "MD02_thumb.png"));
     EXPECT_FALSE(fs::exists(dresses / "LY07_thumb.png"));
+
+    const std::string list = ReadAll(game / "DressPackage" / "assets.txt");
+    std::string cut = list;
+    cut.insert(cut.find("body04 = RS01"), "\n");
+    const struct {
+        const char* what;
+        std::string list;
+        std::string says;
+        std::string kept;  // the list the run leaves
+    } cases[] = {
+        {"a stray line before the first dress", "hello\n" + list,
+         "The list of new dresses (assets.txt) could not be read: it does not begin with a dress. It is kept as it is.",
+         "hello\n" + list},
+        // Rose is not installed (its section as read lacks a line): it stays, and the rest after it.
+        {"an empty line inside a dress", cut,
+         "Only part of the list of new dresses (assets.txt) was read: it stops at an empty line.", list},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Empty(dresses);
+        DropPackage();
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << c.list;
+        said = Run(CBundlewright::kNotAllInstalled);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_NE(said.find("The pictures in the dresses folder that were not added stay there with the list."),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("no list names"), std::string::npos) << said;
+        EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
+        EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
+        EXPECT_TRUE(fs::exists(dresses / "MD02_thumb.png"));
+        EXPECT_EQ(ReadAll(dresses / "assets.txt"), c.kept);
+    }
 }
 
 namespace {
