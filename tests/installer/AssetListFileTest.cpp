@@ -396,6 +396,7 @@ TEST_F(AssetListFiles, TheRewriteRefusesAndNamesWhatIsNotAFileInThePlaceOfItsNew
          [&] {
              ASSERT_EQ(::mkfifo(fresh.c_str(), 0644), 0);
              pipeReader = ::open(fresh.c_str(), O_RDONLY | O_NONBLOCK);
+             ASSERT_GE(pipeReader, 0);
          },
          "a named pipe"},
         {"a link to a file", [&] { std::filesystem::create_symlink(dir / "kept.txt", fresh); }, "a link"},
@@ -428,6 +429,11 @@ TEST_F(AssetListFiles, TheRewriteRefusesAndNamesWhatIsNotAFileInThePlaceOfItsNew
                                      " called assets.txt.new is in the way");
         }
         EXPECT_EQ(std::filesystem::symlink_status(fresh).type(), type);
+        if (pipeReader >= 0) {
+            // Its reader gets nothing: not a byte of the list went into the pipe.
+            char got[256];
+            EXPECT_LE(::read(pipeReader, got, sizeof got), 0) << "the list was written into the pipe";
+        }
         EXPECT_EQ(InstallerGame::ReadAll(dir / "assets.txt"), done + waiting);
         EXPECT_EQ(InstallerGame::ReadAll(dir / "kept.txt"), "kept");
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "assets.txt")));
