@@ -144,11 +144,23 @@ std::string CAssetListFile::ListPath() const
                : std::string();
 }
 
+std::string CAssetListFile::FolderPath() const
+{
+    Kernel32Path folder;
+    if (!Kernel32SplitPath(fDressesFolder.c_str(), folder))
+        return std::string();
+    std::string path = folder.Posix();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 bool CAssetListFile::ReadAssetList()
 {
     fText.clear();
     fUnreadable = false;
     fMayNotRead = false;
+    fLeadsOut = false;
     fNotAFile.clear();
     // Read from the descriptor that was found to be a plain file: nothing else is opened by
     // name, so nothing put in its place meanwhile can hold the reading up, and a link in its
@@ -160,6 +172,7 @@ bool CAssetListFile::ReadAssetList()
             return false;
         fUnreadable = true;
         fMayNotRead = fNotAFile.empty() && error == EACCES;
+        fLeadsOut = fNotAFile.empty() && error == EXDEV;
         return false;
     }
     fUnreadable = true;
@@ -261,8 +274,18 @@ bool NamesTooLong(const DownloadRecord& record)
     return true;
 }
 
-// The text without what a message cannot show: the control characters (C0, DEL and C1) and
-// every byte that is no part of a well-formed UTF-8 character.
+// Whether a character is one of the invisible ones that change how the text around it reads:
+// the zero-width characters and direction marks, the line and paragraph separators, the
+// direction embeddings and overrides, the direction isolates and the byte-order mark.
+bool ChangesHowTextReads(uint32_t code)
+{
+    return (code >= 0x200B && code <= 0x200F) || code == 0x2028 || code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF;
+}
+
+// The text without what a message cannot show: the control characters (C0, DEL and C1), the
+// invisible characters that change how the text reads, and every byte that is no part of a
+// well-formed UTF-8 character.
 std::string Showable(const std::string& text)
 {
     std::string shown;
@@ -291,7 +314,7 @@ std::string Showable(const std::string& text)
             ++i;  // a byte of no character goes alone
             continue;
         }
-        if (code >= 0x20 && !(code >= 0x7F && code <= 0x9F))
+        if (code >= 0x20 && !(code >= 0x7F && code <= 0x9F) && !ChangesHowTextReads(code))
             shown.append(text, i, length);
         i += length;
     }
@@ -346,8 +369,9 @@ void CAssetListFile::ParseAssetRecords()
             std::string section = text.substr(sectionBegin, lineBegin - sectionBegin);
             if (section.empty() || section.back() != '\n')
                 section += '\n';
-            CSewingDownload::ParseResult one = CSewingDownload::ParseRecords(section, kListKeys);
+            // The error output names a refused section by its place in the whole list.
             ++place;
+            CSewingDownload::ParseResult one = CSewingDownload::ParseRecords(section, kListKeys, place);
             if (one.rejected > 0) {
                 rejected += one.rejected;
                 rejectedText.push_back(section);
@@ -405,7 +429,8 @@ std::string CAssetListFile::TitleOf(const std::string& section, size_t place)
     std::string title;
     if (open != std::string::npos && close != std::string::npos && open < close)
         title = line.substr(open + 1, close - open - 1);
-    // Only what a message can show: no control characters, no blanks at either end.
+    // Only what a message can show as it is: no control characters, nothing invisible that
+    // changes how the title reads, no blanks at either end.
     title = Showable(title);
     const size_t first = title.find_first_not_of(" \t");
     title = first == std::string::npos ? std::string() : title.substr(first, title.find_last_not_of(" \t") - first + 1);

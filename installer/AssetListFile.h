@@ -49,13 +49,18 @@ public:
     const std::string& NotAFile() const { return fNotAFile; }
     // The list is a plain file that this account may not read.
     bool MayNotRead() const { return fMayNotRead; }
+    // The way to the list leads out of the game's folder (the dresses folder is a link that
+    // leads out of it, or one on its way is).
+    bool LeadsOut() const { return fLeadsOut; }
     // The list's path as this system shows it (empty when the dresses folder cannot be reached).
     std::string ListPath() const;
+    // The dresses folder's path as this system shows it, without its separator at the end.
+    std::string FolderPath() const;
     // Opens a file of the dresses folder (Windows path) for reading without waiting for it and
     // without following a link named last. A descriptor of a plain file, or -1: errno set
-    // (EACCES only when this account may not read the file), and notAFile saying what stands in
-    // the file's place when that is not a plain file (a named pipe, a device, a socket, a
-    // folder, a link).
+    // (EACCES only when this account may not read the file, EXDEV when the way to it leads out
+    // of the game's folder), and notAFile saying what stands in the file's place when that is
+    // not a plain file (a named pipe, a device, a socket, a folder, a link).
     static int OpenPlainFile(const std::string& windowsPath, std::string& notAFile);
     void StripCarriageReturns();
     // Turns the text into the records, in file order, and keeps each section's own text, the
@@ -87,7 +92,9 @@ public:
     int32_t PicturesInFolder(const std::string& except) const;
 
     // The name a parent reads for record i: its section's title (the text between "[" and
-    // "]", without control characters or bytes that are no part of a UTF-8 character), or, for
+    // "]", without control characters, invisible characters that change how it reads (direction
+    // marks, embeddings, overrides and isolates, zero-width characters, the line and paragraph
+    // separators, the byte-order mark) or bytes that are no part of a UTF-8 character), or, for
     // a section without one, its place in the list ("dress 2 of the list").
     std::string DressTitle(size_t record) const;
     // The titles of the sections refused for their names, in list order, named as DressTitle does.
@@ -120,6 +127,7 @@ private:
     int32_t fRejected = 0;
     bool fUnreadable = false;
     bool fMayNotRead = false;
+    bool fLeadsOut = false;
     std::string fNotAFile;
     std::vector<std::string> fSectionText;      // one a record
     std::vector<size_t> fSectionPlace;          // one a record: its section's place in the list, from 1

@@ -236,6 +236,9 @@ void CBundlewright::Install(CTrn2Database& game)
             else if (fList->MayNotRead())
                 text += "\n" + Fill(TextOr(game, "UpdateListWhy", "What is wrong: %s."),
                                      fList->ListPath() + " may not be read by this account");
+            else if (fList->LeadsOut())
+                text += "\n" + Fill(TextOr(game, "UpdateListWhy", "What is wrong: %s."),
+                                     "the dresses folder " + fList->FolderPath() + " leads out of the game's folder");
             Say(text);
         } else if (const int32_t pictures = fList->PicturesInFolder(CSewingAssetDownloader::kLandingName); pictures > 0) {
             // Pictures without their list: nothing names them, so nothing is added, and they stay.
@@ -377,11 +380,16 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
             if (i >= fStates.size() || fStates[i] == DressState::kWaiting)
                 leftOut.push_back(fList->DressTitle(i));
     const bool in = !fAdded.empty() || !fUpdated.empty();
-    const std::string unnamed =
-        fUnnamed > 0 ? Fill(SafeTextOr(game, "UpdateUnnamed", "Pictures in the dresses folder that no list names: %d. "
-                                                              "None of them was added; they stay there."),
-                            std::to_string(fUnnamed))
-                     : std::string();
+    // Pictures that no list names are counted only when the list was read to its end: what was
+    // not read of it may name any of them.
+    std::string unnamed;
+    if (fUnnamed > 0 && fList->Unread().empty())
+        unnamed = Fill(SafeTextOr(game, "UpdateUnnamed", "Pictures in the dresses folder that no list names: %d. "
+                                                         "None of them was added; they stay there."),
+                       std::to_string(fUnnamed));
+    else if (fUnnamed > 0)
+        unnamed = SafeTextOr(game, "UpdatePicturesStay",
+                             "The pictures in the dresses folder that were not added stay there with the list.");
     if (stopped && !in && fAlready.empty() && fSkipped.empty() && fUnfinished.empty()) {
         // Nothing went in before the error.
         std::string text = Fill(SafeTextOr(game, "UpdateError", "The dresses could not be added: %s"), *stopped);

@@ -149,13 +149,14 @@ bool CSewingDownload::NamesFit(const DownloadRecord& record)
     return true;
 }
 
-CSewingDownload::ParseResult CSewingDownload::ParseRecords(std::string_view text, std::span<const KeyField> keys)
+CSewingDownload::ParseResult CSewingDownload::ParseRecords(std::string_view text, std::span<const KeyField> keys,
+                                                           size_t firstPlace)
 {
     ParseResult result;
     std::string_view line = NextLine(text);
     if (text.empty())
         return result;
-    size_t section = 0;
+    size_t section = firstPlace - 1;
     for (;;) {
         if (!IsSectionLine(line))
             break;

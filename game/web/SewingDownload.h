@@ -90,8 +90,9 @@ public:
     // The record loop over a text whose carriage returns are already gone. The list must open
     // with a section line and an empty line ends it; a text of one line yields nothing. A section
     // naming a file unsafely, or whose names make one too long for a file name, is dropped,
-    // counted and reported on standard error; a section that names nothing is dropped.
-    static ParseResult ParseRecords(std::string_view text, std::span<const KeyField> keys);
+    // counted and reported on standard error (by its place in the list, the text's first
+    // section being at firstPlace); a section that names nothing is dropped.
+    static ParseResult ParseRecords(std::string_view text, std::span<const KeyField> keys, size_t firstPlace = 1);
     // The web page: carriage returns removed, then the record loop with the page's keys.
     static ParseResult ParsePage(std::string text);
 

@@ -130,7 +130,11 @@ protected:
         ASSERT_FALSE(folder.Path().empty());
         Kernel32Test::SetDriveRoot('I', folder.Path());
     }
-    void TearDown() override { Kernel32Test::ClearDriveRoots(); }
+    void TearDown() override
+    {
+        Kernel32Test::UseOpenat2(true);
+        Kernel32Test::ClearDriveRoots();
+    }
     bool ListExists(const std::string& sub = "") const
     {
         return std::filesystem::exists(folder.Path() + "/" + sub + "DATA/General/Dresses/assets.txt");
@@ -171,6 +175,46 @@ TEST_F(AssetListFiles, ReadingKeepsTheListUntilItIsDeleted)
     EXPECT_TRUE(empty.Records().empty());
 }
 
+// A link in the list's place is named a link, and a dresses folder that leads out of the game's
+// folder is said to: never a list that could not be read for no reason, nor one this account may
+// not read. So also where the kernel cannot keep the walk beneath the game's folder, and the walk
+// refuses every link it meets as leading out.
+TEST_F(AssetListFiles, ALinkAsTheListOrAsTheDressesFolderIsToldForWhatItIs)
+{
+    TempFolder outside;
+    std::ofstream(std::filesystem::path(outside.Path()) / "assets.txt") << kDress;
+    folder.Write("file/DATA/General/Dresses/kept.txt", kDress);
+    std::filesystem::create_symlink("kept.txt", folder.Path() + "/file/DATA/General/Dresses/assets.txt");
+    folder.Write("nothing/DATA/General/Dresses/kept.txt", kDress);
+    std::filesystem::create_symlink("gone.txt", folder.Path() + "/nothing/DATA/General/Dresses/assets.txt");
+    folder.Write("away/DATA/General/kept.txt", kDress);
+    std::filesystem::create_directory_symlink(outside.Path(), folder.Path() + "/away/DATA/General/Dresses");
+    const struct {
+        const char* what;
+        std::string dresses;
+        std::string notAFile;
+        bool leadsOut;
+    } cases[] = {
+        {"the list as a link to a file beside it", "I:\\file\\DATA\\General\\Dresses\\", "a link stands in its place", false},
+        {"the list as a link to nothing", "I:\\nothing\\DATA\\General\\Dresses\\", "a link stands in its place", false},
+        {"the dresses folder as a link out of the game's folder", "I:\\away\\DATA\\General\\Dresses\\", "", true},
+    };
+    for (const bool kernelKeepsTheWalk : {true, false}) {
+        Kernel32Test::UseOpenat2(kernelKeepsTheWalk);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (kernelKeepsTheWalk ? "" : ", without openat2"));
+            CAssetListFile list(c.dresses);
+            EXPECT_FALSE(list.ReadAssetList());
+            EXPECT_TRUE(list.Unreadable());
+            EXPECT_EQ(list.NotAFile(), c.notAFile);
+            EXPECT_EQ(list.LeadsOut(), c.leadsOut);
+            EXPECT_FALSE(list.MayNotRead());
+            EXPECT_EQ(list.Text(), "");
+        }
+    }
+    EXPECT_EQ(InstallerGame::ReadAll(std::filesystem::path(outside.Path()) / "assets.txt"), kDress);
+}
+
 // A list over a limit is refused whole, and stays for another try: no dress is cut or left out.
 TEST_F(AssetListFiles, ListsOverALimitAreErrorsThatKeepTheFile)
 {
@@ -208,8 +252,10 @@ TEST_F(AssetListFiles, ListsOverALimitAreErrorsThatKeepTheFile)
 }
 
 // The dresses a message names, by their sections' titles; a section without one by its place.
-// A title keeps only what a message can show: no control character (C0, DEL, C1, also as the
-// start of an escape sequence) and no byte that is no part of a well-formed UTF-8 character.
+// A title keeps only what a message can show as it is: no control character (C0, DEL, C1, also
+// as the start of an escape sequence), no invisible character that changes how the title reads
+// (a parent would read another name than the list's) and no byte that is no part of a
+// well-formed UTF-8 character.
 TEST(AssetListFile, DressesAreNamedByTheirSectionsTitles)
 {
     const struct {
@@ -231,6 +277,31 @@ TEST(AssetListFile, DressesAreNamedByTheirSectionsTitles)
         {"[A\xc3 B\xe2\x82 C\xa9 D\xc0\xaf\xc1\xbf\xf5\xff]", "A B C D"},
         {"[E\xe0\x80\xaf F\xed\xa0\x80 G\xf0\x80\x80\xaf H\xf4\x90\x80\x80]", "E F G H"},
         {"[\xc2\x9b\xc2\x85 \x9b]", "dress 13 of the list"},
+        // The invisible characters that change how a title reads, each alone inside a title.
+        {"[Ro" "\xe2\x80\x8b" "se]", "Rose"},  // U+200B zero width space
+        {"[Ro" "\xe2\x80\x8c" "se]", "Rose"},  // U+200C zero width non-joiner
+        {"[Ro" "\xe2\x80\x8d" "se]", "Rose"},  // U+200D zero width joiner
+        {"[Ro" "\xe2\x80\x8e" "se]", "Rose"},  // U+200E left-to-right mark
+        {"[Ro" "\xe2\x80\x8f" "se]", "Rose"},  // U+200F right-to-left mark
+        {"[Ro" "\xe2\x80\xa8" "se]", "Rose"},  // U+2028 line separator
+        {"[Ro" "\xe2\x80\xa9" "se]", "Rose"},  // U+2029 paragraph separator
+        {"[Ro" "\xe2\x80\xaa" "se]", "Rose"},  // U+202A left-to-right embedding
+        {"[Ro" "\xe2\x80\xab" "se]", "Rose"},  // U+202B right-to-left embedding
+        {"[Ro" "\xe2\x80\xac" "se]", "Rose"},  // U+202C pop directional formatting
+        {"[Ro" "\xe2\x80\xad" "se]", "Rose"},  // U+202D left-to-right override
+        {"[Ro" "\xe2\x80\xae" "se]", "Rose"},  // U+202E right-to-left override
+        {"[Ro" "\xe2\x81\xa6" "se]", "Rose"},  // U+2066 left-to-right isolate
+        {"[Ro" "\xe2\x81\xa7" "se]", "Rose"},  // U+2067 right-to-left isolate
+        {"[Ro" "\xe2\x81\xa8" "se]", "Rose"},  // U+2068 first strong isolate
+        {"[Ro" "\xe2\x81\xa9" "se]", "Rose"},  // U+2069 pop directional isolate
+        {"[Ro" "\xef\xbb\xbf" "se]", "Rose"},  // U+FEFF byte-order mark
+        // A right-to-left override would show the list's "esoR" as "Rose"; the title is shown
+        // as the list holds it. A title of such characters alone is none.
+        {"[\xe2\x80\xae" "esoR\xe2\x80\xac]", "esoR"},
+        {"[\xe2\x81\xa7\xe2\x80\x8f \xef\xbb\xbf\xe2\x80\xa8]", "dress 32 of the list"},
+        // Their neighbours are shown: U+200A, U+2010, U+2027, U+202F, U+2070, U+FEFC.
+        {"[A\xe2\x80\x8a" "B\xe2\x80\x90" "C\xe2\x80\xa7" "D\xe2\x80\xaf" "E\xe2\x81\xb0" "F\xef\xbb\xbc]",
+         "A\xe2\x80\x8a" "B\xe2\x80\x90" "C\xe2\x80\xa7" "D\xe2\x80\xaf" "E\xe2\x81\xb0" "F\xef\xbb\xbc"},
     };
     std::string text;
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -325,6 +396,7 @@ TEST_F(AssetListFiles, TheRewriteRefusesAndNamesWhatIsNotAFileInThePlaceOfItsNew
          [&] {
              ASSERT_EQ(::mkfifo(fresh.c_str(), 0644), 0);
              pipeReader = ::open(fresh.c_str(), O_RDONLY | O_NONBLOCK);
+             ASSERT_GE(pipeReader, 0);
          },
          "a named pipe"},
         {"a link to a file", [&] { std::filesystem::create_symlink(dir / "kept.txt", fresh); }, "a link"},
@@ -357,6 +429,11 @@ TEST_F(AssetListFiles, TheRewriteRefusesAndNamesWhatIsNotAFileInThePlaceOfItsNew
                                      " called assets.txt.new is in the way");
         }
         EXPECT_EQ(std::filesystem::symlink_status(fresh).type(), type);
+        if (pipeReader >= 0) {
+            // Its reader gets nothing: not a byte of the list went into the pipe.
+            char got[256];
+            EXPECT_LE(::read(pipeReader, got, sizeof got), 0) << "the list was written into the pipe";
+        }
         EXPECT_EQ(InstallerGame::ReadAll(dir / "assets.txt"), done + waiting);
         EXPECT_EQ(InstallerGame::ReadAll(dir / "kept.txt"), "kept");
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "assets.txt")));
@@ -418,20 +495,24 @@ protected:
 } // namespace
 
 // In a package, dresses whose body names are 255, 254 and 300 characters long are refused for
-// the length of their names (not reported as missing a picture, nor as names that are not plain)
-// and stay in the list; the dress whose picture files
-// have names of 255 characters is installed whole.
+// the length of their names (not reported as missing a picture, nor as names that are not plain),
+// also when a long name holds a '-', and stay in the list; the error output names each refused
+// section by its place in the list. The dress whose picture files have names of 255 characters
+// is installed whole.
 TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFitIsInstalled)
 {
     const std::vector<std::string> fits = Bodies("LC01", 250, 250);
     // A name of more than 255 characters is too long itself; with a separator in it, it is not
-    // a plain name at all.
+    // a plain name at all, and with a '-' it is.
     std::vector<std::string> notPlain = Bodies("LE01", 300, 20);
     notPlain[0][10] = '\\';
+    std::vector<std::string> dashed = Bodies("LF01", 300, 20);
+    dashed[0][10] = '-';
     const std::string refused = Section("Too long by one", "LA01", Bodies("LA01", 255, 20)) +
                                 Section("Too long", "LB01", Bodies("LB01", 254, 20)) +
                                 Section("Far too long", "LD01", Bodies("LD01", 300, 20)) +
-                                Section("Long and not plain", "LE01", notPlain);
+                                Section("Long and not plain", "LE01", notPlain) +
+                                Section("Long with a dash", "LF01", dashed);
     std::ofstream(dresses / "assets.txt", std::ios::binary) << refused + Section("Just fits", "LC01", fits);
     // The package's pictures are the sample package's first dress's, under the long names.
     const std::filesystem::path package = game / "DressPackage";
@@ -445,9 +526,14 @@ TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFi
     EXPECT_EQ(said.find("is missing"), std::string::npos) << said;
     EXPECT_NE(said.find("Too long by one (its picture names are too long for file names), Too long (its picture names are "
                         "too long for file names), Far too long (its picture names are too long for file names), Long "
-                        "and not plain (its picture names are not plain file names)"),
+                        "and not plain (its picture names are not plain file names), Long with a dash (its picture "
+                        "names are too long for file names)"),
               std::string::npos)
         << said;
+    for (int place = 1; place <= 5; ++place)
+        EXPECT_EQ(InstallerGame::Count(said, "dress list: section " + std::to_string(place) + " skipped: "), 1u)
+            << place << "\n" << said;
+    EXPECT_EQ(said.find("dress list: section 6"), std::string::npos) << said;
     EXPECT_EQ(Rows("SELECT * FROM T_DolRef WHERE IDDolLayer = 3 AND Ref = 'LC01'", {"Ref", "RefThumb"}),
               std::vector<std::string>{"LC01|LC01_thumb"});
     EXPECT_TRUE(Rows("SELECT * FROM T_DolRef WHERE Ref = 'LA01' OR Ref = 'LB01'", {"Ref"}).empty());
@@ -458,7 +544,7 @@ TEST_F(AssetListProgram, ADressWhoseNamesDoNotFitIsRefusedAndOneWhoseNamesJustFi
                 << "view " << view;
     EXPECT_NE(std::find(canvases.begin(), canvases.end(), "LC01_thumb"), canvases.end());
     EXPECT_TRUE(std::none_of(canvases.begin(), canvases.end(), [](const std::string& n) { return n.front() == '~'; }));
-    // What is left: the list of the two refused dresses, and no picture of the installed one.
+    // What is left: the list of the refused dresses, and no picture of the installed one.
     EXPECT_EQ(InstallerGame::ReadAll(dresses / "assets.txt"), refused);
     for (const auto& entry : std::filesystem::directory_iterator(dresses))
         EXPECT_EQ(entry.path().filename(), "assets.txt");

@@ -120,6 +120,25 @@ TEST_F(BundlewrightProgram, InstallsThePackageThenHasNothingToDo)
     EXPECT_NE(again.find("There are no new dresses to add right now."), std::string::npos) << again;
     EXPECT_EQ(ReadAll(game / "Data" / "General" / "LxData.pxt"), pictures);
     EXPECT_EQ(DressRows(), rows);
+
+    // No dresses folder, or a plain file in its place: no list either, and nothing to do.
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"no dresses folder", [] {}},
+        {"a plain file as the dresses folder", [this] { std::ofstream(dresses, std::ios::binary) << "not a folder"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dresses);
+        c.make();
+        const std::string none = Run(CBundlewright::kDone);
+        EXPECT_NE(none.find("There are no new dresses to add right now."), std::string::npos) << none;
+        EXPECT_EQ(ReadAll(game / "Data" / "General" / "LxData.pxt"), pictures);
+        EXPECT_EQ(DressRows(), rows);
+    }
+    EXPECT_EQ(ReadAll(dresses), "not a folder");
 }
 
 TEST_F(BundlewrightProgram, ADressThatCannotBeKeptWholeIsSkippedAndNamed)
@@ -828,7 +847,8 @@ TEST_F(BundlewrightProgram, AnEmptyListBesidePicturesSaysThatNoListNamesThem)
 
 // Pictures that no list names are said to be there and stay, and the run does not end well:
 // pictures without any list, and a package's pictures left after its list was replaced by
-// another package's (whose dress goes in all the same).
+// another package's (whose dress goes in all the same). A list that was not read to its end may
+// name any picture beside it: the pictures are said to stay with the list, never counted.
 TEST_F(BundlewrightProgram, PicturesThatNoListNamesAreToldAndKept)
 {
     DropPackage();
@@ -853,6 +873,39 @@ TEST_F(BundlewrightProgram, PicturesThatNoListNamesAreToldAndKept)
     EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
     EXPECT_TRUE(fs::exists(dresses / "MD02_thumb.png"));
     EXPECT_FALSE(fs::exists(dresses / "LY07_thumb.png"));
+
+    const std::string list = ReadAll(game / "DressPackage" / "assets.txt");
+    std::string cut = list;
+    cut.insert(cut.find("body04 = RS01"), "\n");
+    const struct {
+        const char* what;
+        std::string list;
+        std::string says;
+        std::string kept;  // the list the run leaves
+    } cases[] = {
+        {"a stray line before the first dress", "hello\n" + list,
+         "The list of new dresses (assets.txt) could not be read: it does not begin with a dress. It is kept as it is.",
+         "hello\n" + list},
+        // Rose is not installed (its section as read lacks a line): it stays, and the rest after it.
+        {"an empty line inside a dress", cut,
+         "Only part of the list of new dresses (assets.txt) was read: it stops at an empty line.", list},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Empty(dresses);
+        DropPackage();
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << c.list;
+        said = Run(CBundlewright::kNotAllInstalled);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_NE(said.find("The pictures in the dresses folder that were not added stay there with the list."),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("no list names"), std::string::npos) << said;
+        EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
+        EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
+        EXPECT_TRUE(fs::exists(dresses / "MD02_thumb.png"));
+        EXPECT_EQ(ReadAll(dresses / "assets.txt"), c.kept);
+    }
 }
 
 namespace {
@@ -911,8 +964,9 @@ private:
 // What is not a plain file in the list's place or in a picture's is refused at once, with what
 // stands there in words and the list's path as this system shows it; nothing is deleted or
 // added, and it stays as it is. A link is never followed: nothing is read through it, wherever
-// it leads (out of the game folder, or nowhere: the list is then no missing list). (The run
-// limit only keeps a hung installer from holding the test: the check is that it ends by itself.)
+// it leads (out of the game folder, or nowhere: the list is then no missing list); a dresses
+// folder that is a link out of the game folder is said to lead out of it. (The run limit only
+// keeps a hung installer from holding the test: the check is that it ends by itself.)
 TEST_F(BundlewrightProgram, WhatIsNotAFileInTheDressesFolderIsRefusedAndHoldsNothingUp)
 {
     runLimit = std::chrono::seconds(60);
@@ -926,7 +980,7 @@ TEST_F(BundlewrightProgram, WhatIsNotAFileInTheDressesFolderIsRefusedAndHoldsNot
     fs::copy_file(game / "DressPackage" / "assets.txt", outsideList);
     const std::string listIs = "What is wrong: " + (dresses / "assets.txt").string() + " is not a file (";
     const std::string pictureIs = "Rose (the picture RS01_1_1111_B2_1_3.png is not a file (";
-    enum class Kind { kPipe, kSocket, kLink };
+    enum class Kind { kPipe, kSocket, kLink, kFolderLink };
     const struct {
         const char* what;
         const char* name;
@@ -948,22 +1002,33 @@ TEST_F(BundlewrightProgram, WhatIsNotAFileInTheDressesFolderIsRefusedAndHoldsNot
          "../../../DressShop/SH01_1_1111_B2_1_3.png", pictureIs + "a link stands in its place))"},
         {"a picture as a link out of the game folder", "RS01_1_1111_B2_1_3.png", Kind::kLink, away,
          pictureIs + "a link stands in its place))"},
+        // The dresses folder itself a link to a folder outside the game's, holding the package.
+        {"the dresses folder as a link out of the game folder", "", Kind::kFolderLink,
+         fs::path(outside.Path()) / "Dresses",
+         "The list of new dresses (assets.txt) could not be read. It is kept as it is.\nWhat is wrong: the dresses "
+         "folder " + dresses.string() + " leads out of the game's folder."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Empty(dresses);
         DropPackage();
         std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose;
-        const fs::path at = dresses / c.name;
-        fs::remove(at);
+        const fs::path at = c.kind == Kind::kFolderLink ? dresses : dresses / c.name;
+        if (c.kind == Kind::kFolderLink) {
+            fs::rename(dresses, c.to);
+            fs::create_directory_symlink(c.to, dresses);
+        } else {
+            fs::remove(at);
+        }
         if (c.kind == Kind::kPipe)
             ASSERT_EQ(mkfifo(at.c_str(), 0644), 0) << std::strerror(errno);
         else if (c.kind == Kind::kSocket)
             ASSERT_TRUE(MakeSocket(at)) << std::strerror(errno);
-        else
+        else if (c.kind == Kind::kLink)
             fs::create_symlink(c.to, at);
         const fs::path target = c.to.empty() ? fs::path() : c.to.is_absolute() ? c.to : dresses / c.to;
-        const std::string kept = target.empty() ? std::string() : ReadAll(target);
+        const bool file = fs::is_regular_file(target);
+        const std::string kept = file ? ReadAll(target) : std::string();
         std::vector<std::string> before;
         for (const auto& entry : fs::directory_iterator(dresses))
             before.push_back(entry.path().filename().string());
@@ -984,15 +1049,19 @@ TEST_F(BundlewrightProgram, WhatIsNotAFileInTheDressesFolderIsRefusedAndHoldsNot
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, before) << "nothing is deleted";
         EXPECT_EQ(fs::symlink_status(at).type(), type) << "what stands there stays";
-        if (c.kind == Kind::kLink) {
+        if (c.kind == Kind::kLink || c.kind == Kind::kFolderLink) {
             std::error_code ec;
             EXPECT_EQ(fs::read_symlink(at, ec), c.to);
         }
-        if (watching) {
+        if (watching && file) {
             EXPECT_EQ(ReadAll(target), kept);
         }
         EXPECT_TRUE(DressRows().empty());
         EXPECT_TRUE(Canvases().empty());
+        if (c.kind == Kind::kFolderLink) {
+            fs::remove(dresses);
+            fs::rename(c.to, dresses);
+        }
     }
 }
 
