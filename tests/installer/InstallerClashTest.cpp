@@ -24,12 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A stored picture: its size and its pixel bytes (empty when there is none of that name).
-struct Picture {
-    int32_t width = -1, height = -1;
-    std::vector<uint8_t> pixels;
-    bool operator==(const Picture&) const = default;
-};
+using InstallerGame::Picture;
+using InstallerGame::Stored;
 
 class InstallerClash : public InstallerGame::Test {
 protected:
@@ -61,24 +57,6 @@ protected:
         for (const auto& entry : fs::directory_iterator(dresses))
             if (entry.path().filename() != "assets.txt" && entry.path().filename().string().rfind(ref, 0) != 0)
                 fs::remove(entry.path());
-    }
-    Picture Stored(const std::string& name)
-    {
-        LxPXTDatabase store;
-        Picture out;
-        if (store.Open(kPictures, kLxFullPath, true, false, 1, kLxPXTBudget) < 0)
-            return out;
-        PexaDataBase* db = store.GetDatabase(0);
-        if (!db || !db->ChunkExistsByName(kPexaCanvasClassID, name))
-            return out;
-        auto* c = static_cast<PexaCanvas*>(db->GetOrCreateByName(kPexaCanvasClassID, name));
-        out.width = c->GetWidth();
-        out.height = c->GetHeight();
-        c->Lock(1);
-        out.pixels.assign(c->GetPixels(), c->GetPixels() + size_t(out.width) * size_t(out.height) * 4);
-        c->Unlock();
-        c->PexaDBObject::Unlock();
-        return out;
     }
 };
 

@@ -3,8 +3,10 @@
 // run as a parent would run it, as its own process with no command line.
 #pragma once
 
+#include "LxToolsII/Sources/LxPXTDatabase.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
+#include "engine/Stream/Database/PexaDataBase.h"
 #include "engine/Stream/Formatted/PexaFormattedStream.h"
 #include "platform/win32/Kernel32Paths.h"
 #include "platform/win32/Kernel32_test.h"
@@ -15,12 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <ostream>
 #include <sched.h>
 #include <spawn.h>
 #include <string>
@@ -59,6 +63,49 @@ inline std::vector<std::string> GameCanvases(const std::filesystem::path& game)
         for (const auto& chunk : canvases->chunks)
             names.push_back(chunk->name);
     return names;
+}
+
+// A picture: its size and its pixel bytes (empty when there is none).
+struct Picture {
+    int32_t width = -1, height = -1;
+    std::vector<uint8_t> pixels;
+    bool operator==(const Picture&) const = default;
+};
+
+inline void PrintTo(const Picture& picture, std::ostream* out)
+{
+    uint64_t hash = 0;
+    for (uint8_t byte : picture.pixels)
+        hash = hash * 31 + byte;
+    *out << picture.width << " x " << picture.height << " picture, its pixels hashed " << hash;
+}
+
+inline Picture PictureOf(PexaCanvas& canvas)
+{
+    Picture out;
+    out.width = canvas.GetWidth();
+    out.height = canvas.GetHeight();
+    canvas.Lock(1);
+    out.pixels.assign(canvas.GetPixels(), canvas.GetPixels() + size_t(out.width) * size_t(out.height) * 4);
+    canvas.Unlock();
+    return out;
+}
+
+// The picture of that name in the game's picture file (drive G:'s Data\General\LxData.pxt);
+// none when the file or the picture is not there.
+inline Picture Stored(const std::string& name)
+{
+    LxPXTDatabase store;
+    Picture out;
+    if (store.Open("G:\\Data\\General\\LxData.pxt", kLxFullPath, true, false, 1, kLxPXTBudget) < 0)
+        return out;
+    PexaDataBase* db = store.GetDatabase(0);
+    if (!db || !db->ChunkExistsByName(kPexaCanvasClassID, name))
+        return out;
+    auto* canvas = static_cast<PexaCanvas*>(db->GetOrCreateByName(kPexaCanvasClassID, name));
+    out = PictureOf(*canvas);
+    canvas->PexaDBObject::Unlock();
+    return out;
 }
 
 inline size_t Count(const std::string& text, const std::string& part)

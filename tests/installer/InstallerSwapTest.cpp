@@ -33,34 +33,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using InstallerGame::Picture;
+using InstallerGame::PictureOf;
+using InstallerGame::Stored;
+
 constexpr const char* kDresses = "G:\\Data\\General\\Dresses\\";
 constexpr const char* kPictures = "G:\\Data\\General\\LxData.pxt";
-
-// A picture: its size and its pixel bytes (empty when there is none).
-struct Picture {
-    int32_t width = -1, height = -1;
-    std::vector<uint8_t> pixels;
-    bool operator==(const Picture&) const = default;
-};
-
-void PrintTo(const Picture& picture, std::ostream* out)
-{
-    uint64_t hash = 0;
-    for (uint8_t byte : picture.pixels)
-        hash = hash * 31 + byte;
-    *out << picture.width << " x " << picture.height << " picture, its pixels hashed " << hash;
-}
-
-Picture PictureOf(PexaCanvas& canvas)
-{
-    Picture out;
-    out.width = canvas.GetWidth();
-    out.height = canvas.GetHeight();
-    canvas.Lock(1);
-    out.pixels.assign(canvas.GetPixels(), canvas.GetPixels() + size_t(out.width) * size_t(out.height) * 4);
-    canvas.Unlock();
-    return out;
-}
 
 // Whoever opens a named pipe for reading while it is watched: each such open is let go at once
 // (the pipe ends without a byte), so that a reader never waits; the watch ends when the test
@@ -144,21 +122,6 @@ protected:
         DressClaims claims;
         return Trn2InstallDress(kDresses, *assets.Records()[index], names, gameDb, store.GetDatabase(0), claims, why);
     }
-    static Picture Stored(const std::string& name)
-    {
-        LxPXTDatabase store;
-        Picture out;
-        if (store.Open(kPictures, kLxFullPath, true, false, 1, kLxPXTBudget) < 0)
-            return out;
-        PexaDataBase* db = store.GetDatabase(0);
-        if (!db || !db->ChunkExistsByName(kPexaCanvasClassID, name))
-            return out;
-        auto* canvas = static_cast<PexaCanvas*>(db->GetOrCreateByName(kPexaCanvasClassID, name));
-        out = PictureOf(*canvas);
-        canvas->PexaDBObject::Unlock();
-        return out;
-    }
-    // The picture of a PNG file of the game folder (Windows path).
     static Picture Decoded(const std::string& path)
     {
         PexaCanvas canvas;
