@@ -558,7 +558,6 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
         if (gPictureChecked)
             gPictureChecked(fileOf(names[i]));
     }
-    auto exists = [&](size_t i) { return files.fds[i] >= 0; };
 
     std::vector<DownloadRecord> rows;
     game.GetDownloads(rows);
@@ -594,12 +593,10 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     });
     if (ownRow && std::all_of(names.begin(), names.end(),
                               [&](const std::string& n) { return pictures->ChunkExistsByName(kPexaCanvasClassID, n); })) {
-        size_t left = 0;
-        for (size_t i = 0; i < names.size(); ++i)
-            left += exists(i) ? 1 : 0;
+        const size_t left = size_t(std::count_if(files.fds.begin(), files.fds.end(), [](int fd) { return fd >= 0; }));
         auto packageIsStored = [&] {
             for (size_t i = 0; i < names.size(); ++i)
-                if (exists(i) && !FileIsStored(files.fds[i], names[i], pictures))
+                if (files.fds[i] >= 0 && !FileIsStored(files.fds[i], names[i], pictures))
                     return false;
             return true;
         };
