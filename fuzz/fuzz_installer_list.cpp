@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as the installer's assets.txt: read from its file, parsed, and turned
 // into picture names. The list is kept (it goes only once its dresses are installed), every
-// dress gives its 25 names, every name's picture file lies in the dresses folder, and a picture
-// the list names is never told as one that no list names.
+// dress gives its 25 names, every name's picture file lies in the dresses folder, a picture the
+// list names is never told as one that no list names, and every title a parent reads is
+// well-formed UTF-8 without controls or the invisible characters that change how a text reads.
 #include "engine/Core/PexaError.h"
 #include "installer/AssetListFile.h"
 #include "platform/win32/Kernel32Paths.h"
@@ -41,6 +42,34 @@ const std::string& DressesFolder()
         return pattern + "/DATA/General/Dresses/";
     }();
     return folder;
+}
+
+// Whether a title shows as it reads: well-formed UTF-8 (shortest forms, no surrogates, nothing
+// past U+10FFFF), no C0 or C1 control or DEL, no zero-width character or direction mark,
+// embedding, override or isolate, no line or paragraph separator and no byte-order mark.
+bool ShowsAsItReads(const std::string& title)
+{
+    for (size_t i = 0; i < title.size();) {
+        const auto b = static_cast<unsigned char>(title[i]);
+        const size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || i + length > title.size())
+            return false;
+        uint32_t code = length == 1 ? b : b & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const auto c = static_cast<unsigned char>(title[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (c & 0x3F);
+        }
+        static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x200B && code <= 0x200F) ||
+            (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF)
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 }  // namespace
@@ -86,6 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (std::ofstream(posix).good())
             made.push_back(posix);
     }
+    std::vector<std::string> titles = list.RejectedTitles();
+    for (size_t i = 0; i < list.Records().size(); ++i)
+        titles.push_back(list.DressTitle(i));
+    for (const std::string& title : titles)
+        if (title.empty() || !ShowsAsItReads(title)) {
+            std::fprintf(stderr, "a title a parent would not read as the list holds it: \"%s\"\n", title.c_str());
+            std::abort();
+        }
     // A picture that a dress of the list names is never counted among those no list names.
     if (list.PicturesInFolder("assets.txt") != 0) {
         std::fprintf(stderr, "a picture the list names is counted as named by no list\n");
