@@ -330,6 +330,88 @@ TEST_F(TowerPlay, ADressStaysOnUntilItsOwnDrawerTakesItOff)
     Play();
 }
 
+// On a dress the colours and patterns are grey and a click on one is refused with the voice;
+// the special effects keep their pictures, are taken without a word against them and go on the
+// dress, which the model keeps wearing.
+TEST_F(TowerPlay, OnADressTheSpecialEffectsAreTakenAndWornAndTheColoursAndPatternsRefused)
+{
+    // The voices asked for while the tower is up, by their keys before the princess code.
+    static std::vector<std::string> asked;
+    asked.clear();
+    static auto refusals = [] {
+        return std::count_if(asked.begin(), asked.end(), [](const std::string& name) {
+            return name == "STOW_??NOMODIFD_VOF" || name == "STOW_??NOMODIFA_VOF";
+        });
+    };
+    SeedPlayer();
+    StartAt("Tower");
+    EnterTower();
+    script.Do([] {
+        CCmnCtrlDelayVO* voices = CCmnCtrlDelayVO::Instance();
+        voices->nameFilter = [inner = voices->nameFilter](std::string& name) {
+            asked.push_back(name);
+            if (inner)
+                inner(name);
+        };
+    });
+    ClickAt(kDrawer[3]);
+    ClickAt(kWardrobePicture);
+    ClickAt(kModelTop);
+    std::string dressColour, dressTexture;
+    script.Do([&] {
+        ASSERT_EQ(Worn(3), "D1");
+        ASSERT_TRUE(Tower().Model()->IsDressed());
+        dressColour = WornColour(3);
+        dressTexture = WornTexture(3);
+        // Only the special effects show their own pictures; every other swatch its grey one.
+        std::vector<std::string> usable;
+        for (const SwatchRecord& r : Tower().Shelves()->Model().GetSwatches())
+            if (r.button->GetStateCanvas(kLxButtonUp) == r.up)
+                usable.push_back(r.button->GetElementName());
+        std::sort(usable.begin(), usable.end());
+        EXPECT_EQ(usable, (std::vector<std::string>{"STOW_SEF1_THB", "STOW_SEF2_THB"}));
+        asked.clear();
+    });
+    // The first swatch of the colours, the patterns and the special patterns: refused, nothing
+    // taken, and the dress as it was after a click on it.
+    for (int32_t shelf : {0, 1, 2}) {
+        ClickAt(kShelf[shelf]);
+        ClickAt(kSwatch[0]);
+        ClickAt(kModelTop);
+        script.Do([&, shelf] {
+            EXPECT_FALSE(Tower().Shelves()->Model().IsStuck()) << "shelf " << shelf;
+            EXPECT_EQ(std::count(asked.begin(), asked.end(), "STOW_??NOMODIFD_VOF"), 1) << "shelf " << shelf;
+            EXPECT_EQ(WornColour(3), dressColour) << "shelf " << shelf;
+            EXPECT_EQ(WornTexture(3), dressTexture) << "shelf " << shelf;
+            asked.clear();
+        });
+    }
+    // Each effect in turn, taken and dropped on the dress.
+    struct Effect {
+        int32_t swatch;
+        const char* name;
+        const char* ref;
+    };
+    ClickAt(kShelf[3]);
+    for (const Effect& e : {Effect{0, "STOW_SEF1_THB", "F1"}, Effect{1, "STOW_SEF2_THB", "F2"}}) {
+        ClickAt(kSwatch[e.swatch]);
+        script.Do([e] {
+            const LxButton* stuck = Tower().Shelves()->Model().GetStuckSwatch();
+            ASSERT_NE(stuck, nullptr) << e.name;
+            EXPECT_EQ(stuck->GetElementName(), e.name);
+        });
+        ClickAt(kModelTop);
+        script.Do([e] {
+            EXPECT_EQ(Worn(kDolEffect), e.ref);
+            EXPECT_EQ(Worn(3), "D1") << e.name;
+            EXPECT_TRUE(Tower().Model()->IsDressed()) << e.name;
+            EXPECT_EQ(refusals(), 0) << e.name;
+        });
+    }
+    LeaveByTheMirror();
+    Play();
+}
+
 // Counts the clicks without element that reach a controller's listeners.
 struct NoElementClicks : PexaListener {
     int32_t count = 0;
