@@ -2,7 +2,7 @@
 // into picture names. The list is kept (it goes only once its dresses are installed), every
 // dress gives its 25 names, every name's picture file lies in the dresses folder, a picture the
 // list names is never told as one that no list names, and every title a parent reads is
-// well-formed UTF-8 without controls or the invisible characters that change how a text reads.
+// well-formed UTF-8 without controls, format characters or line and paragraph separators.
 #include "engine/Core/PexaError.h"
 #include "installer/AssetListFile.h"
 #include "platform/win32/Kernel32Paths.h"
@@ -44,9 +44,19 @@ const std::string& DressesFolder()
     return folder;
 }
 
+// Unicode's format characters (category Cf, Unicode 17.0), first and last of each range.
+constexpr uint32_t kFormatCharacters[][2] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
 // Whether a title shows as it reads: well-formed UTF-8 (shortest forms, no surrogates, nothing
-// past U+10FFFF), no C0 or C1 control or DEL, no zero-width character or direction mark,
-// embedding, override or isolate, no line or paragraph separator and no byte-order mark.
+// past U+10FFFF), no C0 or C1 control or DEL, no format character (zero-width characters,
+// direction marks, embeddings, overrides and isolates, the byte-order mark, the soft hyphen,
+// tag characters and the others), no line or paragraph separator.
 bool ShowsAsItReads(const std::string& title)
 {
     for (size_t i = 0; i < title.size();) {
@@ -64,9 +74,11 @@ bool ShowsAsItReads(const std::string& title)
         static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
         if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return false;
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x200B && code <= 0x200F) ||
-            (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF)
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029)
             return false;
+        for (const auto& range : kFormatCharacters)
+            if (code >= range[0] && code <= range[1])
+                return false;
         i += length;
     }
     return true;

@@ -275,12 +275,29 @@ bool NamesTooLong(const DownloadRecord& record)
 }
 
 // Whether a character is one of the invisible ones that change how the text around it reads:
-// the zero-width characters and direction marks, the line and paragraph separators, the
-// direction embeddings and overrides, the direction isolates and the byte-order mark.
+// every character of Unicode's format category (Cf, as of Unicode 17.0: the soft hyphen, the
+// zero-width characters, the direction marks, embeddings, overrides and isolates, the invisible
+// operators, the byte-order mark, the interlinear annotation characters, the tag characters,
+// the prepended number signs and the other format controls of some scripts), and the line and
+// paragraph separators.
 bool ChangesHowTextReads(uint32_t code)
 {
-    return (code >= 0x200B && code <= 0x200F) || code == 0x2028 || code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF;
+    // Unicode's format characters, range by range.
+    static constexpr struct {
+        uint32_t first, last;
+    } kFormat[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    if (code == 0x2028 || code == 0x2029)
+        return true;
+    for (const auto& range : kFormat)
+        if (code >= range.first && code <= range.last)
+            return true;
+    return false;
 }
 
 // The text without what a message cannot show: the control characters (C0, DEL and C1), the

@@ -92,10 +92,11 @@ public:
     int32_t PicturesInFolder(const std::string& except) const;
 
     // The name a parent reads for record i: its section's title (the text between "[" and
-    // "]", without control characters, invisible characters that change how it reads (direction
-    // marks, embeddings, overrides and isolates, zero-width characters, the line and paragraph
-    // separators, the byte-order mark) or bytes that are no part of a UTF-8 character), or, for
-    // a section without one, its place in the list ("dress 2 of the list").
+    // "]", without control characters, invisible characters that change how it reads (every
+    // format character of Unicode: direction marks, embeddings, overrides and isolates,
+    // zero-width characters, the soft hyphen, tag characters and the others; the line and
+    // paragraph separators) or bytes that are no part of a UTF-8 character), or, for a section
+    // without one, its place in the list ("dress 2 of the list").
     std::string DressTitle(size_t record) const;
     // The titles of the sections refused for their names, in list order, named as DressTitle does.
     const std::vector<std::string>& RejectedTitles() const { return fRejectedTitles; }

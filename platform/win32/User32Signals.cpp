@@ -131,6 +131,9 @@ struct BoxEndWatch::Watcher {
                 }
             }
             if (!asked || count == 0) continue;
+            // Told before a box is ended: the thread that shows it reads this as soon as the box's
+            // loop returns, and on a busy machine that can come before this thread runs again.
+            ended.store(true);
             for (size_t i = 0; i < count; ++i) {
                 if (boxes[i] >= 0) {
                     ::syscall(SYS_pidfd_send_signal, boxes[i], SIGKILL, nullptr, 0);
@@ -140,7 +143,6 @@ struct BoxEndWatch::Watcher {
                 }
             }
             count = 0;
-            ended.store(true);
         }
         for (size_t i = 0; i < count; ++i)
             if (boxes[i] >= 0) ::close(boxes[i]);

@@ -302,6 +302,44 @@ TEST(AssetListFile, DressesAreNamedByTheirSectionsTitles)
         // Their neighbours are shown: U+200A, U+2010, U+2027, U+202F, U+2070, U+FEFC.
         {"[A\xe2\x80\x8a" "B\xe2\x80\x90" "C\xe2\x80\xa7" "D\xe2\x80\xaf" "E\xe2\x81\xb0" "F\xef\xbb\xbc]",
          "A\xe2\x80\x8a" "B\xe2\x80\x90" "C\xe2\x80\xa7" "D\xe2\x80\xaf" "E\xe2\x81\xb0" "F\xef\xbb\xbc"},
+        // Every other format character: each range by its ends (U+2066 is above), inside a title.
+        {"[Ro" "\xc2\xad" "se]", "Rose"},  // U+00AD soft hyphen
+        {"[R" "\xd8\x80" "o" "\xd8\x85" "se]", "Rose"},  // U+0600, U+0605 Arabic number signs
+        {"[Ro" "\xd8\x9c" "se]", "Rose"},  // U+061C Arabic letter mark
+        {"[Ro" "\xdb\x9d" "se]", "Rose"},  // U+06DD Arabic end of ayah
+        {"[Ro" "\xdc\x8f" "se]", "Rose"},  // U+070F Syriac abbreviation mark
+        {"[R" "\xe0\xa2\x90" "o" "\xe0\xa2\x91" "se]", "Rose"},  // U+0890, U+0891 Arabic currency marks above
+        {"[Ro" "\xe0\xa3\xa2" "se]", "Rose"},  // U+08E2 Arabic disputed end of ayah
+        {"[Ro" "\xe1\xa0\x8e" "se]", "Rose"},  // U+180E Mongolian vowel separator
+        {"[R" "\xe2\x81\xa0" "o" "\xe2\x81\xa4" "se]", "Rose"},  // U+2060, U+2064 word joiner, invisible plus
+        {"[R" "\xe2\x81\xaa" "o" "\xe2\x81\xaf" "se]", "Rose"},  // U+206A, U+206F deprecated format characters
+        {"[R" "\xef\xbf\xb9" "o" "\xef\xbf\xbb" "se]", "Rose"},  // U+FFF9, U+FFFB interlinear annotation
+        {"[Ro" "\xf0\x91\x82\xbd" "se]", "Rose"},  // U+110BD Kaithi number sign
+        {"[Ro" "\xf0\x91\x83\x8d" "se]", "Rose"},  // U+110CD Kaithi number sign above
+        {"[R" "\xf0\x93\x90\xb0" "o" "\xf0\x93\x90\xbf" "se]", "Rose"},  // U+13430, U+1343F hieroglyph format controls
+        {"[R" "\xf0\x9b\xb2\xa0" "o" "\xf0\x9b\xb2\xa3" "se]", "Rose"},  // U+1BCA0, U+1BCA3 shorthand format controls
+        {"[R" "\xf0\x9d\x85\xb3" "o" "\xf0\x9d\x85\xba" "se]", "Rose"},  // U+1D173, U+1D17A musical format controls
+        {"[Ro" "\xf3\xa0\x80\x81" "se]", "Rose"},  // U+E0001 language tag
+        {"[R" "\xf3\xa0\x80\xa0" "o" "\xf3\xa0\x81\xbf" "se]", "Rose"},  // U+E0020, U+E007F tag space, cancel tag
+        // A title of them alone is none.
+        {"["
+         "\xc2\xad \xd8\x80 \xd8\x85 \xd8\x9c \xdb\x9d \xdc\x8f \xe0\xa2\x90 \xe0\xa2\x91 \xe0\xa3\xa2 "
+         "\xe1\xa0\x8e \xe2\x81\xa0 \xe2\x81\xa4 \xe2\x81\xaa \xe2\x81\xaf \xef\xbf\xb9 \xef\xbf\xbb "
+         "\xf0\x91\x82\xbd \xf0\x91\x83\x8d \xf0\x93\x90\xb0 \xf0\x93\x90\xbf \xf0\x9b\xb2\xa0 "
+         "\xf0\x9b\xb2\xa3 \xf0\x9d\x85\xb3 \xf0\x9d\x85\xba \xf3\xa0\x80\x81 \xf3\xa0\x80\xa0 \xf3\xa0\x81\xbf]",
+         "dress 52 of the list"},
+        // Their neighbours that are no format character are shown, unassigned ones (U+2065,
+        // U+FFF8) too: U+00AC, U+00AE, U+0606, U+061B, U+061D, U+06DC, U+06DE, U+08E1, U+08E3,
+        // U+180D, U+180F, U+205F; U+FFFC, U+110BC, U+110BE, U+1342F, U+13440, U+1BC9F, U+1D172,
+        // U+1D17B.
+        {"[\xc2\xac\xc2\xae\xd8\x86\xd8\x9b\xd8\x9d\xdb\x9c\xdb\x9e\xe0\xa3\xa1\xe0\xa3\xa3"
+         "\xe1\xa0\x8d\xe1\xa0\x8f\xe2\x81\x9f\xe2\x81\xa5]",
+         "\xc2\xac\xc2\xae\xd8\x86\xd8\x9b\xd8\x9d\xdb\x9c\xdb\x9e\xe0\xa3\xa1\xe0\xa3\xa3"
+         "\xe1\xa0\x8d\xe1\xa0\x8f\xe2\x81\x9f\xe2\x81\xa5"},
+        {"[\xef\xbf\xb8\xef\xbf\xbc\xf0\x91\x82\xbc\xf0\x91\x82\xbe\xf0\x93\x90\xaf"
+         "\xf0\x93\x91\x80\xf0\x9b\xb2\x9f\xf0\x9d\x85\xb2\xf0\x9d\x85\xbb]",
+         "\xef\xbf\xb8\xef\xbf\xbc\xf0\x91\x82\xbc\xf0\x91\x82\xbe\xf0\x93\x90\xaf"
+         "\xf0\x93\x91\x80\xf0\x9b\xb2\x9f\xf0\x9d\x85\xb2\xf0\x9d\x85\xbb"},
     };
     std::string text;
     for (size_t i = 0; i < std::size(cases); ++i)
