@@ -320,7 +320,8 @@ TEST_F(StartUpTest, WithoutTheRunLockTheGameSaysWhyAndEnds)
     const auto calls = User32Test::MessageBoxCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].text, "The game cannot start: the lock file " + lock.string() +
-                                 " cannot be opened (Is a directory). Please put that right, then start the game again.");
+                                 " is not a file (a folder stands in its place). Please put that right, then start the game "
+                                 "again.");
     EXPECT_EQ(calls[0].type, 0x11u);
     EXPECT_EQ(calls[1].text, "The game is already open.");
 
