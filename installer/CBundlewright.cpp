@@ -14,6 +14,7 @@
 #include "game/database/CTrn2RunLock.h"
 #include "game/sewing/CSewingAssetDownloader.h"
 #include "game/sewing/CStagedPictures.h"
+#include "platform/win32/Kernel32Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,8 +58,16 @@ std::string PlainReason(const PexaError& e)
         const int32_t kit = e.osError & 0xff;
         if (kit == 13 || message.find("disk is full") != std::string::npos)
             return "the disk is full";
-        if (message.starts_with("Enable to open"))
-            return database + " cannot be opened";
+        if (message.starts_with("Enable to open")) {
+            if (kit == 11 || kit == 26)
+                return database + " is damaged";
+            // A file this account may not use says whose it is and what must be done, as the
+            // game says it.
+            std::string file;
+            Kernel32MapPath(LxLocationTable::MakePath("Data\\General\\LxData.vdb", kLxSearchPath).c_str(), file);
+            const std::string rights = CTrn2RunLock::RightsKeepOut(file, R_OK | W_OK, "read and change it");
+            return database + " cannot be opened" + (rights.empty() ? "" : ": " + rights);
+        }
         switch (kit) {
         case 5:
         case 6:

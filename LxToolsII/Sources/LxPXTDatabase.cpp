@@ -79,6 +79,10 @@ void LxPXTDatabase::Load(LxPXTEntry& entry)
         PexaWinFilePath path(entry.fileName, 0, 0);
         entry.stream->SetPath(path);
         entry.stream->Open(entry.openMode, false, false);
+        // Every database file holds at least its header (Create makes a new one whole): a file
+        // of no bytes lost what it held, and is damaged, never taken as a new one.
+        if (entry.stream->GetSize() == 0)
+            PEXA_THROW(kPexaErrBadFormattedStream);
         entry.database = std::make_unique<PexaDataBase>(entry.stream.get());
     } catch (PexaError& e) {
         entry.database.reset();

@@ -79,6 +79,8 @@ const char* CTrn2RunLock::DescribeNotAFile(mode_t mode)
         return "a device stands in its place";
     if (S_ISSOCK(mode))
         return "a socket stands in its place";
+    if (S_ISLNK(mode))
+        return "a link stands in its place";
     return "something else stands in its place";
 }
 
@@ -90,6 +92,16 @@ std::string CTrn2RunLock::AccountName(unsigned account)
     if (::getpwuid_r(uid_t(account), &entry, buffer, sizeof buffer, &found) == 0 && found)
         return found->pw_name;
     return "number " + std::to_string(account);
+}
+
+std::string CTrn2RunLock::RightsKeepOut(const std::string& path, int access, const std::string& doing)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || ::faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) == 0)
+        return {};
+    const bool owned = st.st_uid == ::geteuid();
+    return (owned ? std::string("its rights do") : "it belongs to another account (" + AccountName(st.st_uid) + ") that does") +
+           " not let this account " + doing + ", so " + (owned ? "they" : "its rights") + " must be changed";
 }
 
 CTrn2RunLock::~CTrn2RunLock()
@@ -167,8 +179,10 @@ CTrn2RunLock::Result CTrn2RunLock::TakeWith(int operation)
     if (file < 0) {
         const int error = errno;
         struct stat st {};
-        if (error == ENXIO && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return fail("is not a file", DescribeNotAFile(st.st_mode));  // a socket
+        // A socket does not open at all, a folder not for writing, and a link is not followed.
+        if ((error == ENXIO || error == EISDIR || error == ELOOP) && ::lstat(path.c_str(), &st) == 0 &&
+            !S_ISREG(st.st_mode))
+            return fail("is not a file", DescribeNotAFile(st.st_mode));
         if (error == ENOSPC || error == EDQUOT)
             return fail("cannot be made", "the disk is full");
         return fail("cannot be opened", std::strerror(error));

@@ -52,9 +52,14 @@ public:
     static std::string NameLine(Program program);
     // The name of the account with this number ("number 1234" for one without a name).
     static std::string AccountName(unsigned account);
-    // What stands in a file's place when it is not a plain file (a folder, a named pipe...), by
-    // the kind of file `mode` holds.
+    // What stands in a file's place when it is not a plain file (a folder, a named pipe, a
+    // link...), by the kind of file `mode` holds.
     static const char* DescribeNotAFile(mode_t mode);
+    // When the rights of the file at `path` keep this account from the `access` it asks for
+    // (R_OK, W_OK), the words that say so: whose the file is, what it may not do with it
+    // (`doing`, "read and change it") and who must change the rights. Empty when the file may
+    // be used so, or is not there.
+    static std::string RightsKeepOut(const std::string& path, int access, const std::string& doing);
 
 private:
     Result TakeWith(int operation);

@@ -58,16 +58,6 @@ void Alert(const std::string& text)
     alert.Show(text, kAlertFlags, false);
 }
 
-// The rights of a file (`st`, its status) that keep this account from `doing` something with
-// it, and who must change them: this account, or the other account the file belongs to.
-std::string RightsKeepOut(const struct stat& st, const std::string& doing)
-{
-    const bool owned = st.st_uid == ::geteuid();
-    return (owned ? std::string("its rights do")
-                  : "it belongs to another account (" + CTrn2RunLock::AccountName(st.st_uid) + ") that does") +
-           " not let this account " + doing + ", so " + (owned ? "they" : "its rights") + " must be changed";
-}
-
 // Runs one shutdown step; a failure is reported and the shutdown goes on.
 template <class F> void ShutDownStep(const char* what, F&& f)
 {
@@ -113,9 +103,8 @@ std::string CMainApplicationStarter::DescribeDatabaseError(const PexaError& e, c
     if (kit == 11 || kit == 26)
         return database + " is damaged";
     if (opening) {
-        if (exists && ::faccessat(AT_FDCWD, file.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
-            return database + " cannot be opened: " + RightsKeepOut(st, "read and change it");
-        return database + " cannot be opened";
+        const std::string rights = CTrn2RunLock::RightsKeepOut(file, R_OK | W_OK, "read and change it");
+        return database + " cannot be opened" + (rights.empty() ? "" : ": " + rights);
     }
     switch (kit) {
     case 5:
@@ -124,8 +113,8 @@ std::string CMainApplicationStarter::DescribeDatabaseError(const PexaError& e, c
     case 8:
     case 14:
     case 19:
-        if (exists && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
-            return database + " cannot be written: " + RightsKeepOut(st, "change it");
+        if (const std::string rights = CTrn2RunLock::RightsKeepOut(file, W_OK, "change it"); !rights.empty())
+            return database + " cannot be written: " + rights;
         if (::faccessat(AT_FDCWD, fs::path(file).parent_path().c_str(), W_OK, AT_EACCESS) != 0)
             return database + " cannot be written: its folder may not be changed, so the folder's rights must be changed";
         return database + " cannot be written";
@@ -147,7 +136,8 @@ std::string CMainApplicationStarter::DescribeDataFileError(const PexaError& e, c
         const bool change = ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
         if (!read || !change)
             return named + " cannot be opened: " +
-                   RightsKeepOut(st, !read && !change ? "read and change it" : !read ? "read it" : "change it");
+                   CTrn2RunLock::RightsKeepOut(file, R_OK | W_OK,
+                                               !read && !change ? "read and change it" : !read ? "read it" : "change it");
     }
     switch (e.code) {
     case kPexaErrBadFormat:

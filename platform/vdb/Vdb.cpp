@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -269,6 +270,13 @@ void VdbDatabase::Connect(const std::string& path, bool create)
         std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
         throw VdbError(number, text);
+    }
+    // SQLite takes a file of no bytes for a new database; an existing database file always holds
+    // its first page, so one of no bytes lost what it held and is no database.
+    struct stat st {};
+    if (!create && ::stat(posix.c_str(), &st) == 0 && st.st_size == 0) {
+        sqlite3_close(db);
+        throw VdbError(SQLITE_NOTADB, sqlite3_errstr(SQLITE_NOTADB));
     }
     fDB = db;
     try {

@@ -704,7 +704,7 @@ TEST_F(BundlewrightProgram, ALockThatCannotBeTakenIsReportedAndAForeignLockFileI
     const fs::path lock = game / "Data" / "General" / "LxData.lck";
     fs::create_directory(lock);
     std::string said = Run(CBundlewright::kNotAllInstalled);
-    EXPECT_NE(said.find("LxData.lck cannot be opened (Is a directory)"), std::string::npos) << said;
+    EXPECT_NE(said.find("LxData.lck is not a file (a folder stands in its place)"), std::string::npos) << said;
     EXPECT_EQ(said.find("The game is open"), std::string::npos) << said;
     EXPECT_TRUE(DressRows().empty());
     EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
@@ -757,6 +757,69 @@ TEST_F(BundlewrightProgram, AnErrorExitsWithAFailureAndTheMessageSaysWhatWentIn)
         << said;
     EXPECT_NE(said.find("Every dress of the list is in the game."), std::string::npos) << said;
     EXPECT_EQ(said.find("could not be added"), std::string::npos) << said;
+}
+
+// A game file that cannot be used stops the run before anything is added, with the reason in a
+// parent's words, as the game says it: the picture file or the game database emptied (a file of
+// no bytes is never taken for a new one) or damaged, and a game database this account may not
+// read (another account's where the test runs as the administrator, the installer then run by
+// another account). The file is left as it was, and so is the package.
+TEST_F(BundlewrightProgram, AGameFileThatCannotBeUsedStopsTheRunAndIsSaidInAParentsWords)
+{
+    const fs::path pictures = game / "Data" / "General" / "LxData.pxt";
+    const fs::path database = game / "Data" / "General" / "LxData.vdb";
+    const bool administrator = getuid() == 0;
+    constexpr int kPlayer = 65533, kNobody = 65534;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+        int account = -1;
+    } cases[] = {
+        {"an emptied picture file", [&] { std::ofstream(pictures, std::ios::trunc); },
+         "the game's picture file LxData.pxt is damaged"},
+        {"a damaged picture file", [&] { std::ofstream(pictures, std::ios::trunc) << std::string(4096, 'Z'); },
+         "the game's picture file LxData.pxt is damaged"},
+        {"an emptied game database", [&] { std::ofstream(database, std::ios::trunc); },
+         "the game's database LxData.vdb is damaged"},
+        {"a game database this account may not read",
+         [&] {
+             if (administrator) {
+                 ASSERT_EQ(chown(database.c_str(), kNobody, kNobody), 0);
+             }
+             fs::permissions(database, administrator ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+         },
+         "the game's database LxData.vdb cannot be opened: " +
+             std::string(administrator ? "it belongs to another account (" + CTrn2RunLock::AccountName(kNobody) +
+                                             ") that does not let this account read and change it, so its rights must "
+                                             "be changed"
+                                       : "its rights do not let this account read and change it, so they must be "
+                                         "changed"),
+         administrator ? kPlayer : -1},
+    };
+    for (fs::path up = game; up != up.parent_path(); up = up.parent_path())
+        fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::copy(Pristine(), folder.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::permissions(database, fs::perms::owner_read | fs::perms::owner_write);
+        Empty(dresses);
+        DropPackage();
+        // The game folder is the installer's account's.
+        const uid_t owner = c.account >= 0 ? uid_t(c.account) : getuid();
+        const gid_t group = c.account >= 0 ? gid_t(c.account) : getgid();
+        for (const auto& entry : fs::recursive_directory_iterator(game))
+            ASSERT_EQ(lchown(entry.path().c_str(), owner, group), 0);
+        ASSERT_EQ(chown(game.c_str(), owner, group), 0);
+        c.make();
+        const std::string kept[] = {ReadAll(pictures), ReadAll(database)};
+        const std::string said = Run(CBundlewright::kNotAllInstalled, c.account);
+        EXPECT_NE(said.find("could not be added: " + c.reason), std::string::npos) << said;
+        EXPECT_EQ(ReadAll(pictures), kept[0]);
+        EXPECT_EQ(ReadAll(database), kept[1]);
+        EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
+        EXPECT_TRUE(fs::exists(dresses / "RS01_1_1111_B1_1_1.png"));
+    }
 }
 
 // An error after the first dress names the dresses it left out, by their sections' titles, and

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/fsuid.h>
@@ -98,14 +99,28 @@ TEST_F(InstallerLock, WhileTheGameRunsOnAnotherAccountsLockFileTheInstallerSaysT
 }
 
 // A lock that cannot be taken is named in the installer's message as this system shows it: the
-// game folder's real path, with this system's separators.
+// game folder's real path, with this system's separators; a folder or a link (to a file of the
+// game's folder) in its place is said to stand there, and nothing is added.
 TEST_F(InstallerLock, TheLockFileIsNamedByItsRealPath)
 {
     DropPackage();
     const fs::path lock = game / "Data" / "General" / "LxData.lck";
-    fs::create_directory(lock);
-    const std::string said = Run(CBundlewright::kNotAllInstalled);
-    EXPECT_NE(said.find("nothing was changed: the lock file " + lock.string() + " cannot be opened (Is a directory)"),
-              std::string::npos)
-        << said;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* standing;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directory(lock); }, "a folder stands in its place"},
+        {"a link", [&] { fs::create_symlink("LxData.vdb", lock); }, "a link stands in its place"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(lock);
+        c.make();
+        const std::string said = Run(CBundlewright::kNotAllInstalled);
+        EXPECT_NE(said.find("nothing was changed: the lock file " + lock.string() + " is not a file (" + c.standing + ")"),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(fs::exists(dresses / "assets.txt")) << said;
+    }
 }

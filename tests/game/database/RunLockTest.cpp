@@ -75,8 +75,17 @@ TEST_F(RunLock, TheHolderIsNamedAndALockThatCannotBeTakenSaysWhy)
         void (*make)(const fs::path&);
         const char* problem;
     } cases[] = {
-        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "LxData.lck cannot be opened (Is a directory)"},
-        {"a link", [](const fs::path& p) { fs::create_symlink("elsewhere", p); }, "LxData.lck cannot be opened"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); },
+         "LxData.lck is not a file (a folder stands in its place)"},
+        {"a link", [](const fs::path& p) { fs::create_symlink("elsewhere", p); },
+         "LxData.lck is not a file (a link stands in its place)"},
+        // A link to a file of the game's folder is not followed either.
+        {"a link to a file beside it",
+         [](const fs::path& p) {
+             std::ofstream(p.parent_path() / "beside") << "";
+             fs::create_symlink("beside", p);
+         },
+         "LxData.lck is not a file (a link stands in its place)"},
         {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
          "LxData.lck is not a file (a named pipe stands in its place)"},
         {"a socket",

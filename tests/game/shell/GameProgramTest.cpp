@@ -150,7 +150,10 @@ protected:
 public:
     // The start-up failures of the table below.
     void FolderInTheLocksPlace() { fs::create_directory(lock); }
+    // A link to a file of the game's own folder.
+    void LinkInTheLocksPlace() { fs::create_symlink("LxData.vdb", lock); }
     void NoDatabase() { fs::remove(game / "Data" / "General" / "LxData.vdb"); }
+    void EmptyDatabase() { std::ofstream(game / "Data" / "General" / "LxData.vdb", std::ios::trunc); }
     // A lock file left by an installer's run that this account may not read: nobody's, mode
     // 600, for the administrator's run (the game then runs as another account); else its own,
     // with no rights at all.
@@ -192,9 +195,9 @@ void ExpectSaysWhyAndEnds(int status, const std::string& said, const std::vector
 
 }  // namespace
 
-// Each start-up failure a parent can meet: the lock's place taken, the database missing, a lock
-// file that this account may not read (another account's where the test runs as the
-// administrator). The file is named as this system shows it.
+// Each start-up failure a parent can meet: the lock's place taken, the database missing or
+// emptied, a lock file that this account may not read (another account's where the test runs as
+// the administrator). The file is named as this system shows it.
 TEST_F(GameProgram, AGameThatCannotStartSaysWhyInWordsAndEndsWithAFailure)
 {
     const fs::path general = game / "Data" / "General";
@@ -206,8 +209,12 @@ TEST_F(GameProgram, AGameThatCannotStartSaysWhyInWordsAndEndsWithAFailure)
         int account;
         std::vector<std::string> words;
     } cases[] = {
-        {"a folder in the lock's place", &GameProgram::FolderInTheLocksPlace, -1, {"the lock file " + lock.string() + " "}},
+        {"a folder in the lock's place", &GameProgram::FolderInTheLocksPlace, -1,
+         {"the lock file " + lock.string() + " is not a file (a folder stands in its place)"}},
+        {"a link in the lock's place", &GameProgram::LinkInTheLocksPlace, -1,
+         {"the lock file " + lock.string() + " is not a file (a link stands in its place)"}},
         {"no game database", &GameProgram::NoDatabase, -1, {"the game's database " + database + " is missing"}},
+        {"an empty game database", &GameProgram::EmptyDatabase, -1, {"the game's database " + database + " is damaged"}},
         // The administrator reads any file: the game then runs as an account that may not.
         {"a lock file this account may not read", &GameProgram::UnreadableLock, administrator ? kPlayer : -1,
          {"the lock file " + lock.string() + " cannot be opened",
@@ -218,9 +225,9 @@ TEST_F(GameProgram, AGameThatCannotStartSaysWhyInWordsAndEndsWithAFailure)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(lock);
-        if (!fs::exists(database))
-            std::ofstream(database, std::ios::binary) << pristine;
+        std::ofstream(database, std::ios::binary | std::ios::trunc) << pristine;
         (this->*c.make)();
+        const std::string before = ReadAll(database);
         if (c.account >= 0)
             Own(c.account);
         const int status = Wait(Start({}, c.account));
@@ -228,6 +235,7 @@ TEST_F(GameProgram, AGameThatCannotStartSaysWhyInWordsAndEndsWithAFailure)
             Own(0);
         fs::permissions(lock, fs::perms::owner_all, fs::perm_options::add);
         ExpectSaysWhyAndEnds(status, ReadAll(log), c.words);
+        EXPECT_EQ(ReadAll(database), before) << "the game database is left as it was";
     }
 }
 
@@ -247,6 +255,14 @@ public:
         std::ofstream(Pictures(), std::ios::binary | std::ios::trunc) << noise;
     }
     void NoPictures() { fs::remove(Pictures()); }
+    // Emptied: the file is there and holds no byte.
+    void EmptiedPictures() { std::ofstream(Pictures(), std::ios::trunc); }
+    // The sign-in's voices under a plain file that took their folder's place.
+    void VoicesUnderAFile()
+    {
+        fs::rename(Voices().parent_path(), fs::path(work.Path()) / "SignIn.away");
+        std::ofstream(Voices().parent_path()) << "not a folder";
+    }
     // No rights at all; nobody's for the administrator's run (the game then runs as another
     // account), else this account's own.
     void UnreadablePictures()
@@ -259,11 +275,12 @@ public:
 
 protected:
     fs::path Pictures() const { return game / "Data" / "General" / "LxData.pxt"; }
+    fs::path Voices() const { return game / "Data" / "SignIn" / "SignInVOF.pxt"; }
 };
 
 // A fault of a data file the game meets once it runs ends the game with a failure, said as the
 // start-up says the game database's: the file as this system shows it, what is wrong with it
-// and what to do. The error's own text follows in the log.
+// and what to do. The error's own text follows in the log, and the file is left as it was.
 TEST_F(GameProgramPastTheOpening, ADataFilesFaultEndsTheGameWithAFailureSaidInWords)
 {
     const std::string pictures = Pictures().string();
@@ -278,6 +295,11 @@ TEST_F(GameProgramPastTheOpening, ADataFilesFaultEndsTheGameWithAFailureSaidInWo
          {"the game's data file " + pictures + " is damaged, so the game must be installed again"}},
         {"no picture file", &GameProgramPastTheOpening::NoPictures, -1,
          {"the game's data file " + pictures + " is missing, so the game must be installed again"}},
+        // A file of no bytes lost what it held: it is never taken for a new one.
+        {"an emptied picture file", &GameProgramPastTheOpening::EmptiedPictures, -1,
+         {"the game's data file " + pictures + " is damaged, so the game must be installed again"}},
+        {"a data file under a plain file", &GameProgramPastTheOpening::VoicesUnderAFile, -1,
+         {"the game's data file " + Voices().string() + " is missing, so the game must be installed again"}},
         // The administrator reads any file: the game then runs as an account that may not.
         {"a picture file this account may not read", &GameProgramPastTheOpening::UnreadablePictures,
          administrator ? kPlayer : -1,
@@ -296,12 +318,21 @@ TEST_F(GameProgramPastTheOpening, ADataFilesFaultEndsTheGameWithAFailureSaidInWo
         if (c.account >= 0)
             Own(c.account);
         (this->*c.make)();
+        const bool there = fs::exists(pictures);
+        const std::string before = ReadAll(pictures);
         const int status = Wait(Start({}, c.account));
         if (c.account >= 0)
             Own(0);
         const std::string said = ReadAll(log);
         ExpectSaysWhyAndEnds(status, said, c.words, "The game had to stop: ", "Once that is done, start the game again.");
         EXPECT_NE(said.find("Enable to open PXT Database "), std::string::npos) << said;
+        // The picture file is left as the fault left it: nothing is made anew in its place.
+        EXPECT_EQ(fs::exists(pictures), there);
+        EXPECT_EQ(ReadAll(pictures), before);
+        if (fs::is_regular_file(Voices().parent_path())) {
+            fs::remove(Voices().parent_path());
+            fs::rename(fs::path(work.Path()) / "SignIn.away", Voices().parent_path());
+        }
     }
 }
 

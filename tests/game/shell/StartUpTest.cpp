@@ -320,7 +320,8 @@ TEST_F(StartUpTest, WithoutTheRunLockTheGameSaysWhyAndEnds)
     const auto calls = User32Test::MessageBoxCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].text, "The game cannot start: the lock file " + lock.string() +
-                                 " cannot be opened (Is a directory). Please put that right, then start the game again.");
+                                 " is not a file (a folder stands in its place). Please put that right, then start the game "
+                                 "again.");
     EXPECT_EQ(calls[0].type, 0x11u);
     EXPECT_EQ(calls[1].text, "The game is already open.");
 
@@ -464,8 +465,8 @@ TEST_F(StartUpTest, TheGameDatabasesFailuresAreSaidInAParentsWords)
 }
 
 // A data file this account may read and not change (the game installed by another account
-// leaves it so): a failure to open it for a change is said to be its rights and only what they
-// keep from it; its damage is said as damage.
+// leaves it so): a failure to open it for a change, whichever of its two refusals the system
+// gives, is said to be its rights and only what they keep from it; its damage is said as damage.
 TEST_F(StartUpTest, ADataFileThatMayOnlyBeReadIsSaidAsItIs)
 {
     const fs::path pictures = folder / "Data" / "General" / "ReadOnly.pxt";
@@ -483,6 +484,10 @@ TEST_F(StartUpTest, ADataFileThatMayOnlyBeReadIsSaidAsItIs)
         std::string said;
     } cases[] = {
         {"opened for a change", kPexaErrOSError, EACCES,
+         "the game's data file " + pictures.string() +
+             " cannot be opened: its rights do not let this account change it, so they must be changed"},
+        // The system's refusal of a change to a file marked as one nobody may change.
+        {"opened for a change, refused by the system", kPexaErrOSError, EPERM,
          "the game's data file " + pictures.string() +
              " cannot be opened: its rights do not let this account change it, so they must be changed"},
         {"damaged", kPexaErrBadFormattedStream, 0,
