@@ -364,6 +364,7 @@ void CAssetListFile::ParseAssetRecords()
     std::vector<bool> rejectedTooLong;
     std::vector<size_t> sectionPlace;
     size_t place = 0;
+    size_t cutPlace = 0;
     int32_t rejected = 0;
     if (at >= text.size()) {
         unread = text;  // one line is no list
@@ -373,6 +374,8 @@ void CAssetListFile::ParseAssetRecords()
                 // An empty line ends the list: what follows it is not read; a line that is no
                 // section leaves the rest unread from there.
                 unread = line.empty() ? text.substr(at) : text.substr(lineBegin);
+                if (line.empty())
+                    cutPlace = place;
                 break;
             }
             if (sectionText.size() + rejectedText.size() >= size_t(kMaxRecords))
@@ -420,6 +423,7 @@ void CAssetListFile::ParseAssetRecords()
         fRejectedTitles.push_back(std::move(title));
     fRejectedTooLong.insert(fRejectedTooLong.end(), rejectedTooLong.begin(), rejectedTooLong.end());
     fNamed.merge(named);
+    fCutPlace = cutPlace;
     // Blank lines alone are nothing left unread.
     fUnread = unread.find_first_not_of(" \t\n") == std::string::npos ? std::string() : unread;
 }
@@ -431,6 +435,21 @@ bool CAssetListFile::HasKeyLine(size_t record, const std::string& key) const
     while (!text.empty())
         if (CSewingDownload::NextLine(text).substr(0, size_t(CSewingDownload::kKeyLength)) == key)
             return true;
+    return false;
+}
+
+bool CAssetListFile::HasKeyLineAfterEnd(size_t record, const std::string& key) const
+{
+    if (fCutPlace == 0 || fSectionPlace[record] != fCutPlace)
+        return false;
+    std::string_view text = fUnread;
+    while (!text.empty()) {
+        const std::string_view line = CSewingDownload::NextLine(text);
+        if (CSewingDownload::IsSectionLine(line))
+            return false;
+        if (line.substr(0, size_t(CSewingDownload::kKeyLength)) == key)
+            return true;
+    }
     return false;
 }
 

@@ -105,6 +105,9 @@ public:
     const std::vector<bool>& RejectedTooLong() const { return fRejectedTooLong; }
     // Whether record i's section has a line of that key ("body03"), whatever its value.
     bool HasKeyLine(size_t record, const std::string& key) const;
+    // Whether the empty line that ends the list stands inside record i's section (the last one
+    // read) with a line of that key after it, before another section begins.
+    bool HasKeyLineAfterEnd(size_t record, const std::string& key) const;
     // The text of record i's section, as it stood in the list (carriage returns removed).
     const std::string& SectionText(size_t record) const { return fSectionText[record]; }
     // What the reading did not reach; empty when it read the whole list.
@@ -132,6 +135,7 @@ private:
     std::string fNotAFile;
     std::vector<std::string> fSectionText;      // one a record
     std::vector<size_t> fSectionPlace;          // one a record: its section's place in the list, from 1
+    size_t fCutPlace = 0;                       // the place of the section the ending empty line stands in; 0: none
     std::vector<std::string> fRejectedTitles;   // one a refused section
     std::vector<bool> fRejectedTooLong;         // one a refused section
     std::vector<std::string> fRejectedText;     // the sections refused for their names

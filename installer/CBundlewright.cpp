@@ -373,7 +373,12 @@ bool CBundlewright::MissingLine(size_t record, const std::vector<std::string>& n
             return !file.Exists();
         });
         if (missing) {
-            why = fList->HasKeyLine(record, k) ? "its " + k + " line names no picture" : "its list has no " + k + " line";
+            if (fList->HasKeyLine(record, k))
+                why = "its " + k + " line names no picture";
+            else if (fList->HasKeyLineAfterEnd(record, k))
+                why = "the list stops at an empty line inside it, before its " + k + " line";
+            else
+                why = "its list has no " + k + " line";
             return true;
         }
     }
@@ -408,7 +413,17 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
             text += "\n" + unnamed;
         return text;
     }
-    std::string text = in ? SafeTextOr(game, "UpdateOK", "") : SafeTextOr(game, "UpdateNoneAdded", "No new dresses were added.");
+    // Every dress given went in: none skipped or left out by a stop, and what was not read of
+    // the list holds no dress.
+    const std::string_view unread = fList->Unread();
+    bool unreadDress = false;
+    for (std::string_view rest = unread; !rest.empty() && !unreadDress;)
+        unreadDress = CSewingDownload::IsSectionLine(CSewingDownload::NextLine(rest));
+    const bool everyDress = fSkipped.empty() && leftOut.empty() && !unreadDress;
+    std::string text = !in         ? SafeTextOr(game, "UpdateNoneAdded", "No new dresses were added.")
+                       : everyDress ? SafeTextOr(game, "UpdateOK", "")
+                                    : SafeTextOr(game, "UpdateNotAll", "Some of the new dresses are in the game now, "
+                                                                       "but not all of them could be added.");
     // Appended piece by piece: a separator joined to a temporary first makes a copy the
     // optimiser cannot bound.
     auto line = [&text](const std::string& more) {

@@ -81,8 +81,10 @@ private:
     // Whether record i (names: its 25 picture names) lacks a line of the list that a missing
     // picture of it needs; why names the line.
     bool MissingLine(size_t record, const std::vector<std::string>& names, std::string& why) const;
-    // What the run did, one line each (added, updated, in the game already, skipped); with the
-    // reason an error stopped it (stopped), also that, and every dress the stop left out.
+    // What the run did: a first line that says whether every dress given went in (none
+    // skipped, left out by a stop or in the part of the list not read) or not, then one line
+    // each (added, updated, in the game already, skipped); with the reason an error stopped it
+    // (stopped), also that, and every dress the stop left out.
     std::string Report(CTrn2Database* game, const std::string* stopped = nullptr);
     std::string Text(CTrn2Database& game, const char* key);
     std::string TextOr(CTrn2Database& game, const char* key, const char* fallback);

@@ -19,6 +19,7 @@
 #include <limits>
 #include <new>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // libpng reports errors by a long jump back into the function that armed it. Every function
@@ -34,6 +35,50 @@ constexpr size_t kSignatureBytes = 8;
 constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
 const png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0";
 constexpr int kSkippedChunkCount = 6;
+
+// What LargestFileBytes allows beyond the image data, and the shortest image-data chunk it
+// allows for.
+constexpr uint64_t kRoomBeyondImageData = 1024 * 1024;
+constexpr uint64_t kShortestDataChunk = 1024;
+
+uint32_t BigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// Reads up to `length` bytes at `at` of the descriptor; the count read.
+size_t ReadAt(int fd, uint8_t* buffer, size_t length, uint64_t at)
+{
+    size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, buffer + got, length - got, off_t(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    return got;
+}
+
+// Whether the file open at fd may be given to libpng: not larger than a PNG of the size its
+// header gives needs, and no chunk longer than the rest of it. A file that is no plain file
+// or no PNG is left to the reader.
+bool WithinItsBounds(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return true;
+    uint8_t head[24];
+    if (ReadAt(fd, head, sizeof head, 0) != sizeof head || png_sig_cmp(head, 0, kSignatureBytes) != 0 ||
+        std::memcmp(head + 12, "IHDR", 4) != 0)
+        return true;
+    const uint64_t bytes = uint64_t(status.st_size);
+    if (bytes > LxFileTypePng::LargestFileBytes(BigEndian32(head + 16), BigEndian32(head + 20)))
+        return false;
+    uint64_t declared = 0, left = 0;
+    return LxFileTypePng::ChunksFit(fd, bytes, declared, left);
+}
 
 // Errors jump back silently: the status code alone tells the caller what happened.
 void SilentError(png_structp png, png_const_charp)
@@ -419,9 +464,53 @@ int32_t LxFileTypePng::ReadDescriptor(int fd, PexaCanvas** canvas)
 {
     if (fd < 0)
         return kLxPngCannotOpen;
+    // Decoding reads a chunk to its end, whatever its length: a file that no picture of its
+    // size needs is refused from its size and its chunks' lengths first.
+    if (!WithinItsBounds(fd))
+        return kLxPngReadLibraryError;
     ReadJob job;
     job.fd = fd;
     return ReadPng(job, canvas);
+}
+
+uint64_t LxFileTypePng::LargestFileBytes(uint32_t width, uint32_t height)
+{
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    if (pixels > std::numeric_limits<uint64_t>::max() / 32)
+        return std::numeric_limits<uint64_t>::max();
+    const uint64_t rows = 2 * uint64_t(height) + 7;
+    const uint64_t data = 8 * pixels + rows;
+    const uint64_t coded = 2 * data;
+    return coded + 12 * (coded / kShortestDataChunk + 1) + kRoomBeyondImageData;
+}
+
+bool LxFileTypePng::ChunksFit(int fd, uint64_t fileBytes, uint64_t& declared, uint64_t& left)
+{
+    // The chunks' length and type words are read a block at a time: a file of many short
+    // chunks costs a read a block, not one a chunk.
+    uint8_t block[4096];
+    uint64_t blockAt = 0;
+    size_t blockBytes = 0;
+    for (uint64_t at = kSignatureBytes; at + 8 <= fileBytes;) {
+        if (at < blockAt || at + 8 > blockAt + blockBytes) {
+            blockAt = at;
+            blockBytes = ReadAt(fd, block, sizeof block, at);
+            if (blockBytes < 8)
+                return true;
+        }
+        const uint8_t* header = block + (at - blockAt);
+        const uint64_t length = BigEndian32(header);
+        const uint64_t rest = fileBytes - at - 8;
+        if (length > rest) {
+            declared = length;
+            left = rest;
+            return false;
+        }
+        if (std::memcmp(header + 4, "IEND", 4) == 0)
+            return true;
+        at += 8 + length + 4;
+    }
+    return true;
 }
 
 int32_t LxFileTypePng::Write(PexaCanvas* canvas, const std::string& path)

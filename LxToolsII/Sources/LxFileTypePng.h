@@ -33,8 +33,28 @@ public:
     int32_t Read(const std::string& path, PexaCanvas** canvas) override;
     // Reads as Read does from a file the caller has open (a POSIX descriptor, which it keeps
     // and closes), from the file's start whatever the descriptor's offset, which stays as it
-    // was. A descriptor of -1 gives 3.
+    // was. A descriptor of -1 gives 3. A file larger than LargestFileBytes of the size its
+    // header gives, or with a chunk longer than the rest of the file (ChunksFit), gives 10
+    // before anything is decoded, the canvas untouched: such a file is not read to its end.
     int32_t ReadDescriptor(int fd, PexaCanvas** canvas);
+    // The most bytes a PNG file of a picture of width x height needs, with room to spare, so
+    // that a larger file is known from its size alone to be damaged or padded. Its image data
+    // before compression is at most 8 bytes a pixel (16-bit red, green, blue and alpha, the
+    // widest form) and a filter byte a row, of fewer than 2 x height + 7 rows for an interlaced
+    // picture (a row of each of its seven passes). Deflate holds that in stored blocks with 5
+    // bytes more in 65535, and a coder that compresses writes at most twice it besides its
+    // block headers (a literal takes at most 15 bits, a match of 3 bytes or more at most 48).
+    // Allowed: that twice, in chunks of 1 KiB or more (12 bytes around each), and one MiB for
+    // block headers, the signature, the header, palette and transparency, the end and
+    // whatever ancillary chunks an editor writes (text, a colour profile, camera data: the
+    // reader skips them).
+    static uint64_t LargestFileBytes(uint32_t width, uint32_t height);
+    // Walks the chunks of the PNG file open at fd (fileBytes long), from the signature to IEND,
+    // by their lengths alone. False when a chunk is said to be longer than what follows its
+    // length and type in the file: `declared` is that length and `left` what follows. A walk
+    // that reaches the file's end before IEND, or a file that is no PNG, is left to the reader
+    // (true).
+    static bool ChunksFit(int fd, uint64_t fileBytes, uint64_t& declared, uint64_t& left);
     // Writes the canvas as a PNG file (a null canvas gives 2 and touches no file).
     int32_t Write(PexaCanvas* canvas, const std::string& path) override;
 };

@@ -1,5 +1,6 @@
 #include "game/sewing/CStagedPictures.h"
 
+#include "LxToolsII/Sources/LxFileTypePng.h"
 #include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
@@ -13,6 +14,7 @@
 #include <set>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,8 +40,28 @@ bool HeaderSize(const unsigned char (&head)[24], uint32_t& width, uint32_t& heig
 // Why a picture of that size is refused (empty when it fits).
 std::string TooLarge(uint32_t width, uint32_t height, CStagedPictures::Bound bound)
 {
-    if (width == 0 || height == 0 || width > bound.width || height > bound.height)
+    if (width == 0 || height == 0)
+        return "is an empty picture (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+    if (width > bound.width || height > bound.height)
         return "is larger than " + std::to_string(bound.width) + " x " + std::to_string(bound.height);
+    return std::string();
+}
+
+// Why the PNG file open at fd is refused before it is decoded (empty when it may be read): it
+// is larger than any picture of the bound needs, or a chunk of it is said to be longer than
+// the rest of the file. Either would have it read to its end first.
+std::string NotBounded(int fd, CStagedPictures::Bound bound)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::string();
+    const uint64_t bytes = uint64_t(status.st_size);
+    if (bytes > LxFileTypePng::LargestFileBytes(bound.width, bound.height))
+        return "is too large: " + std::to_string(bytes) + " bytes";
+    uint64_t declared = 0, left = 0;
+    if (!LxFileTypePng::ChunksFit(fd, bytes, declared, left))
+        return "is cut short: a part of it is said to be " + std::to_string(declared) + " bytes long, but only " +
+               std::to_string(left) + " bytes follow";
     return std::string();
 }
 
@@ -168,6 +190,10 @@ bool CStagedPictures::Stage(size_t index, int fd, Bound bound, bool whiteTranspa
     }
     if (const std::string large = TooLarge(width, height, bound); !large.empty()) {
         why = large;
+        return false;
+    }
+    if (const std::string unbounded = NotBounded(fd, bound); !unbounded.empty()) {
+        why = unbounded;
         return false;
     }
     if (!CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), fd, fStore, whiteTransparent, false)) {

@@ -37,7 +37,9 @@ public:
                std::string& why);
     // The same from a PNG file the caller has open (a POSIX descriptor it keeps and closes; -1
     // for a missing file), read from the file's start: nothing is opened by name, so nothing
-    // put in the file's place meanwhile is read.
+    // put in the file's place meanwhile is read. Before a byte is decoded, a file larger than
+    // any PNG of the bound needs (LxFileTypePng::LargestFileBytes) is refused from its size,
+    // and one with a chunk said to be longer than the rest of the file from its chunks' lengths.
     bool Stage(size_t index, int fd, Bound bound, bool whiteTransparent, std::string& why);
     bool IsWhole() const;
     // Gives every staged picture its name and commits the store; false (nothing renamed) when

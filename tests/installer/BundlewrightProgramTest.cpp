@@ -42,6 +42,10 @@ namespace {
 
 using InstallerGame::ReadAll;
 
+// How the message opens: every dress given went in, or not every one did.
+const char kEveryDressIn[] = "[Alert] The new dresses are in the game now. Have fun dressing up!";
+const char kNotEveryDressIn[] = "[Alert] Some of the new dresses are in the game now, but not all of them could be added.";
+
 // The sample data set, made once for every case.
 const fs::path& Pristine()
 {
@@ -199,6 +203,8 @@ bool StagedLeft(const std::vector<std::string>& canvases)
     return std::any_of(canvases.begin(), canvases.end(), [](const std::string& n) { return n.rfind('~', 0) == 0; });
 }
 
+std::string OneDressPackage(const fs::path& from, const fs::path& to, const std::string& title, const std::string& ref);
+
 }  // namespace
 
 TEST_F(BundlewrightProgram, ADressThatFailsPartWayLeavesNothingAndInstallsOnceRepaired)
@@ -209,7 +215,8 @@ TEST_F(BundlewrightProgram, ADressThatFailsPartWayLeavesNothingAndInstallsOnceRe
     std::ofstream(dresses / "RS01_thumb.png", std::ios::binary | std::ios::trunc) << whole.substr(0, 60);
     const std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
-    EXPECT_NE(said.find("the picture RS01_thumb.png cannot be read"), std::string::npos) << said;
+    EXPECT_NE(said.find("the picture RS01_thumb.png is cut short: a part of it is said to be"), std::string::npos)
+        << said;
     std::vector<std::string> canvases = Canvases();
     EXPECT_EQ(canvases.size(), 25u) << "the second dress only";
     EXPECT_FALSE(std::binary_search(canvases.begin(), canvases.end(), "RS01_1_1111_B1_1_1"));
@@ -322,13 +329,19 @@ TEST_F(BundlewrightProgram, ADressTakesOnlyItsOwnNamesAndNoneTwice)
 TEST_F(BundlewrightProgram, PicturesLargerThanTheModelAreRefusedFromTheirHeader)
 {
     DropPackage();
-    // One layer picture a pixel too wide, one thumbnail a pixel too tall (both whole PNGs).
+    // One layer picture a pixel too wide, one thumbnail a pixel too tall (both whole PNGs), and
+    // in a third dress an empty picture, which is no larger than anything.
     WritePng(dresses / "RS01_1_1111_B2_1_3.png", 241, 390);
     WritePng(dresses / "MD02_thumb.png", 120, 196);
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::app)
+        << OneDressPackage(game / "DressPackage", dresses, "Lily", "LY07");
+    WritePng(dresses / "LY07_1_1111_B1_1_1.png", 0, 0);
     const std::string said = Run(1);
     EXPECT_NE(said.find("Dresses added: 0"), std::string::npos) << said;
     EXPECT_NE(said.find("the picture RS01_1_1111_B2_1_3.png is larger than 240 x 390"), std::string::npos) << said;
     EXPECT_NE(said.find("the picture MD02_thumb.png is larger than 120 x 195"), std::string::npos) << said;
+    EXPECT_NE(said.find("Lily (the picture LY07_1_1111_B1_1_1.png is an empty picture (0 x 0))"), std::string::npos)
+        << said;
     EXPECT_TRUE(Canvases().empty());
     EXPECT_TRUE(DressRows().empty());
 }
@@ -515,6 +528,7 @@ TEST_F(BundlewrightProgram, WhatIsNotInstalledStaysInTheListForTheNextRun)
     // An empty line ends the list after the first dress.
     std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << rose + "\n" + meadow;
     std::string said = Run(1);
+    EXPECT_NE(said.find(kNotEveryDressIn), std::string::npos) << "a dress is in the part not read\n" << said;
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
     EXPECT_NE(said.find("Only part of the list of new dresses (assets.txt) was read"), std::string::npos) << said;
     EXPECT_EQ(ReadAll(dresses / "assets.txt"), meadow);
@@ -558,11 +572,14 @@ TEST_F(BundlewrightProgram, ADressWhosePictureIsRepairedInstallsOnTheNextRun)
     const std::string thumb = ReadAll(dresses / "RS01_thumb.png");
     fs::remove(dresses / "RS01_thumb.png");
     std::string said = Run(1);
+    EXPECT_NE(said.find(kNotEveryDressIn), std::string::npos) << said;
+    EXPECT_EQ(said.find("Have fun"), std::string::npos) << said;
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
     EXPECT_NE(said.find("stays in the dresses folder"), std::string::npos) << said;
     EXPECT_EQ(ReadAll(dresses / "assets.txt"), list.substr(0, list.find("[Meadow]"))) << "the failed dress's section";
     std::ofstream(dresses / "RS01_thumb.png", std::ios::binary) << thumb;
     said = Run();
+    EXPECT_NE(said.find(kEveryDressIn), std::string::npos) << said;
     EXPECT_NE(said.find("Dresses added: 1"), std::string::npos) << said;
     EXPECT_EQ(DressRows(), (std::vector<std::string>{"MD02|MD02_thumb|1111|1", "RS01|RS01_thumb|1111|1"}));
     EXPECT_TRUE(fs::is_empty(dresses));
@@ -873,6 +890,7 @@ TEST_F(BundlewrightProgram, AnErrorAfterTheFirstDressNamesTheOthersAndSaysOnceTh
         std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list + third;
         c.make();
         const std::string said = Run(CBundlewright::kNotAllInstalled);
+        EXPECT_NE(said.find(kNotEveryDressIn), std::string::npos) << said;
         for (const std::string& line : c.says)
             EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
         for (const std::string& line : c.never)
@@ -1193,6 +1211,7 @@ TEST_F(BundlewrightProgram, LinesAfterTheEmptyLineThatEndsTheListChangeNoDress)
         DropPackage();
         std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::app) << c.after;
         const std::string said = Run(CBundlewright::kNotAllInstalled);
+        EXPECT_NE(said.find(kEveryDressIn), std::string::npos) << "what was not read holds no dress\n" << said;
         EXPECT_NE(said.find("Dresses added: 2 (Rose, Meadow)"), std::string::npos) << said;
         EXPECT_NE(said.find("Only part of the list of new dresses (assets.txt) was read"), std::string::npos) << said;
         EXPECT_EQ(said.find("that no list names"), std::string::npos) << said;
@@ -1207,7 +1226,8 @@ TEST_F(BundlewrightProgram, LinesAfterTheEmptyLineThatEndsTheListChangeNoDress)
 
 // A dress refused for what its list says is named by that: names too long for files, and a
 // picture line that is not there (a mistyped key) or names nothing, never a picture file that
-// was never meant.
+// was never meant. A dress whose lines go on after an empty line inside it is told that the list
+// stops there; a dress before it is not, whatever the lines after the empty line are.
 TEST_F(BundlewrightProgram, ADressWhoseListLacksALineIsNamedByTheLine)
 {
     DropPackage();
@@ -1215,11 +1235,16 @@ TEST_F(BundlewrightProgram, ADressWhoseListLacksALineIsNamedByTheLine)
     list.replace(list.find("body03 = RS01"), 6, "bodyO3");
     const size_t meadow = list.find("body02 = MD02");
     list.replace(meadow, list.find('\n', meadow) - meadow, "body02 =");
-    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list;
+    const std::string lily = OneDressPackage(game / "DressPackage", dresses, "Lily", "LY07");
+    std::string cut = lily;
+    cut.insert(cut.find("body03 = LY07"), "\n");
+    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::trunc) << list + cut;
     const std::string said = Run(CBundlewright::kNotAllInstalled);
     EXPECT_NE(said.find("Rose (its list has no body03 line)"), std::string::npos) << said;
     EXPECT_NE(said.find("Meadow (its body02 line names no picture)"), std::string::npos) << said;
+    EXPECT_NE(said.find("Lily (the list stops at an empty line inside it, before its thumbn line)"), std::string::npos)
+        << said;
     EXPECT_EQ(said.find("is missing"), std::string::npos) << said;
     EXPECT_TRUE(DressRows().empty());
-    EXPECT_EQ(ReadAll(dresses / "assets.txt"), list);
+    EXPECT_EQ(ReadAll(dresses / "assets.txt"), list + lily);
 }

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -351,6 +354,48 @@ TEST_F(PngFiles, ReadStatusCodes)
         if (c.untouched) {
             EXPECT_EQ(canvas.GetWidth(), 3);
             EXPECT_EQ(PixelsOf(canvas), before);
+        }
+    }
+}
+
+// From a descriptor, a file that no picture of its header's size needs is refused before
+// anything is decoded, the canvas untouched: one larger than the bound (a whole picture whose
+// one data chunk is said to be nearly 2 GB long, the rest of it a hole), and one whose chunk is
+// said to be longer than the rest of the file. The largest file a picture of that size comes
+// in (16-bit samples, interlaced, stored without compression) is within the bound and reads.
+TEST_F(PngFiles, FromADescriptorAFileNoPictureOfItsSizeNeedsIsRefusedUnread)
+{
+    const Picture widest = MakePicture({6, 16, false}, 240, 390, 21);
+    WritePicture(dir / "widest.png", widest, true, 0);
+    EXPECT_LE(fs::file_size(dir / "widest.png"), LxFileTypePng::LargestFileBytes(240, 390));
+
+    WritePicture(dir / "good.png", MakePicture({6, 8, false}, 4, 3, 5), false);
+    const Bytes good = Load(dir / "good.png");
+    const size_t data = size_t(std::search(good.begin(), good.end(), "IDAT", "IDAT" + 4) - good.begin()) - 4;
+    Bytes longChunk = good;
+    const uint8_t length[4] = {0x7F, 0xFF, 0xFF, 0xF0};
+    std::copy(length, length + 4, longChunk.begin() + long(data));
+    Save(dir / "long.png", longChunk);
+    Save(dir / "huge.png", longChunk);
+    fs::resize_file(dir / "huge.png", data + 8 + 0x7FFFFFF0u + 4);
+
+    const Bytes before = RandomBytes(3 * 2 * 4, 1);
+    for (const char* name : {"huge.png", "long.png", "widest.png"}) {
+        SCOPED_TRACE(name);
+        const bool refused = name != std::string("widest.png");
+        const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        PexaCanvas canvas;
+        SetPixels(canvas, 3, 2, before);
+        PexaCanvas* place = &canvas;
+        LxFileTypePng type;
+        EXPECT_EQ(type.ReadDescriptor(fd, &place), refused ? kLxPngReadLibraryError : kLxPngOK);
+        ::close(fd);
+        if (refused) {
+            EXPECT_EQ(canvas.GetWidth(), 3) << "the canvas is untouched";
+            EXPECT_EQ(PixelsOf(canvas), before);
+        } else {
+            EXPECT_EQ(PixelsOf(canvas), Expected(widest));
         }
     }
 }

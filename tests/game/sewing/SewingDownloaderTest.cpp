@@ -230,7 +230,11 @@ TEST_F(SewingDownloader, ASetRefusedForAHeldPictureDeletesNoneOfItsEarlierPictur
 
 // A picture staged from a file its caller has open is read from the file's start, wherever the
 // descriptor stands (it stands there still), and is refused for the reasons a picture staged
-// from its path is: missing (no descriptor), not a PNG, larger than the bound, not read whole.
+// from its path is: missing (no descriptor), not a PNG (also a header cut short), larger than
+// the bound, not read whole. Before it is decoded, a file larger than any picture
+// of the bound needs is refused from its size (a valid header, then one data chunk of nearly
+// 2 GB holding the picture's data and a sparse hole), and one whose chunk is said to be longer
+// than the rest of the file from that length.
 TEST_F(SewingDownloader, APictureStagedFromAnOpenFileIsReadFromItsStart)
 {
     const fs::path root(folder.Path());
@@ -239,13 +243,29 @@ TEST_F(SewingDownloader, APictureStagedFromAnOpenFileIsReadFromItsStart)
     WritePng("G:\\SF_cut.png", 8, 8);
     fs::resize_file(root / "SF_cut.png", 40);
     std::ofstream(root / "SF_text.png", std::ios::binary) << "not a picture, but long enough to have a header";
+    // Signature, the header's length and type, the width and three bytes of the height.
+    std::ofstream(root / "SF_short.png", std::ios::binary) << ReadBytes(root / "SF_whole.png").substr(0, 23);
+    // The picture's one data chunk said to be 0x7FFFFFF0 bytes long: in a file that long (the
+    // rest a hole), and in the file as it is.
+    const std::string whole = ReadBytes(root / "SF_whole.png");
+    const size_t data = whole.find("IDAT") - 4;
+    std::string longChunk = whole;
+    longChunk.replace(data, 4, std::string("\x7f\xff\xff\xf0", 4));
+    std::ofstream(root / "SF_long.png", std::ios::binary) << longChunk;
+    std::ofstream(root / "SF_huge.png", std::ios::binary) << longChunk.substr(0, longChunk.find("IEND") - 4);
+    const uintmax_t huge = data + 8 + 0x7FFFFFF0u + 4;
+    fs::resize_file(root / "SF_huge.png", huge);
     const struct {
         const char* file;  // null: no descriptor
-        const char* why;   // empty: staged
+        std::string why;   // empty: staged
     } cases[] = {
         {nullptr, "is missing"},
         {"SF_text.png", "is not a PNG picture"},
+        {"SF_short.png", "is not a PNG picture"},
         {"SF_large.png", "is larger than 16 x 16"},
+        {"SF_huge.png", "is too large: " + std::to_string(huge) + " bytes"},
+        {"SF_long.png", "is cut short: a part of it is said to be 2147483632 bytes long, but only " +
+                            std::to_string(whole.size() - data - 8) + " bytes follow"},
         {"SF_cut.png", "cannot be read"},
         {"SF_whole.png", ""},
     };
@@ -263,7 +283,7 @@ TEST_F(SewingDownloader, APictureStagedFromAnOpenFileIsReadFromItsStart)
         ASSERT_TRUE(!c.file || fd >= 0) << std::strerror(errno);
         const off_t stands = fd >= 0 ? ::lseek(fd, 1, SEEK_SET) : -1;
         std::string why;
-        EXPECT_EQ(set.Stage(i, fd, {16, 16}, false, why), *c.why == '\0') << why;
+        EXPECT_EQ(set.Stage(i, fd, {16, 16}, false, why), c.why.empty()) << why;
         EXPECT_EQ(why, c.why);
         if (fd >= 0) {
             EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), stands) << "the descriptor stands where it stood";
