@@ -467,7 +467,7 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
                                                       "be removed from the dresses folder: %s. They are still there and "
                                                       "go on the next run."),
                   JoinNames(fFilesLeft)));
-    else if (stopped && fSkipped.empty() && leftOut.empty() && fUnfinished.empty())
+    else if (stopped && everyDress && fUnfinished.empty())
         line(SafeTextOr(game, "UpdateAllIn", "Every dress of the list is in the game. The files still in the dresses "
                                              "folder go on the next run."));
     if (!unnamed.empty())

@@ -761,19 +761,36 @@ TEST_F(BundlewrightProgram, AnErrorExitsWithAFailureAndTheMessageSaysWhatWentIn)
     std::ofstream(pictures, std::ios::binary) << kept;
 
     // Installed, then installed again with a list whose end was not read, which cannot be
-    // rewritten: both dresses are updated before the error.
+    // rewritten: both dresses are updated before the error. When the end holds no dress, every
+    // dress of the list is in; when it holds one, not every dress went in, and the message
+    // never says that every one did.
     ASSERT_NE(Run().find("Dresses added: 2"), std::string::npos);
-    DropPackage();
-    std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::app) << "\n[Later]\nbody01 = LT09_1_1111_B1_1_\n";
-    fs::create_directory(dresses / "assets.txt.new");
-    said = Run(CBundlewright::kNotAllInstalled);
-    EXPECT_NE(said.find("These dresses were updated: Rose, Meadow"), std::string::npos) << said;
-    EXPECT_NE(said.find("Then the installer had to stop: the file assets.txt cannot be written, because a folder called "
-                        "assets.txt.new is in the way"),
-              std::string::npos)
-        << said;
-    EXPECT_NE(said.find("Every dress of the list is in the game."), std::string::npos) << said;
-    EXPECT_EQ(said.find("could not be added"), std::string::npos) << said;
+    const struct {
+        const char* unread;
+        bool everyDressIn;
+    } ends[] = {{"\n\nA note for the next package.\n", true}, {"\n[Later]\nbody01 = LT09_1_1111_B1_1_\n", false}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.unread);
+        DropPackage();
+        std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::app) << end.unread;
+        fs::create_directory(dresses / "assets.txt.new");
+        said = Run(CBundlewright::kNotAllInstalled);
+        EXPECT_NE(said.find("These dresses were updated: Rose, Meadow"), std::string::npos) << said;
+        EXPECT_NE(said.find("Then the installer had to stop: the file assets.txt cannot be written, because a folder "
+                            "called assets.txt.new is in the way"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("Every dress of the list is in the game.") != std::string::npos, end.everyDressIn) << said;
+        // The message opens with what happened.
+        EXPECT_EQ(said.find("[Alert] The new dresses are in the game now.") != std::string::npos, end.everyDressIn)
+            << said;
+        EXPECT_EQ(said.find("[Alert] Some of the new dresses are in the game now, but not all of them could be added.") !=
+                      std::string::npos,
+                  !end.everyDressIn)
+            << said;
+        EXPECT_EQ(said.find("dresses could not be added"), std::string::npos) << said;
+        fs::remove(dresses / "assets.txt.new");
+    }
 }
 
 // A game file that cannot be used stops the run before anything is added, with the reason in a
