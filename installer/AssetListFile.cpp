@@ -6,6 +6,7 @@
 
 #include "platform/win32/Kernel32Paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -49,11 +51,6 @@ std::span<const CSewingDownload::KeyField> CAssetListFile::ListKeys()
 }
 
 namespace {
-
-PexaWinFilePath ListFilePath(const std::string& dressesFolder)
-{
-    return PexaWinFilePath(dressesFolder + CAssetListFile::kFileName, 0, 0);
-}
 
 // What stands in a file's place when that is not a plain file, in a parent's words.
 std::string WhatStandsThere(mode_t mode)
@@ -197,7 +194,7 @@ bool CAssetListFile::ReadAssetList()
     }
     text.resize(got);
     const bool tooLong = got > size_t(kMaxListBytes);
-    ::close(fd);
+    fRead.Take(fd);
     if (!read)
         return false;
     if (tooLong) {
@@ -501,14 +498,265 @@ void CAssetListFile::AddNumberedImageName(const std::string& name, int32_t n)
     fImageNames.push_back(name + std::to_string(n));
 }
 
+CAssetListFile::Descriptor::~Descriptor()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void CAssetListFile::Descriptor::Take(int other)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = other;
+}
+
+namespace {
+
+// The installer's own folders in the dresses folder, one made for each file that is to go: the
+// file is moved into it, looked at there, where nothing can be put in its place, and removed from
+// there or put back. No name of a list can take one: a picture's name never begins with a dot.
+constexpr const char kAsidePrefix[] = ".installer-aside-";
+
+// Moves fromName of fromDir to toName of toDir, never over what stands there (EEXIST): where the
+// file system cannot rename so, a second link is made (which replaces nothing either) and the
+// first goes.
+bool MoveNoReplace(int fromDir, const char* fromName, int toDir, const char* toName)
+{
+    if (::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::linkat(fromDir, fromName, toDir, toName, 0) != 0)
+        return false;
+    ::unlinkat(fromDir, fromName, 0);
+    return true;
+}
+
+// A file of a folder set aside in a folder of the installer's own (made empty for it, and
+// removed when it is empty again).
+class SetAside {
+public:
+    explicit SetAside(int dir) : fDir(dir) {}
+    SetAside(const SetAside&) = delete;
+    SetAside& operator=(const SetAside&) = delete;
+    ~SetAside()
+    {
+        if (fAside < 0)
+            return;
+        const int error = errno;
+        ::close(fAside);
+        ::unlinkat(fDir, fFolder.c_str(), AT_REMOVEDIR);  // only when empty: what stays, stays in it
+        errno = error;
+    }
+
+    // Moves `name` of the folder aside, as `as`; false (errno set) when nothing was moved.
+    bool Move(const std::string& name, const std::string& as)
+    {
+        if (!MakeFolder())
+            return false;
+        // The folder was made empty for it: a file system that cannot rename without replacing
+        // may rename into it all the same.
+        if (::renameat2(fDir, name.c_str(), fAside, as.c_str(), RENAME_NOREPLACE) != 0 &&
+            !((errno == EINVAL || errno == ENOSYS) && ::renameat(fDir, name.c_str(), fAside, as.c_str()) == 0))
+            return false;
+        fName = name;
+        fAs = as;
+        return true;
+    }
+    // Whether what was moved is the file the descriptor holds.
+    bool Is(int fd) const
+    {
+        struct stat held {}, moved {};
+        return fd >= 0 && ::fstat(fd, &held) == 0 && ::fstatat(fAside, fAs.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+               held.st_dev == moved.st_dev && held.st_ino == moved.st_ino;
+    }
+    bool Remove() const { return ::unlinkat(fAside, fAs.c_str(), 0) == 0; }
+    // Puts it back at its name, never over what stands there; false: it stays set aside.
+    bool PutBack() const
+    {
+        if (MoveNoReplace(fAside, fAs.c_str(), fDir, fName.c_str()))
+            return true;
+        std::fprintf(stderr, "installer: %s stays in %s: %s\n", fName.c_str(), fFolder.c_str(), std::strerror(errno));
+        return false;
+    }
+
+private:
+    bool MakeFolder()
+    {
+        static int next = 0;
+        for (int tries = 0; fAside < 0 && tries < 100; ++tries) {
+            const std::string folder = kAsidePrefix + std::to_string(::getpid()) + "-" + std::to_string(next++);
+            if (::mkdirat(fDir, folder.c_str(), 0700) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            fAside = ::openat(fDir, folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fAside < 0)
+                return false;
+            fFolder = folder;
+        }
+        return fAside >= 0;
+    }
+
+    int fDir;
+    int fAside = -1;
+    std::string fFolder, fName, fAs;
+};
+
+// The folder of a file of the dresses folder (Windows path), opened beneath the game's folder,
+// and the file's name in it; -1 (errno set) when it cannot be opened.
+int OpenFolderOf(const std::string& windowsPath, std::string& name, int flags = O_PATH)
+{
+    Kernel32Path path;
+    if (!Kernel32SplitPath(windowsPath.c_str(), path))
+        return -1;
+    std::string& beneath = path.beneath;
+    while (!beneath.empty() && beneath.back() == '/')
+        beneath.pop_back();
+    const size_t slash = beneath.rfind('/');
+    name = slash == std::string::npos ? beneath : beneath.substr(slash + 1);
+    beneath.resize(slash == std::string::npos ? 0 : slash);
+    if (name.empty()) {
+        errno = EISDIR;
+        return -1;
+    }
+    return Kernel32OpenBeneath(path, flags | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+CAssetListFile::Removal CAssetListFile::RemoveFileRead(const std::string& windowsPath, int fd)
+{
+    std::string name;
+    const int dir = OpenFolderOf(windowsPath, name);
+    if (dir < 0)
+        return errno == ENOENT ? Removal::kMissing : Removal::kFailed;
+    Removal result = Removal::kFailed;
+    int error = 0;
+    {
+        SetAside aside(dir);
+        struct stat st {};
+        if (!aside.Move(name, name)) {
+            error = errno;
+            result = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT ? Removal::kMissing
+                                                                                                    : Removal::kFailed;
+        } else if (!aside.Is(fd)) {
+            // Not the file read: it was put in its place meanwhile, and is kept.
+            aside.PutBack();
+            result = Removal::kOther;
+        } else if (aside.Remove()) {
+            result = Removal::kRemoved;
+        } else {
+            error = errno;
+            aside.PutBack();
+        }
+    }
+    ::close(dir);
+    errno = error;
+    return result;
+}
+
+void CAssetListFile::PutBackSetAside()
+{
+    std::string name;
+    const int dir = OpenFolderOf(fDressesFolder + kFileName, name, O_RDONLY);
+    if (dir < 0)
+        return;
+    // The names first: the folder changes while they are put back.
+    std::vector<std::string> folders;
+    if (DIR* list = ::fdopendir(::dup(dir))) {
+        while (const dirent* entry = ::readdir(list))
+            if (std::strncmp(entry->d_name, kAsidePrefix, sizeof kAsidePrefix - 1) == 0)
+                folders.emplace_back(entry->d_name);
+        ::closedir(list);
+    }
+    for (const std::string& folder : folders) {
+        const int aside = ::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (aside < 0)
+            continue;  // not a folder: not the installer's
+        std::vector<std::string> files;
+        if (DIR* list = ::fdopendir(::dup(aside))) {
+            while (const dirent* entry = ::readdir(list))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    files.emplace_back(entry->d_name);
+            ::closedir(list);
+        }
+        for (const std::string& file : files)
+            if (!MoveNoReplace(aside, file.c_str(), dir, file.c_str()))
+                std::fprintf(stderr, "installer: %s stays in %s: %s\n", file.c_str(), folder.c_str(), std::strerror(errno));
+        ::close(aside);
+        ::unlinkat(dir, folder.c_str(), AT_REMOVEDIR);  // only when it is empty
+    }
+    ::close(dir);
+}
+
+bool CAssetListFile::ReplaceListRead(const std::string& list, const std::string& fresh, int& error)
+{
+    std::string name;
+    const int dir = OpenFolderOf(fDressesFolder + kFileName, name);
+    if (dir < 0) {
+        error = errno;
+        return false;
+    }
+    bool replaced = false, other = false;
+    {
+        // The list read is set aside first and only then replaced; another list found at its
+        // name goes back there as it is.
+        SetAside read(dir);
+        const bool moved = read.Move(name, name);
+        if (!moved && errno != ENOENT) {
+            error = errno;
+            ::close(dir);
+            return false;
+        }
+        other = moved && !read.Is(fRead.fd);
+        if (other) {
+            read.PutBack();
+        } else {
+            replaced = MoveNoReplace(AT_FDCWD, fresh.c_str(), AT_FDCWD, list.c_str());
+            if (!replaced && errno != EEXIST) {
+                error = errno;
+                if (moved)
+                    read.PutBack();
+                ::close(dir);
+                return false;
+            }
+            // Another list that came in meanwhile keeps the name; the new list holds what is
+            // left of the list read either way.
+            other = !replaced;
+            if (moved && !read.Remove())
+                std::fprintf(stderr, "installer: the list read could not be removed: %s\n", std::strerror(errno));
+        }
+    }
+    if (other) {
+        // The new list waits set aside, as the list, for a run that finds the name free.
+        SetAside keep(dir);
+        if (!keep.Move(kRewriteName, kFileName)) {
+            error = errno;
+            ::close(dir);
+            return false;
+        }
+        fAnotherList = true;
+        fRewriteKept = true;
+    }
+    ::close(dir);
+    return true;
+}
+
 void CAssetListFile::DeleteAssetList()
 {
-    PexaWinFileStream file;
-    file.SetPath(ListFilePath(fDressesFolder));
-    try {
-        file.Delete();
-    } catch (const PexaError& e) {
-        ThrowWriteProblem(e.osError, kFileName, "deleted");
+    switch (RemoveFileRead(fDressesFolder + kFileName, fRead.fd)) {
+    case Removal::kRemoved:
+        break;
+    case Removal::kOther:
+        fAnotherList = true;
+        break;
+    case Removal::kMissing:
+        ThrowWriteProblem(ENOENT, kFileName, "deleted");
+    case Removal::kFailed:
+        ThrowWriteProblem(errno, kFileName, "deleted");
     }
 }
 
@@ -588,10 +836,8 @@ void CAssetListFile::KeepUndone(const std::vector<bool>& done)
     }
     if (fd >= 0)
         ::close(fd);
-    if (written && ::rename(fresh.c_str(), list.c_str()) != 0) {
+    if (written && !ReplaceListRead(list, fresh, error))
         written = false;
-        error = errno;
-    }
     if (!written) {
         // Only the file this rewrite made goes again.
         if (fd >= 0 && inTheWay.empty())

@@ -73,16 +73,40 @@ public:
     // Appends the 25 picture names of every record, in file order.
     void BuildImageList();
     void AddNumberedImageName(const std::string& name, int32_t n);
-    // Deletes the list, once its dresses are installed; PexaError when it cannot.
+    // Deletes the list that was read, once its dresses are installed; PexaError when it cannot
+    // (also when nothing stands at its name). Another file found at its name is kept as it is
+    // (AnotherListKept()).
     void DeleteAssetList();
     // Leaves in the list only what is still to install: the sections of the records that are
     // not done (done[i] for record i), the sections refused for their names, and the text that
     // was not read. Deletes the list when nothing is left. The new list replaces the old one
-    // whole (written beside it, then renamed); PexaError when it cannot, naming what stands in
-    // the place of the new list when that is not a plain file (which is left as it is).
+    // whole (written beside it, then renamed) and only when what stands at the list's name is
+    // the list that was read: another list found there is kept as it is, and the new list waits
+    // set aside until the name is free (AnotherListKept(), RewriteKept()). PexaError when it
+    // cannot, naming what stands in the place of the new list when that is not a plain file
+    // (which is left as it is).
     void KeepUndone(const std::vector<bool>& done);
     // Removes a new list that a stopped rewrite left (it is never read: the list is the old one).
     void DropLeftoverRewrite();
+
+    // What became of a file of the dresses folder that was read and is to go.
+    enum class Removal { kRemoved, kMissing, kOther, kFailed };
+    // Removes the file of the dresses folder at windowsPath only when it is the file the
+    // descriptor fd holds. It is first moved into a folder of the installer's own beside it
+    // (where no list's name can lead) and compared there by device and inode, never read; what
+    // is not that file is put back, never over what stands at its name by then (else it stays
+    // set aside, and PutBackSetAside puts it back on a later run): kOther. kMissing: nothing
+    // stands at the name. kFailed (errno set): it could not be moved or removed, and stays.
+    static Removal RemoveFileRead(const std::string& windowsPath, int fd);
+    // Puts back at its name, never over what stands there, every file that a run set aside and
+    // did not remove or put back (a run stopped in between, or a name taken meanwhile).
+    void PutBackSetAside();
+    // Another file stood at the list's name when the list read was to be deleted or rewritten:
+    // it is kept as it is, never read.
+    bool AnotherListKept() const { return fAnotherList; }
+    // What the rewrite keeps of the list read is set aside beside it: it comes back at the
+    // list's name on a run that finds the name free.
+    bool RewriteKept() const { return fRewriteKept; }
     // The list was read and holds nothing: no dress, nothing refused, nothing left unread.
     bool NamesNothing() const;
     // The PNG pictures in the dresses folder that no section of the list names (a dress of it or
@@ -123,6 +147,9 @@ public:
 private:
     // The title of a section (its text), or its place in the list when it has none.
     static std::string TitleOf(const std::string& section, size_t place);
+    // Puts the new list (written at the POSIX path `fresh`) at the list's POSIX path `list` in
+    // the place of the list read; false (error set) when it could not (it is still at `fresh`).
+    bool ReplaceListRead(const std::string& list, const std::string& fresh, int& error);
 
     std::string fDressesFolder;
     std::string fText;
@@ -141,4 +168,15 @@ private:
     std::vector<std::string> fRejectedText;     // the sections refused for their names
     std::string fUnread;
     std::set<std::string> fNamed;               // every picture name its sections name, in lower case
+    // The list read, open until it is deleted or replaced: only that file goes.
+    struct Descriptor {
+        int fd = -1;
+        Descriptor() = default;
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor();
+        void Take(int other);
+    } fRead;
+    bool fAnotherList = false;
+    bool fRewriteKept = false;
 };

@@ -233,6 +233,9 @@ void CBundlewright::Install(CTrn2Database& game)
 {
     // A new list that a stopped rewrite left is never read: the list is the one beside it.
     fList->DropLeftoverRewrite();
+    // What a run set aside and did not remove goes back first: a stop left it there, or its
+    // name was taken.
+    fList->PutBackSetAside();
     if (!fList->ReadAssetList()) {
         if (fList->Unreadable()) {
             fStatus = kNotAllInstalled;
@@ -350,6 +353,8 @@ void CBundlewright::Install(CTrn2Database& game)
     for (size_t i = 0; i < records.size(); ++i)
         done[i] = fStates[i] == DressState::kIn;
     fList->KeepUndone(done);
+    if (fList->AnotherListKept())
+        fStatus = kNotAllInstalled;
     Say(Report(&game));
 }
 
@@ -451,6 +456,16 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
                                                          "at an empty line. The rest is kept for the next run."),
                       CAssetListFile::kFileName));
     }
+    if (fList->AnotherListKept())
+        line(Fill(fList->RewriteKept()
+                      ? SafeTextOr(game, "UpdateListBothKept",
+                                   "Another list of new dresses (%s) was put in the dresses folder while the installer "
+                                   "ran. It is kept as it is, and so is what was not installed of the list read before "
+                                   "it: both stay in the dresses folder for the next runs.")
+                      : SafeTextOr(game, "UpdateListKept",
+                                   "Another list of new dresses (%s) was put in the dresses folder while the installer "
+                                   "ran. It is kept as it is for the next run."),
+                  CAssetListFile::kFileName));
     if (stopped)
         line(Fill(SafeTextOr(game, "UpdateStopped", "Then the installer had to stop: %s"), *stopped));
     if (!fUnfinished.empty())
@@ -548,17 +563,17 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     ref.Texture = "1111";
 
     auto fileOf = [&](const std::string& name) { return dressesFolder + name + ".png"; };
+    PictureFiles files(names.size());
+    // Only the files read go: what was put in the place of one meanwhile (another package's
+    // picture, say) is kept as it is, never read.
     auto consume = [&] {
         bool all = true;
-        for (const std::string& name : names) {
-            PexaWinFileStream file;
-            file.SetPath(PexaWinFilePath(fileOf(name), 0, 0));
-            try {
-                if (file.Exists())
-                    file.Delete();
-            } catch (const PexaError&) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (files.fds[i] < 0)
+                continue;
+            if (CAssetListFile::RemoveFileRead(fileOf(names[i]), files.fds[i]) == CAssetListFile::Removal::kFailed) {
                 all = false;
-                std::fprintf(stderr, "installer: %s.png could not be deleted\n", name.c_str());
+                std::fprintf(stderr, "installer: %s.png could not be deleted\n", names[i].c_str());
             }
         }
         if (filesLeft)
@@ -570,7 +585,6 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     // have a file read that is not the package's. Each is then read only from the descriptor
     // that was checked, never opened by name again: what is put in its place meanwhile is
     // neither waited on nor read. A file that is not there stays missing for this dress.
-    PictureFiles files(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         std::string notAFile;
         files.fds[i] = CAssetListFile::OpenPlainFile(fileOf(names[i]), notAFile);

@@ -8,7 +8,7 @@
 // read whole within the sewing room's size limits; they are staged first, then the dress's
 // download record is written (it names the pictures as the dress's), then the pictures take
 // their names in one commit, then the dress row and the finished record are written and the
-// picture files deleted. A run stopped anywhere leaves either nothing of the dress or pictures
+// picture files that were read deleted (what was put in the place of one meanwhile is kept). A run stopped anywhere leaves either nothing of the dress or pictures
 // that its record names, which the next run replaces to complete it, whatever was installed in
 // between. A dress that is in the game already with its own record is updated: the package's
 // pictures replace those its record names, and its one row is written again. A dress whose
@@ -21,7 +21,8 @@
 // package goes; a changed package of a dress that no record names is refused. A dress the sewing room downloaded is updated by its package like an
 // installed one. The list then keeps only what was not installed, and what its reading did not
 // reach (after an empty line, or a list that does not begin with a dress), and the message says
-// so; a list that names nothing, or no list, beside pictures says that no list names them, and
+// so (a list put in the place of the one read is kept unread, and what the rewrite keeps waits
+// beside it for a later run, as the message says); a list that names nothing, or no list, beside pictures says that no list names them, and
 // pictures that the list does not name are counted and stay. The list and the pictures are read
 // only when they are plain files this account may read (a named pipe in their place is refused
 // at once, and a link is refused as a link, never followed). An error stops

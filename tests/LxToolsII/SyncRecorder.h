@@ -1,9 +1,11 @@
 // Watches the program's fsync and rename calls: while a recording runs, each call is noted in
 // order with the file it concerns (device and inode), then passed to the C library. Include this
-// header in exactly one source file of a test program: it defines fsync and rename for the program.
+// header in exactly one source file of a test program: it defines fsync, rename and renameat2
+// for the program.
 #pragma once
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -89,4 +91,17 @@ extern "C" int rename(const char* from, const char* to)
             r->events.push_back({SyncEvent::Rename, st.st_dev, st.st_ino, to});
     }
     return real(from, to);
+}
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
+{
+    using Fn = int (*)(int, const char*, int, const char*, unsigned int);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "renameat2"));
+    // Only a rename between full paths is noted (the new name is what the checks compare).
+    if (SyncRecorder* r = SyncRecorder::Active(); r && fromDir == AT_FDCWD && toDir == AT_FDCWD) {
+        struct stat st {};
+        if (::lstat(from, &st) == 0)
+            r->events.push_back({SyncEvent::Rename, st.st_dev, st.st_ino, to});
+    }
+    return real(fromDir, from, toDir, to, flags);
 }

@@ -116,6 +116,24 @@ inline size_t Count(const std::string& text, const std::string& part)
     return n;
 }
 
+// A package of one dress of that title and name (Ref) in the folder `to`: the first sample
+// dress's pictures (from the game folder's copy of the package) under the dress's own names.
+// Returns its section of the list.
+inline std::string OneDressPackage(const std::filesystem::path& game, const std::filesystem::path& to,
+                                   const std::string& title, const std::string& ref)
+{
+    std::string list = "[" + title + "]\n";
+    for (int body = 1; body <= 6; ++body) {
+        const std::string part = "_1_1111_B" + std::to_string(body) + "_1_";
+        list += "body0" + std::to_string(body) + " = " + ref + part + "\n";
+        for (int view = 1; view <= 4; ++view)
+            std::filesystem::copy_file(game / "DressPackage" / ("RS01" + part + std::to_string(view) + ".png"),
+                                       to / (ref + part + std::to_string(view) + ".png"));
+    }
+    std::filesystem::copy_file(game / "DressPackage" / "RS01_thumb.png", to / (ref + "_thumb.png"));
+    return list + "thumbn = " + ref + "_thumb.png\n";
+}
+
 // A file deletion or rename of the installer, as a traced run sees it: about to be made, or made.
 struct FileCall {
     enum Kind { kDelete, kRename } kind = kDelete;

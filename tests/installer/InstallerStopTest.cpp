@@ -15,8 +15,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -100,12 +102,14 @@ TEST_F(InstallerStop, AStopAmongThePackageDeletionsLeavesADressThatTheNextRunFin
     const struct {
         const char* what;
         const char* ref;
-        size_t after;  // package files deleted before the stop
+        size_t after;  // package files gone before the stop
+        FileCall::Kind last;  // the last of them deleted, or only set aside (moved out of its place)
         const char* says;
     } cases[] = {
-        {"Rose, after its first file", "RS01", 1, "These dresses are in the game already: Rose"},
-        {"Rose, before its last file", "RS01", 24, "These dresses are in the game already: Rose"},
-        {"Meadow, half-way", "MD02", 12, "These dresses are in the game already: Rose, Meadow"},
+        {"Rose, after its first file", "RS01", 1, FileCall::kDelete, "These dresses are in the game already: Rose"},
+        {"Rose, before its last file", "RS01", 24, FileCall::kDelete, "These dresses are in the game already: Rose"},
+        {"Meadow, half-way", "MD02", 12, FileCall::kDelete, "These dresses are in the game already: Rose, Meadow"},
+        {"Rose, its second file set aside", "RS01", 2, FileCall::kRename, "These dresses are in the game already: Rose"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,10 +117,11 @@ TEST_F(InstallerStop, AStopAmongThePackageDeletionsLeavesADressThatTheNextRunFin
         size_t deleted = 0;
         const TracedRun stopped = RunTraced([&](const FileCall& call) {
             const std::string file = fs::path(call.path).filename().string();
-            if (call.kind == FileCall::kDelete && call.done && !call.failed && file.rfind(c.ref, 0) == 0 &&
-                file.ends_with(".png") && ++deleted == c.after)
-                return Then::kStop;
-            return Then::kGoOn;
+            if (!call.done || call.failed || file.rfind(c.ref, 0) != 0 || !file.ends_with(".png"))
+                return Then::kGoOn;
+            deleted += call.kind == FileCall::kDelete ? 1 : 0;
+            return call.kind == c.last && deleted + (c.last == FileCall::kRename ? 1 : 0) == c.after ? Then::kStop
+                                                                                                    : Then::kGoOn;
         });
         if (!stopped.traced)
             GTEST_SKIP() << "this system lets no test trace a program";
@@ -139,28 +144,44 @@ TEST_F(InstallerStop, AStopAmongThePackageDeletionsLeavesADressThatTheNextRunFin
 }
 
 // A run killed after it wrote the new list and before that took the list's place leaves the new
-// list beside the old one; the next run removes it.
+// list beside the old one; the next run removes it. So also when the old list was already set
+// aside to make room: the next run puts it back first.
 TEST_F(InstallerStop, ANewListLeftByAStoppedRewriteIsRemovedByTheNextRun)
 {
-    NewGame();
-    const std::string list = ReadAll(dresses / "assets.txt");
-    const std::string thumb = ReadAll(dresses / "MD02_thumb.png");
-    fs::remove(dresses / "MD02_thumb.png");  // Meadow stays in the list, which is rewritten
-    const TracedRun stopped = RunTraced([](const FileCall& call) {
-        return call.kind == FileCall::kRename && !call.done && Named(call, "assets.txt.new") ? Then::kStop : Then::kGoOn;
-    });
-    if (!stopped.traced)
-        GTEST_SKIP() << "this system lets no test trace a program";
-    ASSERT_TRUE(stopped.stopped) << stopped.said;
-    ASSERT_TRUE(fs::exists(dresses / "assets.txt.new"));
-    ASSERT_EQ(ReadAll(dresses / "assets.txt"), list);
+    const struct {
+        const char* what;
+        const char* renamed;  // the file whose rename the stop comes before
+        bool listInPlace;     // the old list is still at its name after the stop
+    } cases[] = {
+        {"before the old list is set aside", "assets.txt", true},
+        {"after the old list was set aside", "assets.txt.new", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewGame();
+        const std::string list = ReadAll(dresses / "assets.txt");
+        const std::string thumb = ReadAll(dresses / "MD02_thumb.png");
+        fs::remove(dresses / "MD02_thumb.png");  // Meadow stays in the list, which is rewritten
+        const TracedRun stopped = RunTraced([&](const FileCall& call) {
+            return call.kind == FileCall::kRename && !call.done && Named(call, c.renamed) ? Then::kStop : Then::kGoOn;
+        });
+        if (!stopped.traced)
+            GTEST_SKIP() << "this system lets no test trace a program";
+        ASSERT_TRUE(stopped.stopped) << stopped.said;
+        ASSERT_TRUE(fs::exists(dresses / "assets.txt.new"));
+        if (c.listInPlace)
+            ASSERT_EQ(ReadAll(dresses / "assets.txt"), list);
+        else
+            ASSERT_FALSE(fs::exists(dresses / "assets.txt"));
 
-    std::ofstream(dresses / "MD02_thumb.png", std::ios::binary) << thumb;
-    const std::string said = Run();
-    EXPECT_NE(said.find("Dresses added: 1 (Meadow)"), std::string::npos) << said;
-    EXPECT_FALSE(fs::exists(dresses / "assets.txt.new"));
-    EXPECT_TRUE(fs::is_empty(dresses));
-    ExpectBothDressesWhole();
+        std::ofstream(dresses / "MD02_thumb.png", std::ios::binary) << thumb;
+        const std::string said = Run();
+        EXPECT_NE(said.find("These dresses are in the game already: Rose"), std::string::npos) << said;
+        EXPECT_NE(said.find("Dresses added: 1 (Meadow)"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(dresses / "assets.txt.new"));
+        EXPECT_TRUE(fs::is_empty(dresses));
+        ExpectBothDressesWhole();
+    }
 }
 
 // The disk fills once the first dress is in: the message says so in plain words and names the
@@ -204,6 +225,32 @@ TEST_F(InstallerStop, AFullDiskAfterTheFirstDressIsSaidPlainlyAndTheSecondIsName
     ExpectBothDressesWhole();
 }
 
+// A list may hold far more pictures than a program may have files open at once: the files of each
+// dress are let go of once it is done. Under a limit on open files that leaves room for one
+// dress's pictures and little more, far fewer than the package's, every dress goes in.
+TEST_F(InstallerStop, MorePicturesThanFilesMayBeOpenAtOnceAllGoIn)
+{
+    NewGame();
+    {
+        std::ofstream list(dresses / "assets.txt", std::ios::binary | std::ios::app);
+        list << InstallerGame::OneDressPackage(game, dresses, "Lily", "LL04")
+             << InstallerGame::OneDressPackage(game, dresses, "Iris", "IR05");
+    }
+    // Counted with those open now, which the program may inherit.
+    const auto open = size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+    const rlim_t room = 50;  // the 100 pictures of the package are twice as many
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(open) + room;
+    ASSERT_LE(lowered.rlim_cur, saved.rlim_cur);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0) << std::strerror(errno);
+    const std::string said = Run();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0) << std::strerror(errno);
+    EXPECT_NE(said.find("Dresses added: 4 (Rose, Meadow, Lily, Iris)"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_empty(dresses)) << said;
+}
+
 // A dresses folder that cannot be written: both dresses go in, and the message says that their
 // files are still there and go on the next run, never that something could not be added; the
 // next run, on a folder that can be written, removes them.
@@ -232,19 +279,20 @@ TEST_F(InstallerStop, DressesFromAFolderThatCannotBeWrittenAreInAndTheirFilesGoN
     ExpectBothDressesWhole();
 }
 
-// A file of an installed dress that cannot be deleted (a folder took its place just before its
-// deletion; this needs no privilege, where a read-only folder or mount would): the dress is in
-// the game, its section stays in the list that is rewritten, the message says that its files go
-// on the next run, and the run does not end well. The next run finds it in the game.
+// A file of an installed dress that cannot be deleted (the folder of the installer's own that it
+// is moved into before it goes is taken away just then; this needs no privilege, where a
+// read-only folder or mount would): the dress is in the game, its section stays in the list that
+// is rewritten, the message says that its files go on the next run, and the run does not end
+// well. The next run finds it in the game.
 TEST_F(InstallerStop, ADressWhoseFileCannotBeDeletedKeepsItsSectionAndFailsTheRun)
 {
     NewGame();
     const std::string list = ReadAll(dresses / "assets.txt");
     const TracedRun run = RunTraced([&](const FileCall& call) {
-        if (call.kind == FileCall::kDelete && !call.done && Named(call, "RS01_thumb.png") &&
-            fs::is_regular_file(dresses / "RS01_thumb.png")) {
-            fs::remove(dresses / "RS01_thumb.png");
-            fs::create_directory(dresses / "RS01_thumb.png");
+        if (call.kind == FileCall::kRename && !call.done && Named(call, "RS01_thumb.png")) {
+            for (const auto& entry : fs::directory_iterator(dresses))
+                if (entry.path().filename().string().rfind(".installer-aside-", 0) == 0)
+                    fs::remove(entry.path());
             return Then::kLetGo;  // on to its end untraced
         }
         return Then::kGoOn;

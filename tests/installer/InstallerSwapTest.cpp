@@ -21,11 +21,13 @@
 #include <cstring>
 #include <ostream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +35,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using InstallerGame::OneDressPackage;
 using InstallerGame::Picture;
 using InstallerGame::PictureOf;
+using InstallerGame::ReadAll;
 using InstallerGame::Stored;
 
 constexpr const char* kDresses = "G:\\Data\\General\\Dresses\\";
@@ -78,6 +82,39 @@ private:
     std::atomic<bool> fEnding{false};
     std::atomic<bool> fOpened{false};
     std::thread fThread;
+};
+
+// Whether a file (what a link leads to) is opened or read while it is watched: from when it is
+// added to the first question.
+class FileWatch {
+public:
+    FileWatch() : fFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~FileWatch()
+    {
+        if (fFd >= 0)
+            ::close(fFd);
+    }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+    void Add(const fs::path& file) { EXPECT_GE(::inotify_add_watch(fFd, file.c_str(), IN_OPEN | IN_ACCESS), 0) << file; }
+    bool Opened()
+    {
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const ssize_t n = ::read(fFd, events, sizeof events);
+            if (n < 0)
+                return fOpened;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                fOpened = fOpened || (event->mask & (IN_OPEN | IN_ACCESS)) != 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int fFd;
+    bool fOpened = false;
 };
 
 class InstallerSwap : public InstallerGame::Test {
@@ -135,17 +172,18 @@ protected:
 
 }  // namespace
 
-// Right after its check, one picture of the dress is swapped for a named pipe or for a link to
-// another picture of the game folder. The dress is a new one (its pictures are staged), or one
-// whose row and pictures are in the game and which no record names (its package is compared
-// with the game's pictures). Either way nothing waits on the pipe and nothing reads through the
-// link: the picture checked is the one staged or compared, and the dress goes in or is found in
-// the game already, its files going as always (the link's own name only).
+// Right after its check, one picture of the dress is swapped for a named pipe, for a link to
+// another picture of the game folder, or for another picture. The dress is a new one (its
+// pictures are staged), or one whose row and pictures are in the game and which no record names
+// (its package is compared with the game's pictures). Either way nothing waits on the pipe and
+// nothing reads through the link or from the other picture: the picture checked is the one
+// staged or compared, and the dress goes in or is found in the game already. Its files go, but
+// what was put in the place of one stays as it is.
 TEST_F(InstallerSwap, APictureSwappedAfterItsCheckIsNeitherWaitedOnNorReadThrough)
 {
     const fs::path pipe = game / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0) << std::strerror(errno);
-    enum class Kind { kPipe, kLink };
+    enum class Kind { kPipe, kLink, kPicture };
     const struct {
         const char* what;
         Kind kind;
@@ -154,6 +192,7 @@ TEST_F(InstallerSwap, APictureSwappedAfterItsCheckIsNeitherWaitedOnNorReadThroug
     } swaps[] = {
         {"a named pipe", Kind::kPipe, 0, "RS01_1_1111_B2_1_3"},
         {"a link to another picture of the game folder", Kind::kLink, 1, "MD02_1_1111_B2_1_3"},
+        {"another picture", Kind::kPicture, 2, "LL04_thumb"},
     };
     const char* const link = "../../../DressShop/SH02_1_1111_B2_1_3.png";
     const Picture other = Decoded("G:\\DressShop\\SH02_1_1111_B2_1_3.png");
@@ -165,7 +204,7 @@ TEST_F(InstallerSwap, APictureSwappedAfterItsCheckIsNeitherWaitedOnNorReadThroug
         Trn2InstallOutcome outcome;
     } states[] = {
         {"a new dress", nullptr, Trn2InstallOutcome::kAdded},
-        {"a dress in the game that no record names", "DELETE FROM T_Downloads WHERE Body1 LIKE 'RS01%' OR Body1 LIKE 'MD02%'",
+        {"a dress in the game that no record names", "DELETE FROM T_Downloads WHERE Body1 LIKE 'RS01%' OR Body1 LIKE 'MD02%' OR Body1 LIKE 'LL04%'",
          Trn2InstallOutcome::kAlreadyThere},
     };
     for (const auto& state : states) {
@@ -178,20 +217,29 @@ TEST_F(InstallerSwap, APictureSwappedAfterItsCheckIsNeitherWaitedOnNorReadThroug
         for (const auto& swap : swaps) {
             SCOPED_TRACE(swap.what);
             FreshPackage();
+            std::ofstream(dresses / "assets.txt", std::ios::binary | std::ios::app)
+                << OneDressPackage(game, dresses, "Lily", "LL04");
             const std::string name = swap.picture;
             const fs::path at = dresses / (name + ".png");
-            const Picture checked = Decoded(std::string("G:\\DressPackage\\") + name + ".png");
+            const Picture checked = Decoded(kDresses + name + ".png");
             ASSERT_GT(checked.width, 0);
             ASSERT_NE(checked, other);
             bool swapped = false;
+            FileWatch opened;
             Trn2SetPictureCheckedHook([&](const std::string& path) {
                 if (!path.ends_with("\\" + name + ".png"))
                     return;
                 fs::remove(at);
                 if (swap.kind == Kind::kPipe)
                     fs::create_hard_link(pipe, at);
-                else
+                else if (swap.kind == Kind::kLink)
                     fs::create_symlink(link, at);
+                else
+                    fs::copy_file(game / "DressShop" / "SH02_1_1111_B2_1_3.png", at);
+                // What the link leads to, or the other picture, is watched for a reader (the pipe
+                // watches itself).
+                if (swap.kind != Kind::kPipe)
+                    opened.Add(at);
                 swapped = true;
             });
             PipeWatch watch(pipe);
@@ -199,11 +247,97 @@ TEST_F(InstallerSwap, APictureSwappedAfterItsCheckIsNeitherWaitedOnNorReadThroug
             const Trn2InstallOutcome outcome = Install(swap.dress, why);
             Trn2SetPictureCheckedHook({});
             EXPECT_FALSE(watch.End()) << "the named pipe was opened";
+            EXPECT_FALSE(opened.Opened()) << "what was put in the picture's place was read";
             EXPECT_TRUE(swapped);
             EXPECT_EQ(outcome, state.outcome) << why;
             EXPECT_EQ(Stored(name), checked) << "the picture stored is the one checked";
-            EXPECT_FALSE(fs::exists(fs::symlink_status(at))) << "the dress's files go";
+            EXPECT_EQ(fs::symlink_status(at).type(), swap.kind == Kind::kPipe   ? fs::file_type::fifo
+                                                     : swap.kind == Kind::kLink ? fs::file_type::symlink
+                                                                                : fs::file_type::regular)
+                << "what was put in the picture's place stays";
+            if (swap.kind == Kind::kLink) {
+                EXPECT_EQ(fs::read_symlink(at), link);
+            }
+            if (swap.kind == Kind::kPicture) {
+                EXPECT_EQ(ReadAll(at), ReadAll(game / "DressShop" / "SH02_1_1111_B2_1_3.png"));
+            }
+            for (const auto& entry : fs::directory_iterator(dresses)) {
+                if (const std::string file = entry.path().filename().string(); file != name + ".png") {
+                    EXPECT_NE(file.rfind(name.substr(0, 4), 0), 0u) << file << ": the dress's files go";
+                }
+            }
             EXPECT_EQ(Decoded("G:\\DressShop\\SH02_1_1111_B2_1_3.png"), other) << "the link's picture stays";
         }
+    }
+}
+
+// A second package (its list and its pictures) is moved into the dresses folder while the
+// installer runs, just before the list it read goes or is replaced. The list that came in is kept as it is and
+// never read, the message says so, and the next run installs it. When the list read is rewritten
+// (a dress of it could not be added), what the rewrite keeps stays too, and comes in once the
+// list's name is free again. (The second case runs on the game the first left: its dresses are
+// updated.)
+TEST_F(InstallerSwap, AListPutInPlaceOfTheOneReadIsKeptUnreadAndSoIsWhatItsRewriteKeeps)
+{
+    using InstallerGame::FileCall;
+    using InstallerGame::Then;
+    const struct {
+        const char* what;
+        bool meadowWaits;  // Meadow's thumbnail is missing at first: the list read is rewritten
+        const char* title;  // the second package's dress
+        const char* ref;
+        const char* says;
+        std::vector<std::pair<int, const char*>> next;  // the runs after it: the exit status, and what each adds
+    } cases[] = {
+        {"the list read is rewritten", true, "Tulip", "TL03",
+         "Another list of new dresses (assets.txt) was put in the dresses folder while the installer ran. It is kept "
+         "as it is, and so is what was not installed of the list read before it",
+         {{1, "Dresses added: 1 (Tulip)"}, {0, "Dresses added: 1 (Meadow)"}}},
+        {"the list read is deleted", false, "Iris", "IR05",
+         "Another list of new dresses (assets.txt) was put in the dresses folder while the installer ran. It is kept "
+         "as it is for the next run.",
+         {{0, "Dresses added: 1 (Iris)"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshPackage();
+        const fs::path second = game / "second";
+        fs::remove_all(second);
+        fs::create_directory(second);
+        const std::string list = OneDressPackage(game, second, c.title, c.ref);
+        std::ofstream(second / "assets.txt", std::ios::binary) << list;
+        const std::string thumb = ReadAll(dresses / "MD02_thumb.png");
+        if (c.meadowWaits)
+            fs::remove(dresses / "MD02_thumb.png");
+        FileWatch opened;
+        bool movedIn = false;
+        const InstallerGame::TracedRun run = RunTraced([&](const FileCall& call) {
+            // Before the first file call that makes the list read go or take its place.
+            const fs::path file = fs::path(call.path).filename();
+            if (call.done || (file != "assets.txt" && file != "assets.txt.new"))
+                return Then::kGoOn;
+            for (const auto& entry : fs::directory_iterator(second))
+                fs::rename(entry.path(), dresses / entry.path().filename());
+            opened.Add(dresses / "assets.txt");
+            movedIn = true;
+            return Then::kLetGo;
+        });
+        if (!run.traced)
+            GTEST_SKIP() << "this system lets no test trace a program";
+        EXPECT_TRUE(movedIn);
+        EXPECT_EQ(run.status, 1) << run.said;
+        EXPECT_NE(run.said.find(c.says), std::string::npos) << run.said;
+        EXPECT_FALSE(opened.Opened()) << "the list that came in was read";
+        EXPECT_EQ(ReadAll(dresses / "assets.txt"), list) << "the list that came in is kept as it is";
+
+        if (c.meadowWaits)
+            std::ofstream(dresses / "MD02_thumb.png", std::ios::binary) << thumb;
+        for (const auto& [status, adds] : c.next) {
+            const std::string said = Run(status);
+            EXPECT_NE(said.find(adds), std::string::npos) << said;
+        }
+        EXPECT_TRUE(fs::is_empty(dresses));
+        EXPECT_EQ(Rows(std::string("SELECT * FROM T_DolRef WHERE Ref IN ('RS01', 'MD02', '") + c.ref + "')", {"Ref"}).size(),
+                  3u);
     }
 }
