@@ -282,6 +282,12 @@ void VdbDatabase::Connect(const std::string& path, bool create)
     try {
         // The cache size in KiB, and a first read that fails for a file that is no database.
         Execute("PRAGMA cache_size = -" + std::to_string(VdbKit::CacheBytes() / 1024 ? VdbKit::CacheBytes() / 1024 : 1));
+        // A new database is written whole at once (its first page), so that it opens again as a
+        // database even when it is closed before anything is put in it.
+        if (create) {
+            Execute("BEGIN IMMEDIATE");
+            Execute("COMMIT");
+        }
         LoadTables();
     } catch (...) {
         Close();

@@ -58,8 +58,12 @@ protected:
 TEST_F(VDKDatabaseTest, OpenFailuresNameTheFileAsGiven)
 {
     folder.Write("data/general/Broken.vdb", std::string(4096, 'z'));
+    folder.Write("data/general/Emptied.vdb", "");
     struct Case { const char* name; int32_t error; };
-    const Case cases[] = {{"V:\\Data\\General\\Missing.vdb", 14}, {"V:\\Data\\General\\Broken.vdb", 26}};
+    // A database file of no bytes lost what it held: never taken for a new one.
+    const Case cases[] = {{"V:\\Data\\General\\Missing.vdb", 14},
+                          {"V:\\Data\\General\\Broken.vdb", 26},
+                          {"V:\\Data\\General\\Emptied.vdb", 26}};
     for (const Case& c : cases) {
         LxVDKDatabase db;
         try {
@@ -73,6 +77,12 @@ TEST_F(VDKDatabaseTest, OpenFailuresNameTheFileAsGiven)
         EXPECT_FALSE(db.IsOpen());
         EXPECT_EQ(db.FindTable("T_Users"), nullptr);
     }
+    // A database made new and closed before anything is put in it opens again.
+    {
+        VdbDatabase made;
+        made.Create("V:\\Data\\General\\New.vdb");
+    }
+    EXPECT_EQ(Message([] { LxVDKDatabase db("V:\\Data\\General\\New.vdb", kLxFullPath); }), "no error");
     // Through a location the message keeps the relative name, not the full path.
     EXPECT_EQ(Message([] { LxVDKDatabase db("Data\\General\\Nope.vdb", kLxAppFolder); }),
               "0:Enable to open VDK Database Data\\General\\Nope.vdb | Error 14");
