@@ -399,10 +399,11 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
             if (i >= fStates.size() || fStates[i] == DressState::kWaiting)
                 leftOut.push_back(fList->DressTitle(i));
     const bool in = !fAdded.empty() || !fUpdated.empty();
-    // Pictures that no list names are counted only when the list was read to its end: what was
-    // not read of it may name any of them.
+    // Pictures that no list names are counted only when the list was read to its end and no
+    // other list came in its place: what was not read of it, or the list kept, may name any of
+    // them.
     std::string unnamed;
-    if (fUnnamed > 0 && fList->Unread().empty())
+    if (fUnnamed > 0 && fList->Unread().empty() && !fList->AnotherListKept())
         unnamed = Fill(SafeTextOr(game, "UpdateUnnamed", "Pictures in the dresses folder that no list names: %d. "
                                                          "None of them was added; they stay there."),
                        std::to_string(fUnnamed));

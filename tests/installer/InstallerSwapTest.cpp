@@ -271,9 +271,10 @@ TEST_F(InstallerSwap, APictureSwappedAfterItsCheckIsNeitherWaitedOnNorReadThroug
     }
 }
 
-// A second package (its list and its pictures) is moved into the dresses folder while the
-// installer runs, just before the list it read goes or is replaced. The list that came in is kept as it is and
-// never read, the message says so, and the next run installs it. When the list read is rewritten
+// A second package is copied into the dresses folder, its pictures before the installer runs and
+// its list while it runs, just before the list it read goes or is replaced. The list that came in
+// is kept as it is and never read, the message says so (and that the pictures stay with it, not
+// that no list names them), and the next run installs it. When the list read is rewritten
 // (a dress of it could not be added), what the rewrite keeps stays too, and comes in once the
 // list's name is free again. (The second case runs on the game the first left: its dresses are
 // updated.)
@@ -309,6 +310,10 @@ TEST_F(InstallerSwap, AListPutInPlaceOfTheOneReadIsKeptUnreadAndSoIsWhatItsRewri
         const std::string thumb = ReadAll(dresses / "MD02_thumb.png");
         if (c.meadowWaits)
             fs::remove(dresses / "MD02_thumb.png");
+        // The second package's pictures are there from the start; its list comes in last.
+        for (const auto& entry : fs::directory_iterator(second))
+            if (entry.path().filename() != "assets.txt")
+                fs::rename(entry.path(), dresses / entry.path().filename());
         FileWatch opened;
         bool movedIn = false;
         const InstallerGame::TracedRun run = RunTraced([&](const FileCall& call) {
@@ -316,8 +321,7 @@ TEST_F(InstallerSwap, AListPutInPlaceOfTheOneReadIsKeptUnreadAndSoIsWhatItsRewri
             const fs::path file = fs::path(call.path).filename();
             if (call.done || (file != "assets.txt" && file != "assets.txt.new"))
                 return Then::kGoOn;
-            for (const auto& entry : fs::directory_iterator(second))
-                fs::rename(entry.path(), dresses / entry.path().filename());
+            fs::rename(second / "assets.txt", dresses / "assets.txt");
             opened.Add(dresses / "assets.txt");
             movedIn = true;
             return Then::kLetGo;
@@ -327,6 +331,11 @@ TEST_F(InstallerSwap, AListPutInPlaceOfTheOneReadIsKeptUnreadAndSoIsWhatItsRewri
         EXPECT_TRUE(movedIn);
         EXPECT_EQ(run.status, 1) << run.said;
         EXPECT_NE(run.said.find(c.says), std::string::npos) << run.said;
+        // Its pictures are named by the list kept: never said to be named by no list.
+        EXPECT_EQ(run.said.find("no list names"), std::string::npos) << run.said;
+        EXPECT_NE(run.said.find("The pictures in the dresses folder that were not added stay there with the list."),
+                  std::string::npos)
+            << run.said;
         EXPECT_FALSE(opened.Opened()) << "the list that came in was read";
         EXPECT_EQ(ReadAll(dresses / "assets.txt"), list) << "the list that came in is kept as it is";
 
