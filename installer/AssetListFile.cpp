@@ -435,6 +435,14 @@ bool CAssetListFile::HasKeyLine(size_t record, const std::string& key) const
     return false;
 }
 
+bool CAssetListFile::UnreadHoldsADress() const
+{
+    for (std::string_view text = fUnread; !text.empty();)
+        if (CSewingDownload::IsSectionLine(CSewingDownload::NextLine(text)))
+            return true;
+    return false;
+}
+
 bool CAssetListFile::HasKeyLineAfterEnd(size_t record, const std::string& key) const
 {
     if (fCutPlace == 0 || fSectionPlace[record] != fCutPlace)

@@ -136,6 +136,8 @@ public:
     const std::string& SectionText(size_t record) const { return fSectionText[record]; }
     // What the reading did not reach; empty when it read the whole list.
     const std::string& Unread() const { return fUnread; }
+    // Whether what the reading did not reach holds a section (a dress not read).
+    bool UnreadHoldsADress() const;
 
     const std::string& DressesFolder() const { return fDressesFolder; }
     std::string& Text() { return fText; }

@@ -421,11 +421,7 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
     }
     // Every dress given went in: none skipped or left out by a stop, and what was not read of
     // the list holds no dress.
-    const std::string_view unread = fList->Unread();
-    bool unreadDress = false;
-    for (std::string_view rest = unread; !rest.empty() && !unreadDress;)
-        unreadDress = CSewingDownload::IsSectionLine(CSewingDownload::NextLine(rest));
-    const bool everyDress = fSkipped.empty() && leftOut.empty() && !unreadDress;
+    const bool everyDress = fSkipped.empty() && leftOut.empty() && !fList->UnreadHoldsADress();
     std::string text = !in         ? SafeTextOr(game, "UpdateNoneAdded", "No new dresses were added.")
                        : everyDress ? SafeTextOr(game, "UpdateOK", "")
                                     : SafeTextOr(game, "UpdateNotAll", "Some of the new dresses are in the game now, "

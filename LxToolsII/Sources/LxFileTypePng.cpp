@@ -66,18 +66,13 @@ size_t ReadAt(int fd, uint8_t* buffer, size_t length, uint64_t at)
 // or no PNG is left to the reader.
 bool WithinItsBounds(int fd)
 {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return true;
     uint8_t head[24];
     if (ReadAt(fd, head, sizeof head, 0) != sizeof head || png_sig_cmp(head, 0, kSignatureBytes) != 0 ||
         std::memcmp(head + 12, "IHDR", 4) != 0)
         return true;
-    const uint64_t bytes = uint64_t(status.st_size);
-    if (bytes > LxFileTypePng::LargestFileBytes(BigEndian32(head + 16), BigEndian32(head + 20)))
-        return false;
-    uint64_t declared = 0, left = 0;
-    return LxFileTypePng::ChunksFit(fd, bytes, declared, left);
+    uint64_t bytes = 0, declared = 0, left = 0;
+    return LxFileTypePng::FitsIn(fd, BigEndian32(head + 16), BigEndian32(head + 20), bytes, declared, left) ==
+           LxFileTypePng::Fit::kFits;
 }
 
 // Errors jump back silently: the status code alone tells the caller what happened.
@@ -482,6 +477,18 @@ uint64_t LxFileTypePng::LargestFileBytes(uint32_t width, uint32_t height)
     const uint64_t data = 8 * pixels + rows;
     const uint64_t coded = 2 * data;
     return coded + 12 * (coded / kShortestDataChunk + 1) + kRoomBeyondImageData;
+}
+
+LxFileTypePng::Fit LxFileTypePng::FitsIn(int fd, uint32_t width, uint32_t height, uint64_t& fileBytes,
+                                          uint64_t& declared, uint64_t& left)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return Fit::kFits;
+    fileBytes = uint64_t(status.st_size);
+    if (fileBytes > LargestFileBytes(width, height))
+        return Fit::kTooLarge;
+    return ChunksFit(fd, fileBytes, declared, left) ? Fit::kFits : Fit::kChunkTooLong;
 }
 
 bool LxFileTypePng::ChunksFit(int fd, uint64_t fileBytes, uint64_t& declared, uint64_t& left)

@@ -55,6 +55,13 @@ public:
     // that reaches the file's end before IEND, or a file that is no PNG, is left to the reader
     // (true).
     static bool ChunksFit(int fd, uint64_t fileBytes, uint64_t& declared, uint64_t& left);
+    // Whether the plain file open at fd may be decoded as a picture of at most width x height:
+    // kTooLarge when it is larger than LargestFileBytes of that size (fileBytes its size),
+    // kChunkTooLong when ChunksFit finds a chunk longer than the rest of it (declared, left as
+    // there). A descriptor of no plain file fits (the reader tells it).
+    enum class Fit { kFits, kTooLarge, kChunkTooLong };
+    static Fit FitsIn(int fd, uint32_t width, uint32_t height, uint64_t& fileBytes, uint64_t& declared,
+                      uint64_t& left);
     // Writes the canvas as a PNG file (a null canvas gives 2 and touches no file).
     int32_t Write(PexaCanvas* canvas, const std::string& path) override;
 };

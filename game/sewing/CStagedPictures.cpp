@@ -14,7 +14,6 @@
 #include <set>
 #include <utility>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,16 +51,16 @@ std::string TooLarge(uint32_t width, uint32_t height, CStagedPictures::Bound bou
 // the rest of the file. Either would have it read to its end first.
 std::string NotBounded(int fd, CStagedPictures::Bound bound)
 {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return std::string();
-    const uint64_t bytes = uint64_t(status.st_size);
-    if (bytes > LxFileTypePng::LargestFileBytes(bound.width, bound.height))
+    uint64_t bytes = 0, declared = 0, left = 0;
+    switch (LxFileTypePng::FitsIn(fd, bound.width, bound.height, bytes, declared, left)) {
+    case LxFileTypePng::Fit::kTooLarge:
         return "is too large: " + std::to_string(bytes) + " bytes";
-    uint64_t declared = 0, left = 0;
-    if (!LxFileTypePng::ChunksFit(fd, bytes, declared, left))
+    case LxFileTypePng::Fit::kChunkTooLong:
         return "is cut short: a part of it is said to be " + std::to_string(declared) + " bytes long, but only " +
                std::to_string(left) + " bytes follow";
+    case LxFileTypePng::Fit::kFits:
+        break;
+    }
     return std::string();
 }
 
