@@ -78,6 +78,12 @@ void PexaBufferedStream::Flush()
     fDirty = false;
 }
 
+void PexaBufferedStream::DiscardBuffer()
+{
+    fWindowStart = fWindowEnd = fCursor = 0;
+    fDirty = false;
+}
+
 void PexaBufferedStream::Sync()
 {
     Flush();

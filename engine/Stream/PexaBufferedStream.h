@@ -47,6 +47,9 @@ protected:
     // Flushes, then makes the window start at `position`, reading its bytes from the raw level
     // unless `skipRead` is set.
     virtual void FillBuffer(int32_t position, bool skipRead);
+    // Forgets the window and its unwritten bytes, writing nothing (they belong to a write that
+    // is being taken back); the position reads as 0 until the next seek.
+    void DiscardBuffer();
 
 private:
     bool WindowEmpty() const { return fWindowEnd <= fWindowStart; }

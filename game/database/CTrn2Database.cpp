@@ -123,6 +123,9 @@ void CTrn2Database::DeleteCanvas(PexaDataBase* database, const std::string& name
         if (object) {
             const int32_t id = object->GetChunk() ? object->GetChunk()->id : 0;
             object->Unlock();
+            // What no one holds goes unsaved: its chunk goes with it.
+            if (object->GetLockCount() == 0)
+                object->SetModified(false);
             database->DeleteObject(kPexaCanvasClassID, id);
         }
     }

@@ -168,7 +168,14 @@ bool CStagedPictures::Stage(size_t index, const std::string& path, Bound bound, 
     }
     // Written to the store, not committed: no row names a staging name, and Keep commits the
     // whole set once. A run killed before that leaves the picture file as its last commit had it.
-    if (!CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), path, fStore, deleteFile, whiteTransparent, false)) {
+    bool read = false;
+    try {
+        read = CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), path, fStore, deleteFile, whiteTransparent, false);
+    } catch (...) {
+        fStaged[index] = true;  // whatever of it reached the store goes with the set
+        throw;
+    }
+    if (!read) {
         why = "cannot be read";
         return false;
     }
@@ -195,7 +202,14 @@ bool CStagedPictures::Stage(size_t index, int fd, Bound bound, bool whiteTranspa
         why = unbounded;
         return false;
     }
-    if (!CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), fd, fStore, whiteTransparent, false)) {
+    bool read = false;
+    try {
+        read = CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), fd, fStore, whiteTransparent, false);
+    } catch (...) {
+        fStaged[index] = true;  // whatever of it reached the store goes with the set
+        throw;
+    }
+    if (!read) {
         why = "cannot be read";
         return false;
     }
@@ -291,8 +305,11 @@ void CStagedPictures::DropLeftovers(PexaDataBase* store)
         for (const auto& chunk : canvases->chunks)
             if (!chunk->name.empty() && chunk->name.front() == kStagingMark)
                 leftovers.push_back(chunk->name);
+    // Taken out unread: a picture whose staging stopped part-way need not read whole.
     for (const std::string& name : leftovers)
-        CTrn2Database::DeleteCanvas(store, name);
+        if (PexaFormattedStream::Chunk* chunk =
+                store->GetStream().FindChunkByName(store->GetStream().FindClass(kPexaCanvasClassID), name))
+            store->DeleteObject(kPexaCanvasClassID, chunk->id);
     if (!leftovers.empty())
         Commit(store);
 }

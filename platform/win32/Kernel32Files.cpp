@@ -7,6 +7,7 @@
 #include "platform/win32/Kernel32Paths.h"
 #include "platform/win32/Kernel32_test.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -27,6 +28,7 @@ struct FileObject {
     int fd = -1;
     bool canRead = false;
     bool canWrite = false;
+    std::string name;  // the last part of the path it was opened by, in lower case
 };
 
 struct HandleTable {
@@ -75,6 +77,44 @@ FileTrace& Trace()
 std::atomic<uint64_t> gSyncCount{0};
 std::atomic<bool> gFailSyncs{false};
 
+// The write that is to fail: the n-th from the arming on among the files of that name.
+struct WriteFailure {
+    std::mutex mutex;
+    std::string name;
+    uint64_t failAt = 0;  // 0: none
+    uint64_t writes = 0;
+    int error = 0;
+};
+
+WriteFailure& Failure()
+{
+    static WriteFailure failure;
+    return failure;
+}
+
+std::string LowerName(const std::string& path)
+{
+    const size_t cut = path.find_last_of("\\/:");
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Counts a write of that file and tells the error it is to fail with (0: it goes through).
+int WriteFailureFor(const std::string& name)
+{
+    WriteFailure& f = Failure();
+    std::lock_guard lock(f.mutex);
+    if (f.name.empty() || name != f.name)
+        return 0;
+    ++f.writes;
+    if (f.failAt == 0 || f.writes != f.failAt)
+        return 0;
+    f.failAt = 0;
+    return f.error;
+}
+
 void Record(Kernel32Test::FileEvent::Kind kind, HANDLE handle, uint64_t offset, uint64_t length)
 {
     FileTrace& t = Trace();
@@ -120,6 +160,23 @@ uint64_t FileSyncCount()
 void FailFileSyncs(bool fail)
 {
     gFailSyncs = fail;
+}
+
+void FailFileWrite(const std::string& fileName, uint64_t n, int error)
+{
+    WriteFailure& f = Failure();
+    std::lock_guard lock(f.mutex);
+    f.name = LowerName(fileName);
+    f.failAt = n;
+    f.writes = 0;
+    f.error = error;
+}
+
+uint64_t FileWriteCount()
+{
+    WriteFailure& f = Failure();
+    std::lock_guard lock(f.mutex);
+    return f.writes;
 }
 
 }  // namespace Kernel32Test
@@ -199,7 +256,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_AT
     std::lock_guard lock(t.mutex);
     uintptr_t handle = t.next;
     t.next += 4;
-    t.files[handle] = FileObject{fd, canRead, canWrite};
+    t.files[handle] = FileObject{fd, canRead, canWrite, LowerName(fileName)};
     return reinterpret_cast<HANDLE>(handle);
 }
 
@@ -245,6 +302,8 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
         return Fail(EINVAL);
     if (!file.canWrite)
         return Fail(EACCES);
+    if (const int error = WriteFailureFor(file.name))
+        return Fail(error);
     if (Trace().on) {
         const off_t at = ::lseek(file.fd, 0, SEEK_CUR);
         Record(Kernel32Test::FileEvent::kWrite, handle, at < 0 ? 0 : uint64_t(at), toWrite);

@@ -43,5 +43,12 @@ std::vector<FileEvent> TakeFileTrace();
 uint64_t FileSyncCount();
 // While set, FlushFileBuffers fails with EIO (a disk that cannot keep what was written).
 void FailFileSyncs(bool fail);
+// One write that fails: from this call on, the writes of files opened by that name (its last
+// part, without regard to case) are counted, and the n-th (from 1) fails with `error` (ENOSPC,
+// EIO...) and writes nothing; every other write goes through, as on a disk that was full for a
+// moment. n = 0 fails none and only counts, which tells a test the places it may try.
+void FailFileWrite(const std::string& fileName, uint64_t n, int error);
+// The writes counted since the last FailFileWrite.
+uint64_t FileWriteCount();
 
 }  // namespace Kernel32Test

@@ -55,14 +55,18 @@ void PexaDBObject::Save()
     if (!IsLinked() || !fModified)
         return;
     PexaFormattedStream& stream = fDataBase->GetStream();
-    if (fLevel != fChunk->level)
-        stream.SetCompression(fClassID, fChunk->id, fLevel);
     PexaDBObject* previous = stream.GetTag();
-    stream.SetTag(this);
     try {
+        if (fLevel != fChunk->level)
+            stream.SetCompression(fClassID, fChunk->id, fLevel);
+        stream.SetTag(this);
         WriteClassData(stream);
     } catch (...) {
         stream.SetTag(previous);
+        // A save that stopped part-way leaves the chunk as the disk's directory names it, and the
+        // object still to be saved: nothing half written is ever committed.
+        stream.RevertChunk(fChunk);
+        fModified = true;
         throw;
     }
     stream.SetTag(previous);

@@ -29,7 +29,8 @@ public:
     virtual void SizeChanged();
     // Renames the chunk.
     virtual void SetName(const std::string& name);
-    // Rewrites the whole chunk when the object is linked and modified.
+    // Rewrites the whole chunk when the object is linked and modified. When the write fails the
+    // chunk is again what the file's directory names and the object stays modified.
     virtual void Save();
     virtual void Link(PexaDataBase* dataBase, PexaFormattedStream::Chunk* chunk, uint32_t classId);
 

@@ -132,6 +132,7 @@ void PexaFormattedStream::OpenHeader()
     fCommittedEnd = kHeaderSize;
     fCommittedDirOffset = 0;
     fCommittedDir.clear();
+    fCommittedPlaces.clear();
     if (size == 0) {
         uint8_t header[kHeaderSize] = {'0', 'P', 'F', '3', 0, 0, 0, 0};
         UnderSeek(0);
@@ -343,12 +344,18 @@ void PexaFormattedStream::CommitDirectory(uint32_t offset, const std::vector<uin
     UnderSeek(offset);
     UnderWrite(dir.data(), uint32_t(dir.size()));
     UnderSync();
-    // 3. The header, last, in one write, and on the disk before anything is freed.
+    // 3. The header, last, in one write, and on the disk before anything is freed. Once it is
+    // handed to the file, a failure leaves the disk pointing at either directory.
     uint8_t header[kHeaderSize] = {'0', 'P', 'F', '3', uint8_t(offset >> 24), uint8_t(offset >> 16),
                                    uint8_t(offset >> 8), uint8_t(offset)};
-    UnderSeek(0);
-    UnderWrite(header, kHeaderSize);
-    UnderSync();
+    try {
+        UnderSeek(0);
+        UnderWrite(header, kHeaderSize);
+        UnderSync();
+    } catch (...) {
+        PinUncertainCommit(offset, uint32_t(dir.size()));
+        throw;
+    }
     fDiskIsCurrentVersion = true;
     SetCommitted(offset, uint32_t(dir.size()), dir);
     // What lies after the new directory is no longer used.
@@ -375,6 +382,77 @@ void PexaFormattedStream::SetCommitted(uint32_t dirOffset, uint32_t dirExtent, c
         fCommittedEnd = std::max<uint32_t>(fCommittedEnd, s.offset + s.size);
     fCommittedDirOffset = dirOffset;
     fCommittedDir = dir;
+    fCommittedPlaces.clear();
+    for (const Chunk* chunk : fBlocks)
+        if (chunk->size && chunk->owner)
+            fCommittedPlaces[PlaceKey(chunk)] = CommittedPlace{chunk->offset, chunk->size, chunk->level, chunk->name};
+}
+
+void PexaFormattedStream::PinUncertainCommit(uint32_t dirOffset, uint32_t dirExtent)
+{
+    std::vector<Span> spans = fCommitted;
+    for (const Chunk* chunk : fBlocks)
+        if (chunk->size)
+            spans.push_back(Span{chunk->offset, chunk->size});
+    if (dirExtent)
+        spans.push_back(Span{dirOffset, dirExtent});
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
+    // Kept sorted and without overlaps, as the lookups expect.
+    fCommitted.clear();
+    for (const Span& span : spans) {
+        if (!fCommitted.empty() && uint64_t(fCommitted.back().offset) + fCommitted.back().size >= span.offset) {
+            Span& last = fCommitted.back();
+            last.size = uint32_t(std::max<uint64_t>(uint64_t(last.offset) + last.size, uint64_t(span.offset) + span.size) -
+                                 last.offset);
+        } else {
+            fCommitted.push_back(span);
+        }
+    }
+    for (const Span& span : fCommitted)
+        fCommittedEnd = std::max<uint32_t>(fCommittedEnd, span.offset + span.size);
+    fDiskIsCurrentVersion = false;  // the next commit writes its directory whatever the disk holds
+}
+
+uint64_t PexaFormattedStream::PlaceKey(const Chunk* chunk)
+{
+    return (uint64_t(chunk->owner ? chunk->owner->classId : 0) << 32) | uint32_t(chunk->id);
+}
+
+void PexaFormattedStream::PlaceAsCommitted(Chunk* chunk)
+{
+    auto it = fCommittedPlaces.find(PlaceKey(chunk));
+    if (it != fCommittedPlaces.end() && it->second.name == chunk->name) {
+        chunk->offset = it->second.offset;
+        chunk->size = it->second.size;
+        chunk->level = it->second.level;
+    } else {
+        chunk->offset = 0;
+        chunk->size = 0;
+    }
+    SortBlocks();
+    RebuildFreeList();
+    fDirectoryModified = true;
+}
+
+void PexaFormattedStream::RevertChunk(Chunk* chunk)
+{
+    if (!chunk)
+        return;
+    if (chunk == fCurrent) {
+        DiscardBuffer();  // the window holds bytes of the write being taken back
+        fCurrent = nullptr;
+        fPosition = 0;
+    }
+    chunk->memory.reset();
+    PlaceAsCommitted(chunk);
+}
+
+void PexaFormattedStream::PutBack(Chunk* chunk, uint32_t offset, uint32_t size)
+{
+    chunk->offset = offset;
+    chunk->size = size;
+    SortBlocks();
+    RebuildFreeList();
 }
 
 void PexaFormattedStream::Commit()
@@ -632,12 +710,19 @@ void PexaFormattedStream::CloseChunk()
     stored[1] = uint8_t(raw >> 16);
     stored[2] = uint8_t(raw >> 8);
     stored[3] = uint8_t(raw);
-    chunk->memory.reset();
     uint32_t total = uint32_t(packed) + 4;
-    // A fresh place: the stored form the directory on disk names stays untouched.
-    ResizeChunk(chunk, 0);
-    ResizeChunk(chunk, total);
-    WriteRaw(chunk, stored.data(), total);
+    // A fresh place: the stored form the directory on disk names stays untouched. Until the new
+    // form is written the data stays in memory, so that a failed write loses nothing and the
+    // next close writes it again; meanwhile the chunk is what the disk names.
+    try {
+        ResizeChunk(chunk, 0);
+        ResizeChunk(chunk, total);
+        WriteRaw(chunk, stored.data(), total);
+    } catch (...) {
+        PlaceAsCommitted(chunk);
+        throw;
+    }
+    chunk->memory.reset();
 }
 
 void PexaFormattedStream::WriteRaw(Chunk* chunk, const uint8_t* data, uint32_t length)
@@ -1097,13 +1182,20 @@ void PexaFormattedStream::ShrinkChunk(Chunk* chunk, uint32_t size)
 void PexaFormattedStream::MoveChunkIntoFreeBlock(Chunk* chunk, uint32_t offset, uint32_t newSize)
 {
     uint32_t from = chunk->offset;
+    uint32_t oldSize = chunk->size;
     uint32_t length = std::min(chunk->size, newSize);
     chunk->offset = offset;
     chunk->size = newSize;
     SortBlocks();
     RebuildFreeList();
-    if (from && length)
-        MoveBytes(from, offset, length);
+    if (from && length) {
+        try {
+            MoveBytes(from, offset, length);
+        } catch (...) {
+            PutBack(chunk, from, oldSize);  // its old bytes are whole; the copy is not
+            throw;
+        }
+    }
     fDirectoryModified = true;
 }
 
@@ -1116,13 +1208,19 @@ void PexaFormattedStream::MoveChunkToEnd(Chunk* chunk, uint32_t newSize)
         to = chunk->offset + chunk->size;  // never onto its own old bytes
     if (uint64_t(to) + newSize > kMaxSize)
         PEXA_THROW(kPexaErrFormattedStreamWrite);
+    uint32_t oldSize = chunk->size;
     chunk->offset = to;
     chunk->size = newSize;
     SortBlocks();
     RebuildFreeList();
-    UpdateFileSize(chunk);
-    if (from && length)
-        MoveBytes(from, to, length);
+    try {
+        UpdateFileSize(chunk);
+        if (from && length)
+            MoveBytes(from, to, length);
+    } catch (...) {
+        PutBack(chunk, from, oldSize);
+        throw;
+    }
     fDirectoryModified = true;
 }
 

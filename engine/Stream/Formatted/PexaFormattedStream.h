@@ -14,6 +14,13 @@
 // A commit brings the chunk data and the new directory to lasting storage (the underlying
 // stream's Sync) before the header is written, then the header too; so a crash or power cut at
 // any moment leaves the old directory or the new one, each whole with its chunks.
+//
+// A write that fails leaves nothing that a later directory could name half written: a chunk
+// moved to a new place stays at its old one when the copy fails, a compressed chunk keeps its
+// data in memory until its stored form is written, and an object whose save failed has its chunk
+// taken back to what the disk's directory names (RevertChunk). A commit that failed once its
+// header was handed to the file may have reached the disk or not: until a later commit, neither
+// directory nor anything it names is written over.
 #pragma once
 
 #include "engine/Stream/PexaBufferedStream.h"
@@ -105,6 +112,13 @@ public:
     virtual void Defragment();
 
     Chunk* FindChunk(uint32_t classId, int32_t id);
+    // Takes back what was written to the chunk since the directory on disk was written: it is
+    // again what that directory names (its place, size and compression level, whose bytes are
+    // never written over between two directories), or empty when that directory does not name
+    // it. Unwritten bytes of the chunk in the stream's buffer and its loaded data are dropped. A
+    // writer whose write failed part-way calls it, so that no later directory names a chunk
+    // that was left half written.
+    void RevertChunk(Chunk* chunk);
     // Gives a chunk a new name (cut to 255 bytes) and updates its class's name index.
     void RenameChunk(Chunk* chunk, const std::string& name);
 
@@ -172,6 +186,15 @@ private:
     void CommitDirectory(uint32_t directoryOffset, const std::vector<uint8_t>& directory);
     void SetCommitted(uint32_t directoryOffset, uint32_t directoryExtent, const std::vector<uint8_t>& directory);
     void WriteRaw(Chunk* chunk, const uint8_t* data, uint32_t length);
+    // Gives the chunk the place, size and level the directory on disk names for it (none: empty).
+    void PlaceAsCommitted(Chunk* chunk);
+    // Keeps the new directory at dirOffset and every block of this index from being written
+    // over, beside what the disk's directory names: a header that may have reached the disk
+    // points at either.
+    void PinUncertainCommit(uint32_t dirOffset, uint32_t dirExtent);
+    // Puts a chunk whose move failed back at its old place and size.
+    void PutBack(Chunk* chunk, uint32_t offset, uint32_t size);
+    static uint64_t PlaceKey(const Chunk* chunk);
     void UnderSeek(uint32_t position);
     void UnderRead(void* buffer, uint32_t length);
     void UnderWrite(const void* buffer, uint32_t length);
@@ -201,6 +224,13 @@ private:
     uint32_t fCommittedEnd = 8;
     uint32_t fCommittedDirOffset = 0;
     std::vector<uint8_t> fCommittedDir;
+    struct CommittedPlace {
+        uint32_t offset;
+        uint32_t size;
+        uint16_t level;
+        std::string name;
+    };
+    std::unordered_map<uint64_t, CommittedPlace> fCommittedPlaces;  // by class and id: what the disk's directory names
     std::vector<uint8_t> fLoadBuffer;  // stored bytes of the chunk being loaded
     bool fDiskIsCurrentVersion = true;
 };

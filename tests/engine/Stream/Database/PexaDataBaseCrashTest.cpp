@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 
@@ -131,6 +132,108 @@ TEST(PexaDataBaseCrash, EveryStopOfAnImportSessionLeavesAConsistentFile)
         last = which;
     }
     EXPECT_EQ(last, 2u);
+    PexaDataBase::UnregisterAllClasses();
+    PexaDataBase::SetMemoryBudget(PexaDataBase::kBudgetUnset);
+}
+
+namespace {
+
+// What an installation does to the shared pictures: new pictures written (one stored raw, one
+// compressed, one large enough to span many buffer windows), a picture replaced, the whole
+// committed; then a picture deleted and the file made compact again. Run again on its own result
+// it changes nothing.
+void Install(PexaDataBase& db)
+{
+    Change(db, "staged1", Pixels(9000, 3), 0);
+    Change(db, "staged2", Pixels(7000, 5), 9);
+    Change(db, "keep", Pixels(2600, 17), 0);
+    Change(db, "big", Pixels(40000, 19), 0);
+    db.Commit();
+    // A picture that goes, and the space it leaves filled by moving the later ones down.
+    if (PexaFormattedStream::Chunk* gone = db.GetStream().FindChunkByName(db.GetStream().FindClass(kPict), "dress1"))
+        db.DeleteObject(kPict, gone->id);
+    db.Commit();
+    db.GetStream().Defragment();
+    db.Commit();
+}
+
+}  // namespace
+
+// A write that fails anywhere in an installation (in a picture, in the directory, in the
+// header), once or a few times over, with the disk taking every write again afterwards: the
+// error reaches the caller, and the file opens with every picture as it was or whole as written
+// (never a picture cut short, which no later session could read). The next installation then
+// leaves exactly what one that never failed leaves.
+TEST(PexaDataBaseCrash, AWriteThatFailsLeavesAFileTheNextSessionCompletes)
+{
+    PexaDataBase::UnregisterAllClasses();
+    PexaDataBase::RegisterClass(kPict, MakePicture, 0);
+    PexaDataBase::SetMemoryBudget(0);
+    Bytes initial;
+    {
+        FaultyStream file;
+        {
+            PexaDataBase db(&file);
+            Change(db, "keep", Pixels(2500, 11), 9);
+            Change(db, "dress1", Pixels(1000, 13), 0);
+        }
+        initial = file.disk;
+    }
+    const State before = ReadState(initial);
+    for (int32_t buffer : {0, 2048}) {
+        FaultyStream clean(initial, buffer);
+        {
+            PexaDataBase db(&clean);
+            Install(db);
+        }
+        const State installed = ReadState(clean.disk);
+        ASSERT_EQ(installed.size(), 4u);
+        const int64_t total = clean.RawWriteCount();
+        ASSERT_GE(total, 8);
+        const struct {
+            int error;
+            int64_t count;  // writes failing one after the other
+        } failures[] = {{ENOSPC, 1}, {EIO, 1}, {ENOSPC, 2}, {ENOSPC, 3}};
+        for (const auto& failure : failures)
+            for (int64_t n = 1; n <= total; ++n) {
+                const int error = failure.error;
+                SCOPED_TRACE("buffer " + std::to_string(buffer) + ", error " + std::to_string(error) + " at write " +
+                             std::to_string(n) + " of " + std::to_string(total) + ", " +
+                             std::to_string(failure.count) + " failing");
+                Bytes after;
+                {
+                    FaultyStream file(initial, buffer);
+                    file.FailWrite(n, error, failure.count);
+                    bool thrown = false;
+                    try {
+                        PexaDataBase db(&file);
+                        Install(db);
+                    } catch (const PexaError& e) {
+                        thrown = true;
+                        EXPECT_EQ(e.osError, error);
+                    }
+                    EXPECT_TRUE(file.Failed());
+                    EXPECT_TRUE(thrown);
+                    file.FailWrite(0, 0);  // the disk takes writes again
+                    file.Flush();
+                    after = file.disk;
+                }
+                State found;
+                ASSERT_NO_THROW(found = ReadState(after));
+                for (const auto& [id, picture] : found) {
+                    // A picture new to the file is there whole, or named with nothing of it written.
+                    const bool old = before.contains(id) ? before.at(id) == picture : picture.second.empty();
+                    const bool written = installed.contains(id) && installed.at(id) == picture;
+                    EXPECT_TRUE(old || written) << picture.first << " is neither as it was nor as written";
+                }
+                FaultyStream next(after, buffer);
+                {
+                    PexaDataBase db(&next);
+                    Install(db);
+                }
+                ASSERT_EQ(ReadState(next.disk), installed);
+            }
+    }
     PexaDataBase::UnregisterAllClasses();
     PexaDataBase::SetMemoryBudget(PexaDataBase::kBudgetUnset);
 }

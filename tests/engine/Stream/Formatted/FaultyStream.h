@@ -1,9 +1,12 @@
 // A file in memory for the formatted stream tests, whose raw level stands for the system's
 // file calls. With a fault point set, the process is taken to have stopped at that raw write
 // (or size change): it and every later one still change what the running code sees, but no
-// longer what is on the disk. disk is the file as a reopening process finds it.
+// longer what is on the disk. disk is the file as a reopening process finds it. With a failing
+// write set, that one raw write throws the system's error and writes nothing, and the process goes
+// on as on a disk that was full for a moment.
 #pragma once
 
+#include "engine/Core/PexaError.h"
 #include "engine/Stream/PexaBufferedStream.h"
 
 #include <algorithm>
@@ -25,6 +28,16 @@ public:
     void StopAtWrite(int64_t n) { stopAt = n; }
     int64_t WriteCount() const { return writes; }
     bool Stopped() const { return stopAt > 0 && writes >= stopAt; }
+    // The n-th raw write (1 = the first; size changes are not counted) fails with that OS error,
+    // and so do the count - 1 after it.
+    void FailWrite(int64_t n, int error, int64_t count = 1)
+    {
+        failAt = n;
+        failError = error;
+        failCount = count;
+    }
+    int64_t RawWriteCount() const { return rawWrites; }
+    bool Failed() const { return failAt > 0 && rawWrites >= failAt; }
 
     int32_t RawRead(void* buffer, int32_t length) override
     {
@@ -38,6 +51,8 @@ public:
     {
         if (length <= 0)
             return 0;
+        if (++rawWrites >= failAt && failAt > 0 && rawWrites < failAt + failCount)
+            PEXA_THROW_OS(kPexaErrOSError, failError);
         const uint8_t* p = static_cast<const uint8_t*>(buffer);
         Apply(view, position, p, length);
         if (Reaches())
@@ -82,4 +97,8 @@ private:
     int64_t position = 0;
     int64_t writes = 0;
     int64_t stopAt = 0;
+    int64_t rawWrites = 0;
+    int64_t failAt = 0;
+    int64_t failCount = 1;
+    int failError = 0;
 };
