@@ -362,15 +362,20 @@ TEST_F(PngFiles, ReadStatusCodes)
 // anything is decoded, the canvas untouched: one larger than the bound (a whole picture whose
 // one data chunk is said to be nearly 2 GB long, the rest of it a hole), and one whose chunk is
 // said to be longer than the rest of the file. The largest file a picture of that size comes
-// in (16-bit samples, interlaced, stored without compression) is within the bound and reads.
+// in (16-bit samples, interlaced, stored without compression) is within the bound and reads,
+// and so does a picture with bytes after its end that, taken for a chunk, would be too long.
 TEST_F(PngFiles, FromADescriptorAFileNoPictureOfItsSizeNeedsIsRefusedUnread)
 {
     const Picture widest = MakePicture({6, 16, false}, 240, 390, 21);
     WritePicture(dir / "widest.png", widest, true, 0);
     EXPECT_LE(fs::file_size(dir / "widest.png"), LxFileTypePng::LargestFileBytes(240, 390));
 
-    WritePicture(dir / "good.png", MakePicture({6, 8, false}, 4, 3, 5), false);
+    const Picture small = MakePicture({6, 8, false}, 4, 3, 5);
+    WritePicture(dir / "good.png", small, false);
     const Bytes good = Load(dir / "good.png");
+    Bytes trailing = good;
+    trailing.insert(trailing.end(), {0x7F, 0xFF, 0xFF, 0xF0, 'I', 'D', 'A', 'T', 0, 0, 0, 0});
+    Save(dir / "trailing.png", trailing);
     const size_t data = size_t(std::search(good.begin(), good.end(), "IDAT", "IDAT" + 4) - good.begin()) - 4;
     Bytes longChunk = good;
     const uint8_t length[4] = {0x7F, 0xFF, 0xFF, 0xF0};
