@@ -9,6 +9,7 @@
 #include "platform/win32/Kernel32Time.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -89,15 +90,20 @@ struct ReadJob {
     HANDLE file = INVALID_HANDLE_VALUE;
     // Or a descriptor the caller holds, read at `at` from its start (its own offset untouched).
     int fd = -1;
-    off_t at = 0;
+    off_t at = 0;  // the bytes read so far, from the file's start
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     bool interlaced = false;
     int passes = 1;
-    uint8_t* buffer = nullptr;  // one row, or every row of an interlaced picture
+    uint8_t* buffer = nullptr;  // every row of an interlaced picture
     uint8_t* pixels = nullptr;  // the locked canvas pixels
+    // The rows that hold image data (over every pass of an interlaced picture), those decoded
+    // so far, and whether the reading was stopped once they were all in.
+    uint64_t dataRows = 0;
+    uint64_t rowsDone = 0;
+    bool stopped = false;
 };
 
 // Reads exactly `length` bytes; false at the end of the file or on an error.
@@ -120,6 +126,7 @@ bool ReadExactly(ReadJob* job, void* buffer, size_t length)
             if (!ReadFile(job->file, at, DWORD(ask), &read, nullptr) || read == 0)
                 return false;
             got = read;
+            job->at += off_t(got);
         }
         at += got;
         length -= got;
@@ -130,8 +137,75 @@ bool ReadExactly(ReadJob* job, void* buffer, size_t length)
 void ReadFromFile(png_structp png, png_bytep data, size_t length)
 {
     auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
+    // Once it has every row, libpng reads on to the end of the image data and inflates all of
+    // it, however far past the rows it goes. The picture is whole by then: libpng reads nothing
+    // more (the chunk it was in is checked apart), and what follows is left as bytes after the
+    // end are.
+    if (job->dataRows > 0 && job->rowsDone >= job->dataRows) {
+        job->stopped = true;
+        png_error(png, "every row is in");
+    }
     if (!ReadExactly(job, data, length))
         png_error(png, "file ends early");
+}
+
+// libpng hands every row that holds image data here once it is decoded, before it goes into
+// the caller's row.
+void CountRow(png_structp png, png_row_infop, png_bytep)
+{
+    ++static_cast<ReadJob*>(png_get_io_ptr(png))->rowsDone;
+}
+
+// Reads up to `length` bytes at `at` of the job's file; the count read.
+size_t ReadFileAt(ReadJob* job, uint8_t* buffer, size_t length, uint64_t at)
+{
+    if (job->fd >= 0)
+        return ReadAt(job->fd, buffer, length, at);
+    LONG high = LONG(at >> 32);
+    if (SetFilePointer(job->file, LONG(uint32_t(at)), &high, FILE_BEGIN) != DWORD(uint32_t(at)) ||
+        uint64_t(uint32_t(high)) != at >> 32)
+        return 0;
+    size_t got = 0;
+    while (got < length) {
+        DWORD read = 0;
+        const DWORD ask = DWORD(length - got > 0x40000000u ? 0x40000000u : length - got);
+        if (!ReadFile(job->file, buffer + got, ask, &read, nullptr) || read == 0)
+            break;
+        got += read;
+    }
+    return got;
+}
+
+// Whether the image-data chunk the rows end in is whole and its check value matches. The
+// reading stopped inside it (the bytes read so far end in its data or at its end), before
+// libpng read its check value; the chunk is found by walking the chunks' lengths from the
+// signature, and its type and data read again.
+bool LastDataChunkChecks(ReadJob* job)
+{
+    const uint64_t at = uint64_t(job->at);
+    uint8_t header[8];
+    for (uint64_t chunk = kSignatureBytes;;) {
+        if (ReadFileAt(job, header, sizeof header, chunk) != sizeof header)
+            return false;
+        const uint64_t end = chunk + 8 + BigEndian32(header);  // where its check value starts
+        if (at > end) {
+            chunk = end + 4;
+            continue;
+        }
+        if (at < chunk + 8 || std::memcmp(header + 4, "IDAT", 4) != 0)
+            return false;
+        uLong check = crc32(0, header + 4, 4);
+        uint8_t block[16384];
+        for (uint64_t from = chunk + 8; from < end;) {
+            const size_t n = end - from < sizeof block ? size_t(end - from) : sizeof block;
+            if (ReadFileAt(job, block, n, from) != n)
+                return false;
+            check = crc32(check, block, uInt(n));
+            from += n;
+        }
+        uint8_t stored[4];
+        return ReadFileAt(job, stored, sizeof stored, end) == sizeof stored && BigEndian32(stored) == check;
+    }
 }
 
 // The header and the transformations; true when it went through.
@@ -170,6 +244,15 @@ bool ReadHeader(ReadJob* job)
     job->interlaced = interlace != PNG_INTERLACE_NONE;
     if (job->interlaced)
         job->passes = png_set_interlace_handling(job->png);
+    // A pass holds the rows of its own only where it has columns too.
+    job->dataRows = job->height;
+    if (job->interlaced) {
+        job->dataRows = 0;
+        for (int pass = 0; pass < 7; ++pass)
+            if (PNG_PASS_COLS(job->width, pass) > 0)
+                job->dataRows += PNG_PASS_ROWS(job->height, pass);
+    }
+    png_set_read_user_transform_fn(job->png, CountRow);
     png_read_update_info(job->png, job->info);
     // Every row must now be four bytes a pixel, or the buffers would not hold it.
     if (png_get_rowbytes(job->png, job->info) != size_t(job->width) * 4)
@@ -177,32 +260,17 @@ bool ReadHeader(ReadJob* job)
     return true;
 }
 
-// The rows into the canvas pixels: directly row by row, or for an interlaced picture every
-// pass into the whole-picture buffer and then the buffer into the pixels.
+// The rows into the canvas pixels, or for an interlaced picture every pass into the
+// whole-picture buffer; true when every row is in.
 bool ReadRows(ReadJob* job)
 {
     if (setjmp(png_jmpbuf(job->png)))
-        return false;
+        return job->stopped;
     const size_t rowBytes = size_t(job->width) * 4;
-    if (job->interlaced) {
-        for (int pass = 0; pass < job->passes; ++pass)
-            for (png_uint_32 y = 0; y < job->height; ++y)
-                png_read_row(job->png, job->buffer + size_t(y) * rowBytes, nullptr);
-        std::memcpy(job->pixels, job->buffer, rowBytes * job->height);
-    } else {
-        for (png_uint_32 y = 0; y < job->height; ++y) {
-            png_read_row(job->png, job->buffer, nullptr);
-            std::memcpy(job->pixels + size_t(y) * rowBytes, job->buffer, rowBytes);
-        }
-    }
-    return true;
-}
-
-bool ReadEnd(ReadJob* job)
-{
-    if (setjmp(png_jmpbuf(job->png)))
-        return false;
-    png_read_end(job->png, nullptr);
+    uint8_t* rows = job->interlaced ? job->buffer : job->pixels;
+    for (int pass = 0; pass < job->passes; ++pass)
+        for (png_uint_32 y = 0; y < job->height; ++y)
+            png_read_row(job->png, rows + size_t(y) * rowBytes, nullptr);
     return true;
 }
 
@@ -266,14 +334,14 @@ int32_t ReadPng(ReadJob& job, PexaCanvas** place)
         return kLxPngNoMemory;
     }
 
-    const size_t rowBytes = size_t(job.width) * 4;
     // Zeroed pages from the system: a large picture whose data soon turns out damaged costs
     // no more than the pages its rows reached.
-    const size_t bufferBytes = job.interlaced ? size_t(pixelBytes) : rowBytes;
-    job.buffer = static_cast<uint8_t*>(std::calloc(bufferBytes ? bufferBytes : 1, 1));
-    if (!job.buffer) {
-        Finish(job);
-        return kLxPngNoMemory;
+    if (job.interlaced) {
+        job.buffer = static_cast<uint8_t*>(std::calloc(pixelBytes ? size_t(pixelBytes) : 1, 1));
+        if (!job.buffer) {
+            Finish(job);
+            return kLxPngNoMemory;
+        }
     }
     try {
         canvas->Lock(kPexaLockWrite);
@@ -283,14 +351,14 @@ int32_t ReadPng(ReadJob& job, PexaCanvas** place)
     }
     job.pixels = canvas->GetPixels();
     const bool rowsRead = ReadRows(&job);
+    if (rowsRead && job.interlaced)
+        std::memcpy(job.pixels, job.buffer, size_t(pixelBytes));
     canvas->Unlock();
     job.pixels = nullptr;
-    if (!rowsRead || !ReadEnd(&job)) {
-        Finish(job);
-        return kLxPngReadLibraryError;
-    }
+    // Every chunk the rows came from is checked whole: libpng checked those before the last.
+    const bool whole = rowsRead && (!job.stopped || LastDataChunkChecks(&job));
     Finish(job);
-    return kLxPngOK;
+    return whole ? kLxPngOK : kLxPngReadLibraryError;
 }
 
 int32_t ReadPng(const std::string& path, PexaCanvas** place)

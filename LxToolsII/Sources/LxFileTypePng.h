@@ -29,7 +29,12 @@ public:
     // Reads the PNG file into the canvas at *canvas; the canvas keeps its identity and takes
     // the picture's size and pixels. Before the header is read the canvas is untouched; a
     // picture too large for a canvas gives 2 and leaves it untouched too. A damaged file gives
-    // 10 with the canvas at the picture's size holding the rows read so far.
+    // 10 with the canvas at the picture's size holding the rows read so far. The picture is
+    // read once its rows are: the image data is inflated no further than the piece of it read
+    // with the last row, and no chunk after the one the rows end in is read (that one is read
+    // to its end and checked whole, as every chunk before it is). Image data that goes on past
+    // the rows, however far, a stream without its end and whatever follows that chunk (the
+    // file may even end there) are left as bytes after the end are.
     int32_t Read(const std::string& path, PexaCanvas** canvas) override;
     // Reads as Read does from a file the caller has open (a POSIX descriptor, which it keeps
     // and closes), from the file's start whatever the descriptor's offset, which stays as it

@@ -362,15 +362,20 @@ TEST_F(PngFiles, ReadStatusCodes)
 // anything is decoded, the canvas untouched: one larger than the bound (a whole picture whose
 // one data chunk is said to be nearly 2 GB long, the rest of it a hole), and one whose chunk is
 // said to be longer than the rest of the file. The largest file a picture of that size comes
-// in (16-bit samples, interlaced, stored without compression) is within the bound and reads.
+// in (16-bit samples, interlaced, stored without compression) is within the bound and reads,
+// and so does a picture with bytes after its end that, taken for a chunk, would be too long.
 TEST_F(PngFiles, FromADescriptorAFileNoPictureOfItsSizeNeedsIsRefusedUnread)
 {
     const Picture widest = MakePicture({6, 16, false}, 240, 390, 21);
     WritePicture(dir / "widest.png", widest, true, 0);
     EXPECT_LE(fs::file_size(dir / "widest.png"), LxFileTypePng::LargestFileBytes(240, 390));
 
-    WritePicture(dir / "good.png", MakePicture({6, 8, false}, 4, 3, 5), false);
+    const Picture small = MakePicture({6, 8, false}, 4, 3, 5);
+    WritePicture(dir / "good.png", small, false);
     const Bytes good = Load(dir / "good.png");
+    Bytes trailing = good;
+    trailing.insert(trailing.end(), {0x7F, 0xFF, 0xFF, 0xF0, 'I', 'D', 'A', 'T', 0, 0, 0, 0});
+    Save(dir / "trailing.png", trailing);
     const size_t data = size_t(std::search(good.begin(), good.end(), "IDAT", "IDAT" + 4) - good.begin()) - 4;
     Bytes longChunk = good;
     const uint8_t length[4] = {0x7F, 0xFF, 0xFF, 0xF0};
@@ -379,10 +384,14 @@ TEST_F(PngFiles, FromADescriptorAFileNoPictureOfItsSizeNeedsIsRefusedUnread)
     Save(dir / "huge.png", longChunk);
     fs::resize_file(dir / "huge.png", data + 8 + 0x7FFFFFF0u + 4);
 
+    const struct {
+        const char* name;
+        const Picture* picture;  // null: refused
+    } cases[] = {{"huge.png", nullptr}, {"long.png", nullptr}, {"widest.png", &widest}, {"trailing.png", &small}};
     const Bytes before = RandomBytes(3 * 2 * 4, 1);
-    for (const char* name : {"huge.png", "long.png", "widest.png"}) {
+    for (const auto& [name, picture] : cases) {
         SCOPED_TRACE(name);
-        const bool refused = name != std::string("widest.png");
+        const bool refused = picture == nullptr;
         const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         PexaCanvas canvas;
@@ -395,7 +404,129 @@ TEST_F(PngFiles, FromADescriptorAFileNoPictureOfItsSizeNeedsIsRefusedUnread)
             EXPECT_EQ(canvas.GetWidth(), 3) << "the canvas is untouched";
             EXPECT_EQ(PixelsOf(canvas), before);
         } else {
-            EXPECT_EQ(PixelsOf(canvas), Expected(widest));
+            EXPECT_EQ(PixelsOf(canvas), Expected(*picture));
+        }
+    }
+}
+
+// Bytes the process has read from files so far, as the system counts them.
+uint64_t BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t count = 0;
+    while (io >> key >> count)
+        if (key == "rchar:")
+            return count;
+    ADD_FAILURE() << "the system does not count the bytes read";
+    return 0;
+}
+
+// The picture's file with its image data made anew: the same rows, then `mebibytes` MiB of
+// zeros, in one zlib stream (its check value right) over image-data chunks of 64 KiB. A MiB of
+// zeros is compressed once and repeated, so that a megabyte of the file inflates to a gigabyte.
+Bytes Flooded(const Bytes& file, uint32_t mebibytes)
+{
+    Bytes before, data, after;
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const uint32_t length = uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
+        const auto chunk = file.begin() + long(at);
+        if (std::equal(chunk + 4, chunk + 8, "IDAT")) {
+            data.insert(data.end(), chunk + 8, chunk + 8 + length);
+        } else {
+            Bytes& around = data.empty() ? before : after;
+            around.insert(around.end(), chunk, chunk + 12 + length);
+        }
+        at += 12 + length;
+    }
+    Bytes rows(1 << 22);
+    uLongf rowBytes = uLongf(rows.size());
+    EXPECT_EQ(uncompress(rows.data(), &rowBytes, data.data(), uLong(data.size())), Z_OK);
+    rows.resize(rowBytes);
+
+    z_stream z{};
+    deflateInit(&z, 9);
+    auto deflated = [&](const Bytes& in, int flush) {
+        Bytes out;
+        z.next_in = const_cast<Bytef*>(in.data());
+        z.avail_in = uInt(in.size());
+        std::vector<uint8_t> piece(1 << 16);
+        do {
+            z.next_out = piece.data();
+            z.avail_out = uInt(piece.size());
+            deflate(&z, flush);
+            out.insert(out.end(), piece.begin(), piece.end() - long(z.avail_out));
+        } while (z.avail_out == 0);
+        return out;
+    };
+    const Bytes zeros(1 << 20, 0);
+    Bytes stream = deflated(rows, Z_FULL_FLUSH);
+    const Bytes mebibyte = deflated(zeros, Z_FULL_FLUSH);
+    Bytes end = deflated({}, Z_FINISH);
+    deflateEnd(&z);
+    uLong check = adler32(adler32(0, nullptr, 0), rows.data(), uInt(rows.size()));
+    const uLong zeroCheck = adler32(adler32(0, nullptr, 0), zeros.data(), uInt(zeros.size()));
+    for (uint32_t i = 0; i < mebibytes; ++i) {
+        stream.insert(stream.end(), mebibyte.begin(), mebibyte.end());
+        check = adler32_combine(check, zeroCheck, z_off_t(zeros.size()));
+    }
+    for (int i = 0; i < 4; ++i)
+        end[end.size() - 4 + size_t(i)] = uint8_t(check >> (24 - 8 * i));
+    stream.insert(stream.end(), end.begin(), end.end());
+
+    Bytes out(file.begin(), file.begin() + 8);
+    out.insert(out.end(), before.begin(), before.end());
+    for (size_t at = 0; at < stream.size(); at += 65536) {
+        const Bytes chunk = Chunk("IDAT", Bytes(stream.begin() + long(at), stream.begin() + long(std::min(at + 65536, stream.size()))));
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    out.insert(out.end(), after.begin(), after.end());
+    return out;
+}
+
+// A picture whose image data goes on far past its rows (a gigabyte of zeros in a megabyte of
+// the file, within the size bound) is read up to its rows and no further, from its path and
+// from a descriptor: less than a quarter of the file is read, and what is not read is not
+// inflated. The chunk its rows end in is still checked whole.
+TEST_F(PngFiles, APictureIsReadUpToItsRowsHoweverFarItsImageDataGoesOn)
+{
+    const struct {
+        const char* name;
+        bool interlaced;
+        bool damaged;  // the check value of the chunk the rows end in
+        int32_t status;
+    } cases[] = {
+        {"rows, then zeros", false, false, kLxPngOK},
+        {"interlaced rows, then zeros", true, false, kLxPngOK},
+        {"the chunk the rows end in damaged", false, true, kLxPngReadLibraryError},
+    };
+    // Narrow: interlaced, one of its passes has no columns, and so no rows.
+    const Picture picture = MakePicture({6, 8, false}, 3, 1024, 31);
+    for (const auto& c : cases) {
+        WritePicture(dir / "picture.png", picture, c.interlaced);
+        Bytes file = Flooded(Load(dir / "picture.png"), 1024);
+        ASSERT_LE(file.size(), LxFileTypePng::LargestFileBytes(3, 1024));
+        if (c.damaged) {
+            const size_t data = size_t(std::search(file.begin(), file.end(), "IDAT", "IDAT" + 4) - file.begin()) + 4;
+            file[data + 65536] ^= 0x01;
+        }
+        Save(dir / "flooded.png", file);
+        for (bool descriptor : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (descriptor ? ", from a descriptor" : ", from its path"));
+            PexaCanvas canvas;
+            PexaCanvas* place = &canvas;
+            LxFileTypePng type;
+            const int fd = ::open((dir / "flooded.png").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            const uint64_t before = BytesRead();
+            const int32_t status = descriptor ? type.ReadDescriptor(fd, &place) : type.Read((dir / "flooded.png").string(), &place);
+            const uint64_t read = BytesRead() - before;
+            ::close(fd);
+            EXPECT_EQ(status, c.status);
+            EXPECT_LT(read, file.size() / 4) << "bytes read of " << file.size();
+            if (c.status == kLxPngOK) {
+                EXPECT_EQ(PixelsOf(canvas), Expected(picture));
+            }
         }
     }
 }

@@ -230,8 +230,8 @@ TEST_F(SewingDownloader, ASetRefusedForAHeldPictureDeletesNoneOfItsEarlierPictur
 
 // A picture staged from a file its caller has open is read from the file's start, wherever the
 // descriptor stands (it stands there still), and is refused for the reasons a picture staged
-// from its path is: missing (no descriptor), not a PNG (also a header cut short), larger than
-// the bound, not read whole. Before it is decoded, a file larger than any picture
+// from its path is: missing (no descriptor), not a PNG (also a header cut short), empty (no
+// columns, however many rows), larger than the bound, not read whole. Before it is decoded, a file larger than any picture
 // of the bound needs is refused from its size (a valid header, then one data chunk of nearly
 // 2 GB holding the picture's data and a sparse hole), and one whose chunk is said to be longer
 // than the rest of the file from that length.
@@ -253,6 +253,10 @@ TEST_F(SewingDownloader, APictureStagedFromAnOpenFileIsReadFromItsStart)
     longChunk.replace(data, 4, std::string("\x7f\xff\xff\xf0", 4));
     std::ofstream(root / "SF_long.png", std::ios::binary) << longChunk;
     std::ofstream(root / "SF_huge.png", std::ios::binary) << longChunk.substr(0, longChunk.find("IEND") - 4);
+    // The header says 0 x 390 (its check value is not looked at: the size refuses it first).
+    std::string empty = whole;
+    empty.replace(16, 8, std::string("\0\0\0\0\0\0\x01\x86", 8));
+    std::ofstream(root / "SF_empty.png", std::ios::binary) << empty;
     const uintmax_t huge = data + 8 + 0x7FFFFFF0u + 4;
     fs::resize_file(root / "SF_huge.png", huge);
     const struct {
@@ -262,6 +266,7 @@ TEST_F(SewingDownloader, APictureStagedFromAnOpenFileIsReadFromItsStart)
         {nullptr, "is missing"},
         {"SF_text.png", "is not a PNG picture"},
         {"SF_short.png", "is not a PNG picture"},
+        {"SF_empty.png", "is an empty picture (0 x 390)"},
         {"SF_large.png", "is larger than 16 x 16"},
         {"SF_huge.png", "is too large: " + std::to_string(huge) + " bytes"},
         {"SF_long.png", "is cut short: a part of it is said to be 2147483632 bytes long, but only " +
