@@ -237,3 +237,57 @@ TEST(PexaDataBaseCrash, AWriteThatFailsLeavesAFileTheNextSessionCompletes)
     PexaDataBase::UnregisterAllClasses();
     PexaDataBase::SetMemoryBudget(PexaDataBase::kBudgetUnset);
 }
+
+// A commit whose header write failed may still reach the disk: the file keeps its header in the
+// buffer and writes it with the next writes. Until a later commit, what that header points at
+// stays whole: a picture saved meanwhile never lands on its directory, and a power cut then
+// leaves a file that opens, as before the commit or as after it.
+TEST(PexaDataBaseCrash, AHeaderWhoseWriteFailedFindsItsDirectoryWholeIfItReachesTheDisk)
+{
+    PexaDataBase::UnregisterAllClasses();
+    PexaDataBase::RegisterClass(kPict, MakePicture, 0);
+    PexaDataBase::SetMemoryBudget(0);
+    Bytes initial;
+    {
+        FaultyStream file;
+        {
+            PexaDataBase db(&file);
+            Change(db, "keep", Pixels(2500, 11), 0);
+        }
+        initial = file.disk;
+    }
+    const State before = ReadState(initial);
+    int64_t header = 0;  // the place (from 1) of the commit's header write
+    State committed;
+    {
+        FaultyStream clean(initial, 2048);
+        {
+            PexaDataBase db(&clean);
+            Change(db, "dress", Pixels(9000, 3), 0);
+            db.Commit();
+            for (size_t i = 0; i < clean.rawWriteAt.size(); ++i)
+                if (clean.rawWriteAt[i] == 0)
+                    header = int64_t(i) + 1;
+        }
+        committed = ReadState(clean.disk);
+    }
+    ASSERT_GT(header, 1);
+    FaultyStream file(initial, 2048);
+    file.FailWrite(header, EIO);
+    {
+        PexaDataBase db(&file);
+        Change(db, "dress", Pixels(9000, 3), 0);
+        EXPECT_THROW(db.Commit(), PexaError);
+        Change(db, "later", Pixels(9000, 5), 0);
+        db.SaveAll();
+        db.GetStream().Flush();
+        file.Flush();
+        file.StopAtWrite(file.WriteCount() + 1);  // the power goes here
+    }
+    State found;
+    ASSERT_NO_THROW(found = ReadState(file.disk));
+    EXPECT_TRUE(found == before || found == committed);
+    PexaDataBase::UnregisterAllClasses();
+    PexaDataBase::SetMemoryBudget(PexaDataBase::kBudgetUnset);
+}
+

@@ -51,6 +51,7 @@ public:
     {
         if (length <= 0)
             return 0;
+        rawWriteAt.push_back(position);
         if (++rawWrites >= failAt && failAt > 0 && rawWrites < failAt + failCount)
             PEXA_THROW_OS(kPexaErrOSError, failError);
         const uint8_t* p = static_cast<const uint8_t*>(buffer);
@@ -78,6 +79,7 @@ public:
 
     std::vector<uint8_t> view;
     std::vector<uint8_t> disk;
+    std::vector<int64_t> rawWriteAt;  // where each raw write began
 
     // Writes the bytes into a file's image at that offset, growing it as needed.
     static void Apply(std::vector<uint8_t>& file, int64_t at, const uint8_t* p, int32_t length)
