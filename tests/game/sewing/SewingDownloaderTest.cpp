@@ -7,6 +7,7 @@
 #include "game/sewing/CStagedPictures.h"
 #include "game/web/SewingDownload.h"
 
+#include "engine/Core/PexaError.h"
 #include "engine/Graphics/Canvas/PexaCanvas.h"
 #include "engine/Os/MSWindows/Stream/PexaWinFileStream.h"
 
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <map>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -163,6 +165,93 @@ TEST_F(SewingDownloader, ADressReachesTheDiskInTheOneCommitThatKeepsIt)
             EXPECT_TRUE(db->ChunkExistsByName(kPexaCanvasClassID, name)) << name;
     for (const auto& chunk : db->GetStream().FindClass(kPexaCanvasClassID)->chunks)
         EXPECT_NE(chunk->name.front(), '~') << chunk->name << " left staged";
+}
+
+// The pictures of the two dresses in the picture file, by name (staged ones too), with their
+// widths and a hash of their pixels.
+std::map<std::string, std::pair<int32_t, uint64_t>> StoredPictures()
+{
+    std::map<std::string, std::pair<int32_t, uint64_t>> out;
+    LxPXTDatabase store;
+    store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 1, kLxPXTBudget);
+    PexaDataBase* db = store.GetDatabase(0);
+    std::vector<std::string> names;
+    if (auto* canvases = db->GetStream().FindClass(kPexaCanvasClassID))
+        for (const auto& chunk : canvases->chunks)
+            names.push_back(chunk->name);
+    for (const std::string& name : names) {
+        auto* canvas = static_cast<PexaCanvas*>(db->GetOrCreateByName(kPexaCanvasClassID, name));
+        uint64_t hash = 0;
+        canvas->Lock(1);
+        const uint8_t* pixels = canvas->GetPixels();
+        for (size_t i = 0; pixels && i < size_t(canvas->GetWidth()) * size_t(canvas->GetHeight()) * 4; ++i)
+            hash = hash * 31 + pixels[i];
+        canvas->Unlock();
+        out[name] = {canvas->GetWidth(), hash};
+        canvas->PexaDBObject::Unlock();
+        db->PurgeUnlocked(0);
+    }
+    return out;
+}
+
+// Downloads the two dresses and keeps each; false when an error stopped it.
+bool DownloadAndKeep(const std::vector<DownloadRecord>& dresses)
+{
+    try {
+        LxPXTDatabase store;
+        store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 2, kLxPXTBudget);
+        CSewingAssetDownloader downloader(nullptr, &store);
+        for (size_t i = 0; i < dresses.size(); ++i)
+            downloader.Enqueue(dresses[i], int32_t(i));
+        while (!downloader.IsQueueEmpty())
+            downloader.DownloadFor(CSewingAssetDownloader::kPassBudgetMs);
+        bool all = downloader.FinishedCount() == int32_t(dresses.size());
+        for (int32_t i = 0; i < downloader.FinishedCount(); ++i) {
+            std::string why;
+            all = downloader.KeepFinished(i, why) && all;
+        }
+        return all;
+    } catch (const PexaError&) {
+        return false;
+    }
+}
+
+// A write of the picture file that fails while the dresses come (the disk full for a moment, or
+// an error of the disk), early, in the middle of a picture or in the commit that keeps a dress:
+// nothing half written stays, and the next visit leaves what one clean download leaves.
+TEST_F(SewingDownloader, AFailedWriteOfThePictureFileLeavesWhatTheNextVisitCompletes)
+{
+    const std::vector<DownloadRecord> dresses = TwoDresses();
+    ASSERT_EQ(dresses.size(), 2u);
+    const fs::path pictures = fs::path(folder.Path()) / "Data" / "General" / "LxData.pxt";
+    const fs::path pristine = fs::path(folder.Path()) / "pristine.pxt";
+    fs::copy_file(pictures, pristine);
+
+    Kernel32Test::FailFileWrite("LxData.pxt", 0, 0);
+    ASSERT_TRUE(DownloadAndKeep(dresses));
+    const uint64_t total = Kernel32Test::FileWriteCount();
+    const auto clean = StoredPictures();
+    ASSERT_GT(total, 100u);
+
+    const struct {
+        uint64_t write;
+        int error;
+    } failures[] = {{1, ENOSPC}, {total / 4, EIO}, {total / 2, ENOSPC}, {total - 2, ENOSPC}, {total, EIO}};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE("write " + std::to_string(failure.write) + " of " + std::to_string(total) + ", error " +
+                     std::to_string(failure.error));
+        fs::copy_file(pristine, pictures, fs::copy_options::overwrite_existing);
+        Kernel32Test::FailFileWrite("LxData.pxt", failure.write, failure.error);
+        EXPECT_FALSE(DownloadAndKeep(dresses));
+        EXPECT_GE(Kernel32Test::FileWriteCount(), failure.write);
+        Kernel32Test::FailFileWrite("", 0, 0);
+        for (const auto& [name, picture] : StoredPictures()) {
+            EXPECT_NE(name.front(), '~') << name << " left staged";
+            EXPECT_TRUE(clean.contains(name) && clean.at(name) == picture) << name << " is not as a clean download leaves it";
+        }
+        EXPECT_TRUE(DownloadAndKeep(dresses));
+        EXPECT_EQ(StoredPictures(), clean);
+    }
 }
 
 }  // namespace
