@@ -291,3 +291,34 @@ TEST(PexaDataBaseCrash, AHeaderWhoseWriteFailedFindsItsDirectoryWholeIfItReaches
     PexaDataBase::SetMemoryBudget(PexaDataBase::kBudgetUnset);
 }
 
+
+// A picture moved down into the space a deleted one left, the copy failing part-way: it stays at
+// its old place, whole, and the directory committed next names it there.
+TEST(PexaDataBaseCrash, AMoveThatFailsLeavesThePictureAtItsOldPlace)
+{
+    PexaDataBase::UnregisterAllClasses();
+    PexaDataBase::RegisterClass(kPict, MakePicture, 0);
+    PexaDataBase::SetMemoryBudget(0);
+    for (int32_t buffer : {0, 2048}) {
+        SCOPED_TRACE("buffer " + std::to_string(buffer));
+        FaultyStream file({}, buffer);
+        {
+            PexaDataBase db(&file);
+            Change(db, "gone", Pixels(60000, 3), 0);
+            Change(db, "moved", Pixels(40000, 5), 0);
+            db.Commit();
+            db.DeleteObject(kPict, db.GetStream().FindChunkByName(db.GetStream().FindClass(kPict), "gone")->id);
+            db.Commit();
+            file.Flush();
+            file.FailWrite(file.RawWriteCount() + 2, ENOSPC);
+            EXPECT_THROW(db.GetStream().Defragment(), PexaError);
+            EXPECT_TRUE(file.Failed());
+            db.Commit();
+        }
+        const State found = ReadState(file.disk);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found.begin()->second, std::make_pair(std::string("moved"), Pixels(40000, 5)));
+    }
+    PexaDataBase::UnregisterAllClasses();
+    PexaDataBase::SetMemoryBudget(PexaDataBase::kBudgetUnset);
+}
