@@ -91,9 +91,56 @@ std::string WhatItIs(mode_t mode)
     throw PexaError(kPexaErrCantOpen, error, __FILE__, __LINE__, what);
 }
 
+CAssetListFile::Seen SeenOf(const struct stat& st)
+{
+    return {int64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+}
+
+// Reads a file from where its descriptor stands, up to `most` bytes and one more (a longer file
+// shows as one byte too long); `expected` is what it is thought to hold. False: a read failed.
+bool ReadUpTo(int fd, size_t expected, size_t most, std::string& text)
+{
+    text.resize(std::min(expected, most) + 1);
+    size_t got = 0;
+    bool read = true;
+    while (got < most + 1) {
+        if (got == text.size())
+            text.resize(std::min(text.size() * 2, most + 1));
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            read = n == 0;
+            break;
+        }
+        got += size_t(n);
+    }
+    text.resize(got);
+    return read;
+}
+
+// Whether the file the descriptor holds holds exactly these bytes, read from its start whatever
+// the descriptor's place.
+bool HoldsBytes(int fd, const std::string& bytes)
+{
+    char buffer[65536];
+    for (size_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return at == bytes.size();
+        if (at + size_t(n) > bytes.size() || std::memcmp(buffer, bytes.data() + at, size_t(n)) != 0)
+            return false;
+        at += size_t(n);
+    }
+}
+
 } // namespace
 
-int CAssetListFile::OpenPlainFile(const std::string& windowsPath, std::string& notAFile)
+int CAssetListFile::OpenPlainFile(const std::string& windowsPath, std::string& notAFile, Seen* seen)
 {
     notAFile.clear();
     Kernel32Path path;
@@ -127,6 +174,8 @@ int CAssetListFile::OpenPlainFile(const std::string& windowsPath, std::string& n
         errno = notAFile.empty() ? error : EINVAL;
         return -1;
     }
+    if (seen)
+        *seen = SeenOf(st);
     return fd;
 }
 
@@ -162,7 +211,8 @@ bool CAssetListFile::ReadAssetList()
     // Read from the descriptor that was found to be a plain file: nothing else is opened by
     // name, so nothing put in its place meanwhile can hold the reading up, and a link in its
     // place (also one to nothing) is the list refused, never no list.
-    const int fd = OpenPlainFile(fDressesFolder + kFileName, fNotAFile);
+    // What the list shows is taken before it is read: a write while it is read is seen too.
+    const int fd = OpenPlainFile(fDressesFolder + kFileName, fNotAFile, &fSeen);
     if (fd < 0) {
         const int error = errno;
         if (fNotAFile.empty() && (error == ENOENT || error == ENOTDIR))
@@ -175,25 +225,8 @@ bool CAssetListFile::ReadAssetList()
     fUnreadable = true;
     // Up to a byte past the limit, however large the file says it is.
     std::string text;
-    bool read = true;
-    struct stat st {};
-    text.resize(::fstat(fd, &st) == 0 && st.st_size >= 0 && st.st_size < kMaxListBytes ? size_t(st.st_size) + 1
-                                                                                      : size_t(kMaxListBytes) + 1);
-    size_t got = 0;
-    while (got < size_t(kMaxListBytes) + 1) {
-        if (got == text.size())
-            text.resize(std::min(text.size() * 2, size_t(kMaxListBytes) + 1));
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            read = n == 0;
-            break;
-        }
-        got += size_t(n);
-    }
-    text.resize(got);
-    const bool tooLong = got > size_t(kMaxListBytes);
+    const bool read = ReadUpTo(fd, fSeen.size >= 0 ? size_t(fSeen.size) : 0, size_t(kMaxListBytes), text);
+    const bool tooLong = text.size() > size_t(kMaxListBytes);
     fRead.Take(fd);
     if (!read)
         return false;
@@ -203,6 +236,7 @@ bool CAssetListFile::ReadAssetList()
                         "the list " + std::string(kFileName) + " is longer than " + std::to_string(kMaxListBytes) +
                             " bytes");
     }
+    fReadBytes = text;
     fText = std::move(text);
     fUnreadable = false;
     return true;
@@ -572,12 +606,14 @@ public:
         fAs = as;
         return true;
     }
-    // Whether what was moved is the file the descriptor holds.
-    bool Is(int fd) const
+    // Whether what was moved is the file the descriptor holds as it was seen before it was read
+    // (and, when given, holds the bytes read of it): a file written since is not the file read.
+    bool Is(int fd, const CAssetListFile::Seen& seen, const std::string* bytes) const
     {
         struct stat held {}, moved {};
         return fd >= 0 && ::fstat(fd, &held) == 0 && ::fstatat(fAside, fAs.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
-               held.st_dev == moved.st_dev && held.st_ino == moved.st_ino;
+               held.st_dev == moved.st_dev && held.st_ino == moved.st_ino && SeenOf(moved) == seen &&
+               (!bytes || HoldsBytes(fd, *bytes));
     }
     bool Remove() const { return ::unlinkat(fAside, fAs.c_str(), 0) == 0; }
     // Puts it back at its name, never over what stands there; false: it stays set aside.
@@ -635,7 +671,8 @@ int OpenFolderOf(const std::string& windowsPath, std::string& name, int flags = 
 
 }  // namespace
 
-CAssetListFile::Removal CAssetListFile::RemoveFileRead(const std::string& windowsPath, int fd)
+CAssetListFile::Removal CAssetListFile::RemoveFileRead(const std::string& windowsPath, int fd, const Seen& seen,
+                                                       const std::string* bytes)
 {
     std::string name;
     const int dir = OpenFolderOf(windowsPath, name);
@@ -650,8 +687,8 @@ CAssetListFile::Removal CAssetListFile::RemoveFileRead(const std::string& window
             error = errno;
             result = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT ? Removal::kMissing
                                                                                                     : Removal::kFailed;
-        } else if (!aside.Is(fd)) {
-            // Not the file read: it was put in its place meanwhile, and is kept.
+        } else if (!aside.Is(fd, seen, bytes)) {
+            // Not the file read: it was put in its place or written meanwhile, and is kept.
             aside.PutBack();
             result = Removal::kOther;
         } else if (aside.Remove()) {
@@ -691,13 +728,43 @@ void CAssetListFile::PutBackSetAside()
                     files.emplace_back(entry->d_name);
             ::closedir(list);
         }
-        for (const std::string& file : files)
-            if (!MoveNoReplace(aside, file.c_str(), dir, file.c_str()))
-                std::fprintf(stderr, "installer: %s stays in %s: %s\n", file.c_str(), folder.c_str(), std::strerror(errno));
+        for (const std::string& file : files) {
+            if (MoveNoReplace(aside, file.c_str(), dir, file.c_str()))
+                continue;
+            std::fprintf(stderr, "installer: %s stays in %s: %s\n", file.c_str(), folder.c_str(), std::strerror(errno));
+            if (file == kFileName)
+                NoteWaitingList(aside);
+        }
         ::close(aside);
         ::unlinkat(dir, folder.c_str(), AT_REMOVEDIR);  // only when it is empty
     }
     ::close(dir);
+}
+
+void CAssetListFile::NoteWaitingList(int aside)
+{
+    fListWaits = true;
+    // Read as the list is: never through a link, never waiting, only a plain file.
+    CAssetListFile waiting(fDressesFolder);
+    const int fd = ::openat(aside, kFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    bool read = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                ReadUpTo(fd, size_t(std::max<off_t>(st.st_size, 0)), size_t(kMaxListBytes), waiting.fText) &&
+                waiting.fText.size() <= size_t(kMaxListBytes);
+    if (fd >= 0)
+        ::close(fd);
+    if (read) {
+        try {
+            waiting.StripCarriageReturns();
+            waiting.ParseAssetRecords();
+        } catch (const PexaError&) {
+            read = false;
+        }
+    }
+    fWaitingNamed.merge(waiting.fNamed);
+    // What it names is not all known: any picture may be its.
+    if (!read || !waiting.fUnread.empty())
+        fWaitingRead = false;
 }
 
 bool CAssetListFile::ReplaceListRead(const std::string& list, const std::string& fresh, int& error)
@@ -719,7 +786,7 @@ bool CAssetListFile::ReplaceListRead(const std::string& list, const std::string&
             ::close(dir);
             return false;
         }
-        other = moved && !read.Is(fRead.fd);
+        other = moved && !read.Is(fRead.fd, fSeen, &fReadBytes);
         if (other) {
             read.PutBack();
         } else {
@@ -755,7 +822,7 @@ bool CAssetListFile::ReplaceListRead(const std::string& list, const std::string&
 
 void CAssetListFile::DeleteAssetList()
 {
-    switch (RemoveFileRead(fDressesFolder + kFileName, fRead.fd)) {
+    switch (RemoveFileRead(fDressesFolder + kFileName, fRead.fd, fSeen, &fReadBytes)) {
     case Removal::kRemoved:
         break;
     case Removal::kOther:
@@ -796,7 +863,8 @@ int32_t CAssetListFile::PicturesInFolder(const std::string& except) const
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (Lower(it->path().extension().string()) == ".png" && it->path().filename() != except &&
-            !fNamed.contains(Lower(it->path().stem().string())) && it->is_regular_file(ec))
+            !fNamed.contains(Lower(it->path().stem().string())) &&
+            !fWaitingNamed.contains(Lower(it->path().stem().string())) && it->is_regular_file(ec))
             ++count;
     }
     return count;

@@ -56,12 +56,21 @@ public:
     std::string ListPath() const;
     // The dresses folder's path as this system shows it, without its separator at the end.
     std::string FolderPath() const;
+    // What was seen of a file before anything of it was read: its size and the time it was last
+    // written (to the nanosecond). A file that shows other values was written since, also while
+    // it was read.
+    struct Seen {
+        int64_t size = -1;
+        int64_t seconds = 0, nanoseconds = 0;
+        bool operator==(const Seen&) const = default;
+    };
     // Opens a file of the dresses folder (Windows path) for reading without waiting for it and
     // without following a link named last. A descriptor of a plain file, or -1: errno set
     // (EACCES only when this account may not read the file, EXDEV when the way to it leads out
     // of the game's folder), and notAFile saying what stands in the file's place when that is
-    // not a plain file (a named pipe, a device, a socket, a folder, a link).
-    static int OpenPlainFile(const std::string& windowsPath, std::string& notAFile);
+    // not a plain file (a named pipe, a device, a socket, a folder, a link). seen (may be null)
+    // gets what the file shows when it is opened.
+    static int OpenPlainFile(const std::string& windowsPath, std::string& notAFile, Seen* seen = nullptr);
     void StripCarriageReturns();
     // Turns the text into the records, in file order, and keeps each section's own text, the
     // picture names its sections name (its records' and its refused sections') and the text the
@@ -92,15 +101,25 @@ public:
     // What became of a file of the dresses folder that was read and is to go.
     enum class Removal { kRemoved, kMissing, kOther, kFailed };
     // Removes the file of the dresses folder at windowsPath only when it is the file the
-    // descriptor fd holds. It is first moved into a folder of the installer's own beside it
-    // (where no list's name can lead) and compared there by device and inode, never read; what
-    // is not that file is put back, never over what stands at its name by then (else it stays
-    // set aside, and PutBackSetAside puts it back on a later run): kOther. kMissing: nothing
-    // stands at the name. kFailed (errno set): it could not be moved or removed, and stays.
-    static Removal RemoveFileRead(const std::string& windowsPath, int fd);
+    // descriptor fd holds, unwritten since it was seen before it was read (seen). It is first
+    // moved into a folder of the installer's own beside it (where no list's name can lead) and
+    // compared there by device and inode, size and the time it was last written, and, when
+    // `bytes` is given, by its content read through fd, never opened again; what is not that
+    // file as it was read is put back, never over what stands at its name by then (else it
+    // stays set aside, and PutBackSetAside puts it back on a later run): kOther. kMissing:
+    // nothing stands at the name. kFailed (errno set): it could not be moved, or not removed
+    // (then it is put back), and stays.
+    static Removal RemoveFileRead(const std::string& windowsPath, int fd, const Seen& seen,
+                                  const std::string* bytes = nullptr);
     // Puts back at its name, never over what stands there, every file that a run set aside and
-    // did not remove or put back (a run stopped in between, or a name taken meanwhile).
+    // did not remove or put back (a run stopped in between, or a name taken meanwhile). A list
+    // that cannot come back, for another list stands at its name, waits (ListWaits()).
     void PutBackSetAside();
+    // A list that an earlier run set aside (what its rewrite kept of the list it read) waits for
+    // a run that finds the list's name free. The pictures it names are named (PicturesInFolder).
+    bool ListWaits() const { return fListWaits; }
+    // Every list that waits was read to its end: all the pictures it names are known.
+    bool WaitingListsRead() const { return fWaitingRead; }
     // Another file stood at the list's name when the list read was to be deleted or rewritten:
     // it is kept as it is, never read.
     bool AnotherListKept() const { return fAnotherList; }
@@ -111,8 +130,9 @@ public:
     bool NamesNothing() const;
     // The PNG pictures in the dresses folder that no section of the list names (a dress of it or
     // a section refused for its names; what follows the empty line that ends the list is not
-    // read and names nothing; all of them when no list was read), but for the one called
-    // `except`. Names are compared without regard to case, as the folder's files are found.
+    // read and names nothing; all of them when no list was read) nor a list that waits, but for
+    // the one called `except`. Names are compared without regard to case, as the folder's files
+    // are found.
     int32_t PicturesInFolder(const std::string& except) const;
 
     // The name a parent reads for record i: its section's title (the text between "[" and
@@ -152,6 +172,8 @@ private:
     // Puts the new list (written at the POSIX path `fresh`) at the list's POSIX path `list` in
     // the place of the list read; false (error set) when it could not (it is still at `fresh`).
     bool ReplaceListRead(const std::string& list, const std::string& fresh, int& error);
+    // Reads the list that waits in the set-aside folder `aside` for the names it names.
+    void NoteWaitingList(int aside);
 
     std::string fDressesFolder;
     std::string fText;
@@ -170,6 +192,9 @@ private:
     std::vector<std::string> fRejectedText;     // the sections refused for their names
     std::string fUnread;
     std::set<std::string> fNamed;               // every picture name its sections name, in lower case
+    std::set<std::string> fWaitingNamed;        // every picture name a list that waits names, in lower case
+    bool fListWaits = false;
+    bool fWaitingRead = true;
     // The list read, open until it is deleted or replaced: only that file goes.
     struct Descriptor {
         int fd = -1;
@@ -179,6 +204,8 @@ private:
         ~Descriptor();
         void Take(int other);
     } fRead;
+    Seen fSeen;              // the list read, before it was read
+    std::string fReadBytes;  // the list read, as it was read
     bool fAnotherList = false;
     bool fRewriteKept = false;
 };

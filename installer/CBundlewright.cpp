@@ -51,6 +51,10 @@ std::string PlainReason(const PexaError& e)
 {
     const std::string pictures = "the game's picture file LxData.pxt";
     const std::string database = "the game's database LxData.vdb";
+    // A damaged file of the game is mended only by installing the game again, as the game says
+    // it; the package waits meanwhile.
+    const std::string damaged = " is damaged, so the game must be installed again. Once that is done, start the "
+                                "installer again: the new dresses are kept";
     const std::string& message = e.message;
     if (message.starts_with("VDK Database error") || message.starts_with("Enable to open VDK Database")) {
         // The kit's own numbers: busy 5, locked 6, read-only 8, damaged 11 and 26, full 13, a
@@ -60,7 +64,7 @@ std::string PlainReason(const PexaError& e)
             return "the disk is full";
         if (message.starts_with("Enable to open")) {
             if (kit == 11 || kit == 26)
-                return database + " is damaged";
+                return database + damaged;
             // A file this account may not use says whose it is and what must be done, as the
             // game says it.
             std::string file;
@@ -77,7 +81,7 @@ std::string PlainReason(const PexaError& e)
             return database + " cannot be written";
         case 11:
         case 26:
-            return database + " is damaged";
+            return database + damaged;
         default:
             return database + " cannot be read or written";
         }
@@ -104,7 +108,7 @@ std::string PlainReason(const PexaError& e)
     case kPexaErrBadFormattedStream:
     case kPexaErrCantFindFormattedStreamHeader:
     case kPexaErrFormattedStreamAccessFault:
-        return pictures + " is damaged";
+        return pictures + damaged;
     case kPexaErrCantOpen:
         return pictures + " cannot be opened";
     default:
@@ -345,7 +349,7 @@ void CBundlewright::Install(CTrn2Database& game)
         std::fprintf(stderr, "installer: %s skipped: %s\n", title.c_str(), why);
         fSkipped.push_back(title + " (" + why + ")");
     }
-    if (!fSkipped.empty() || !fList->Unread().empty() || !fFilesLeft.empty() || fUnnamed > 0)
+    if (!fSkipped.empty() || !fList->Unread().empty() || !fFilesLeft.empty() || fUnnamed > 0 || fList->ListWaits())
         fStatus = kNotAllInstalled;
     // What was installed leaves the list; what was not, and what was not read, stays for the
     // next run.
@@ -399,11 +403,11 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
             if (i >= fStates.size() || fStates[i] == DressState::kWaiting)
                 leftOut.push_back(fList->DressTitle(i));
     const bool in = !fAdded.empty() || !fUpdated.empty();
-    // Pictures that no list names are counted only when the list was read to its end and no
-    // other list came in its place: what was not read of it, or the list kept, may name any of
-    // them.
+    // Pictures that no list names are counted only when the list was read to its end, no other
+    // list came in its place and every list that waits was read: what was not read of them, or
+    // the list kept, may name any of them.
     std::string unnamed;
-    if (fUnnamed > 0 && fList->Unread().empty() && !fList->AnotherListKept())
+    if (fUnnamed > 0 && fList->Unread().empty() && !fList->AnotherListKept() && fList->WaitingListsRead())
         unnamed = Fill(SafeTextOr(game, "UpdateUnnamed", "Pictures in the dresses folder that no list names: %d. "
                                                          "None of them was added; they stay there."),
                        std::to_string(fUnnamed));
@@ -419,9 +423,9 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
             text += "\n" + unnamed;
         return text;
     }
-    // Every dress given went in: none skipped or left out by a stop, and what was not read of
-    // the list holds no dress.
-    const bool everyDress = fSkipped.empty() && leftOut.empty() && !fList->UnreadHoldsADress();
+    // Every dress given went in: none skipped or left out by a stop, what was not read of the
+    // list holds no dress, and no list waits with what was not installed of it.
+    const bool everyDress = fSkipped.empty() && leftOut.empty() && !fList->UnreadHoldsADress() && !fList->ListWaits();
     std::string text = !in         ? SafeTextOr(game, "UpdateNoneAdded", "No new dresses were added.")
                        : everyDress ? SafeTextOr(game, "UpdateOK", "")
                                     : SafeTextOr(game, "UpdateNotAll", "Some of the new dresses are in the game now, "
@@ -462,6 +466,10 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
                       : SafeTextOr(game, "UpdateListKept",
                                    "Another list of new dresses (%s) was put in the dresses folder while the installer "
                                    "ran. It is kept as it is for the next run."),
+                  CAssetListFile::kFileName));
+    if (fList->ListWaits())
+        line(Fill(SafeTextOr(game, "UpdateListWaits", "What was not installed of an earlier list of new dresses (%s) "
+                                                      "waits in the dresses folder for the next run."),
                   CAssetListFile::kFileName));
     if (stopped)
         line(Fill(SafeTextOr(game, "UpdateStopped", "Then the installer had to stop: %s"), *stopped));
@@ -522,10 +530,12 @@ bool FileIsStored(int fd, const std::string& name, PexaDataBase* pictures)
     return same;
 }
 
-// The package's picture files, open from their check to the end of the dress (-1: missing).
+// The package's picture files, open from their check to the end of the dress (-1: missing), and
+// what each showed before it was read.
 struct PictureFiles {
     std::vector<int> fds;
-    explicit PictureFiles(size_t count) : fds(count, -1) {}
+    std::vector<CAssetListFile::Seen> seen;
+    explicit PictureFiles(size_t count) : fds(count, -1), seen(count) {}
     ~PictureFiles()
     {
         for (int fd : fds)
@@ -562,13 +572,14 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     auto fileOf = [&](const std::string& name) { return dressesFolder + name + ".png"; };
     PictureFiles files(names.size());
     // Only the files read go: what was put in the place of one meanwhile (another package's
-    // picture, say) is kept as it is, never read.
+    // picture, say), or written over one since it was checked, is kept as it is, never read.
     auto consume = [&] {
         bool all = true;
         for (size_t i = 0; i < names.size(); ++i) {
             if (files.fds[i] < 0)
                 continue;
-            if (CAssetListFile::RemoveFileRead(fileOf(names[i]), files.fds[i]) == CAssetListFile::Removal::kFailed) {
+            if (CAssetListFile::RemoveFileRead(fileOf(names[i]), files.fds[i], files.seen[i]) ==
+                CAssetListFile::Removal::kFailed) {
                 all = false;
                 std::fprintf(stderr, "installer: %s.png could not be deleted\n", names[i].c_str());
             }
@@ -584,7 +595,7 @@ Trn2InstallOutcome Trn2InstallDress(const std::string& dressesFolder, DownloadRe
     // neither waited on nor read. A file that is not there stays missing for this dress.
     for (size_t i = 0; i < names.size(); ++i) {
         std::string notAFile;
-        files.fds[i] = CAssetListFile::OpenPlainFile(fileOf(names[i]), notAFile);
+        files.fds[i] = CAssetListFile::OpenPlainFile(fileOf(names[i]), notAFile, &files.seen[i]);
         if (!notAFile.empty() || (files.fds[i] < 0 && errno == EACCES)) {
             why = "the picture " + names[i] + ".png " +
                   (notAFile.empty() ? "may not be read by this account" : "is not a file (" + notAFile + ")");

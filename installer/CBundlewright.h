@@ -8,7 +8,7 @@
 // read whole within the sewing room's size limits; they are staged first, then the dress's
 // download record is written (it names the pictures as the dress's), then the pictures take
 // their names in one commit, then the dress row and the finished record are written and the
-// picture files that were read deleted (what was put in the place of one meanwhile is kept). A run stopped anywhere leaves either nothing of the dress or pictures
+// picture files that were read deleted (what was put in the place of one, or written over one, meanwhile is kept). A run stopped anywhere leaves either nothing of the dress or pictures
 // that its record names, which the next run replaces to complete it, whatever was installed in
 // between. A dress that is in the game already with its own record is updated: the package's
 // pictures replace those its record names, and its one row is written again. A dress whose

@@ -175,6 +175,106 @@ TEST_F(AssetListFiles, ReadingKeepsTheListUntilItIsDeleted)
     EXPECT_TRUE(empty.Records().empty());
 }
 
+// What stands at the list's name when the list read is to go (all its dresses are in) or to be
+// rewritten (one is not): nothing, or the list read written over since it was read, with the
+// same bytes (only the time it was last written tells, to the nanosecond) or with other bytes
+// of its size and that time set back (only its bytes tell). A list gone cannot be deleted, but
+// the rewrite takes its name; what was written is kept as it is, as another list, and the
+// rewrite waits set aside.
+TEST_F(AssetListFiles, AListGoneOrWrittenSinceItWasReadIsToldApartFromTheListRead)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(folder.Path()) / "DATA" / "General" / "Dresses";
+    const fs::path at = dir / CAssetListFile::kFileName;
+    const std::string done = "[done]\nbody01=ok\n", waiting = "[waiting]\nbody01=later\n";
+    enum class Change { kGone, kTouched, kSameSize };
+    const struct {
+        const char* what;
+        Change change;
+    } changes[] = {
+        {"gone", Change::kGone},
+        {"written again with its bytes", Change::kTouched},
+        {"written with other bytes of its size, its time set back", Change::kSameSize},
+    };
+    for (const bool rewrite : {false, true}) {
+        for (const auto& c : changes) {
+            SCOPED_TRACE(std::string(c.what) + (rewrite ? ", to be rewritten" : ", to go"));
+            folder.Write("DATA/General/Dresses/assets.txt", done + waiting);
+            CAssetListFile list(dresses);
+            ASSERT_TRUE(list.ReadAssetList());
+            list.StripCarriageReturns();
+            list.ParseAssetRecords();
+            ASSERT_EQ(list.Records().size(), 2u);
+            struct stat seen {};
+            ASSERT_EQ(::stat(at.c_str(), &seen), 0);
+            std::string now = done + waiting;
+            timespec times[2] = {{0, UTIME_OMIT}, seen.st_mtim};
+            if (c.change == Change::kGone) {
+                fs::remove(at);
+            } else {
+                if (c.change == Change::kSameSize)
+                    now[now.find("ok")] = 'O';
+                else
+                    times[1].tv_nsec = times[1].tv_nsec == 0 ? 1 : times[1].tv_nsec - 1;
+                const int fd = ::open(at.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                EXPECT_EQ(::write(fd, now.data(), now.size()), ssize_t(now.size()));
+                ASSERT_EQ(::futimens(fd, times), 0);
+                ::close(fd);
+                struct stat written {};
+                ASSERT_EQ(::stat(at.c_str(), &written), 0);
+                ASSERT_EQ(written.st_ino, seen.st_ino);
+                ASSERT_EQ(written.st_size, seen.st_size);
+                ASSERT_EQ(written.st_mtim.tv_nsec == seen.st_mtim.tv_nsec, c.change == Change::kSameSize);
+            }
+            const std::vector<bool> installed{true, !rewrite};
+            if (c.change == Change::kGone && !rewrite) {
+                EXPECT_THROW(list.KeepUndone(installed), PexaError);
+                EXPECT_FALSE(fs::exists(at));
+                continue;
+            }
+            EXPECT_NO_THROW(list.KeepUndone(installed));
+            EXPECT_EQ(list.AnotherListKept(), c.change != Change::kGone);
+            EXPECT_EQ(list.RewriteKept(), rewrite && c.change != Change::kGone);
+            EXPECT_EQ(InstallerGame::ReadAll(at), c.change == Change::kGone ? waiting : now);
+            // The rewrite that waits, and nothing else, is in the installer's own folder.
+            std::vector<std::string> aside;
+            for (const auto& entry : fs::directory_iterator(dir))
+                if (entry.path().filename().string().rfind(".installer-aside-", 0) == 0) {
+                    aside.push_back(InstallerGame::ReadAll(entry.path() / CAssetListFile::kFileName));
+                    fs::remove_all(entry.path());
+                }
+            EXPECT_EQ(aside, list.RewriteKept() ? std::vector<std::string>{waiting} : std::vector<std::string>{});
+        }
+    }
+}
+
+// Where the empty line that ends the list stands after a dress's lines, the lines after it are
+// that dress's only up to the next section; only the last dress read has any.
+TEST(AssetListFile, TheLinesAfterTheEmptyLineAreTheLastDresssUpToTheNextSection)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        size_t record;
+        bool after;  // a thumbn line after the empty line is the record's
+    } cases[] = {
+        {"its own line", "[a]\nbody01=a\n\nthumbn=t.png\n", 0, true},
+        {"a line of the next section", "[a]\nbody01=a\n\n[b]\nthumbn=t.png\n", 0, false},
+        {"a dress before the last one", "[a]\nbody01=a\n[b]\nbody01=b\n\nthumbn=t.png\n", 0, false},
+        {"the last dress", "[a]\nbody01=a\n[b]\nbody01=b\n\nthumbn=t.png\n", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAssetListFile list("unused/");
+        list.Text() = c.text;
+        list.ParseAssetRecords();
+        ASSERT_GT(list.Records().size(), c.record);
+        EXPECT_FALSE(list.HasKeyLine(c.record, "thumbn"));
+        EXPECT_EQ(list.HasKeyLineAfterEnd(c.record, "thumbn"), c.after);
+    }
+}
+
 // A link in the list's place is named a link, and a dresses folder that leads out of the game's
 // folder is said to: never a list that could not be read for no reason, nor one this account may
 // not read. So also where the kernel cannot keep the walk beneath the game's folder, and the walk

@@ -795,7 +795,8 @@ TEST_F(BundlewrightProgram, AnErrorExitsWithAFailureAndTheMessageSaysWhatWentIn)
 
 // A game file that cannot be used stops the run before anything is added, with the reason in a
 // parent's words, as the game says it: the picture file or the game database emptied (a file of
-// no bytes is never taken for a new one) or damaged, and a game database this account may not
+// no bytes is never taken for a new one) or damaged (the game is to be installed again, then the
+// installer started again), and a game database this account may not
 // read (another account's where the test runs as the administrator, the installer then run by
 // another account). The file is left as it was, and so is the package.
 TEST_F(BundlewrightProgram, AGameFileThatCannotBeUsedStopsTheRunAndIsSaidInAParentsWords)
@@ -804,6 +805,9 @@ TEST_F(BundlewrightProgram, AGameFileThatCannotBeUsedStopsTheRunAndIsSaidInAPare
     const fs::path database = game / "Data" / "General" / "LxData.vdb";
     const bool administrator = getuid() == 0;
     constexpr int kPlayer = 65533, kNobody = 65534;
+    // What a parent is to do, in the game's words.
+    const std::string damaged = " is damaged, so the game must be installed again. Once that is done, start the "
+                                "installer again: the new dresses are kept";
     const struct {
         const char* what;
         std::function<void()> make;
@@ -811,11 +815,13 @@ TEST_F(BundlewrightProgram, AGameFileThatCannotBeUsedStopsTheRunAndIsSaidInAPare
         int account = -1;
     } cases[] = {
         {"an emptied picture file", [&] { std::ofstream(pictures, std::ios::trunc); },
-         "the game's picture file LxData.pxt is damaged"},
+         "the game's picture file LxData.pxt" + damaged},
         {"a damaged picture file", [&] { std::ofstream(pictures, std::ios::trunc) << std::string(4096, 'Z'); },
-         "the game's picture file LxData.pxt is damaged"},
+         "the game's picture file LxData.pxt" + damaged},
         {"an emptied game database", [&] { std::ofstream(database, std::ios::trunc); },
-         "the game's database LxData.vdb is damaged"},
+         "the game's database LxData.vdb" + damaged},
+        {"a damaged game database", [&] { std::ofstream(database, std::ios::trunc) << std::string(4096, 'Z'); },
+         "the game's database LxData.vdb" + damaged},
         {"a game database this account may not read",
          [&] {
              if (administrator) {

@@ -30,6 +30,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
+#include <sys/user.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -141,8 +142,15 @@ struct FileCall {
     bool done = false;
     bool failed = false;  // made, and it failed
 };
-// What the traced installer does next: go on traced, be killed there, or run on untraced.
-enum class Then { kGoOn, kStop, kLetGo };
+// What the traced installer does next: go on traced, be killed there, or run on untraced; or,
+// told before a call is made, go on traced with that call failing as a failing disk fails it
+// (EIO), where kCallsCanFail.
+enum class Then { kGoOn, kStop, kLetGo, kFail };
+#if defined(__x86_64__)
+inline constexpr bool kCallsCanFail = true;
+#else
+inline constexpr bool kCallsCanFail = false;
+#endif
 
 // What a traced run did.
 struct TracedRun {
@@ -205,6 +213,34 @@ inline bool FileCallOf(const __ptrace_syscall_info& info, pid_t pid, FileCall& c
     call.done = false;
     call.failed = false;
     return true;
+}
+
+// The number of the call a traced process stopped at the start of, and the result of the call
+// it stopped at the end of; false where this system's registers are not known here.
+inline bool SetCallNumber([[maybe_unused]] pid_t pid, [[maybe_unused]] long number)
+{
+#if defined(__x86_64__)
+    user_regs_struct regs {};
+    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
+        return false;
+    regs.orig_rax = uint64_t(number);
+    return ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+#else
+    return false;
+#endif
+}
+
+inline bool SetCallResult([[maybe_unused]] pid_t pid, [[maybe_unused]] long result)
+{
+#if defined(__x86_64__)
+    user_regs_struct regs {};
+    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
+        return false;
+    regs.rax = uint64_t(result);
+    return ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+#else
+    return false;
+#endif
 }
 
 }  // namespace detail
@@ -308,7 +344,7 @@ protected:
         }
         run.traced = true;
         FileCall call;
-        bool inCall = false, letGo = false, ended = false;
+        bool inCall = false, letGo = false, ended = false, failing = false;
         int deliver = 0;
         for (;;) {
             if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(intptr_t(deliver))) != 0)
@@ -330,10 +366,19 @@ protected:
                     inCall = detail::FileCallOf(info, pid, call);
                     if (inCall)
                         then = watch(call);
+                    if (then == Then::kFail) {
+                        // The call is not made (no call has the number -1); its end says EIO.
+                        failing = detail::SetCallNumber(pid, -1);
+                        then = failing ? Then::kGoOn : Then::kStop;
+                    }
                 } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && inCall) {
                     inCall = false;
                     call.done = true;
                     call.failed = info.exit.is_error != 0;
+                    if (failing) {
+                        failing = false;
+                        call.failed = detail::SetCallResult(pid, -EIO);
+                    }
                     then = watch(call);
                 }
                 if (then == Then::kStop) {

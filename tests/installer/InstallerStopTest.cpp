@@ -279,39 +279,56 @@ TEST_F(InstallerStop, DressesFromAFolderThatCannotBeWrittenAreInAndTheirFilesGoN
     ExpectBothDressesWhole();
 }
 
-// A file of an installed dress that cannot be deleted (the folder of the installer's own that it
-// is moved into before it goes is taken away just then; this needs no privilege, where a
-// read-only folder or mount would): the dress is in the game, its section stays in the list that
-// is rewritten, the message says that its files go on the next run, and the run does not end
-// well. The next run finds it in the game.
+// A file of an installed dress that cannot be deleted: the folder of the installer's own that it
+// is moved into before it goes is taken away just then (this needs no privilege, where a
+// read-only folder or mount would), or its removal from that folder fails (a disk error). The
+// dress is in the game, the file is at its name again right after the run, its section stays in
+// the list that is rewritten, the message says that its files go on the next run, and the run
+// does not end well. The next run finds it in the game.
 TEST_F(InstallerStop, ADressWhoseFileCannotBeDeletedKeepsItsSectionAndFailsTheRun)
 {
-    NewGame();
-    const std::string list = ReadAll(dresses / "assets.txt");
-    const TracedRun run = RunTraced([&](const FileCall& call) {
-        if (call.kind == FileCall::kRename && !call.done && Named(call, "RS01_thumb.png")) {
+    const struct {
+        const char* what;
+        FileCall::Kind call;  // the call of RS01_thumb.png's that is met
+        bool fails;           // it fails; else the folder is taken away before it
+    } cases[] = {
+        {"the folder it is moved into taken away", FileCall::kRename, false},
+        {"its removal failing", FileCall::kDelete, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fails && !InstallerGame::kCallsCanFail)
+            GTEST_SKIP() << "this system's calls cannot be made to fail here";
+        NewGame();
+        const std::string list = ReadAll(dresses / "assets.txt");
+        const std::string thumb = ReadAll(dresses / "RS01_thumb.png");
+        const TracedRun run = RunTraced([&](const FileCall& call) {
+            if (call.kind != c.call || !Named(call, "RS01_thumb.png"))
+                return Then::kGoOn;
+            if (c.fails)
+                return call.done ? Then::kLetGo : Then::kFail;
             for (const auto& entry : fs::directory_iterator(dresses))
                 if (entry.path().filename().string().rfind(".installer-aside-", 0) == 0)
                     fs::remove(entry.path());
             return Then::kLetGo;  // on to its end untraced
-        }
-        return Then::kGoOn;
-    });
-    if (!run.traced)
-        GTEST_SKIP() << "this system lets no test trace a program";
-    EXPECT_EQ(run.status, 1) << run.said;
-    for (const char* line : {"Dresses added: 2 (Rose, Meadow)",
-                             "some of their files could not be removed from the dresses folder: Rose. They are still "
-                             "there and go on the next run."})
-        EXPECT_NE(run.said.find(line), std::string::npos) << line << "\n" << run.said;
-    EXPECT_EQ(run.said.find("had to stop"), std::string::npos) << run.said;
-    EXPECT_EQ(ReadAll(dresses / "assets.txt"), list.substr(0, list.find("[Meadow]"))) << "Rose's section stays";
-    EXPECT_EQ(PackageFiles("RS01"), 1u);
-    EXPECT_EQ(PackageFiles("MD02"), 0u);
-    ExpectBothDressesWhole();
+        });
+        if (!run.traced)
+            GTEST_SKIP() << "this system lets no test trace a program";
+        EXPECT_EQ(run.status, 1) << run.said;
+        for (const char* line : {"Dresses added: 2 (Rose, Meadow)",
+                                 "some of their files could not be removed from the dresses folder: Rose. They are "
+                                 "still there and go on the next run."})
+            EXPECT_NE(run.said.find(line), std::string::npos) << line << "\n" << run.said;
+        EXPECT_EQ(run.said.find("had to stop"), std::string::npos) << run.said;
+        EXPECT_EQ(ReadAll(dresses / "assets.txt"), list.substr(0, list.find("[Meadow]"))) << "Rose's section stays";
+        EXPECT_EQ(PackageFiles("RS01"), 1u);
+        EXPECT_EQ(ReadAll(dresses / "RS01_thumb.png"), thumb) << "the file is back at its name";
+        EXPECT_EQ(PackageFiles("MD02"), 0u);
+        ExpectBothDressesWhole();
 
-    fs::remove(dresses / "RS01_thumb.png");
-    const std::string said = Run();
-    EXPECT_NE(said.find("These dresses are in the game already: Rose"), std::string::npos) << said;
-    EXPECT_TRUE(fs::is_empty(dresses)) << said;
+        fs::remove(dresses / "RS01_thumb.png");
+        const std::string said = Run();
+        EXPECT_NE(said.find("These dresses are in the game already: Rose"), std::string::npos) << said;
+        EXPECT_TRUE(fs::is_empty(dresses)) << said;
+    }
 }
