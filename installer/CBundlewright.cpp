@@ -54,7 +54,7 @@ std::string PlainReason(const PexaError& e)
     // A damaged file of the game is mended only by installing the game again, as the game says
     // it; the package waits meanwhile.
     const std::string damaged = " is damaged, so the game must be installed again. Once that is done, start the "
-                                "installer again: the new dresses are kept";
+                                "installer again";
     const std::string& message = e.message;
     if (message.starts_with("VDK Database error") || message.starts_with("Enable to open VDK Database")) {
         // The kit's own numbers: busy 5, locked 6, read-only 8, damaged 11 and 26, full 13, a
@@ -416,7 +416,10 @@ std::string CBundlewright::Report(CTrn2Database* game, const std::string* stoppe
                              "The pictures in the dresses folder that were not added stay there with the list.");
     if (stopped && !in && fAlready.empty() && fSkipped.empty() && fUnfinished.empty()) {
         // Nothing went in before the error.
-        std::string text = Fill(SafeTextOr(game, "UpdateError", "The dresses could not be added: %s"), *stopped);
+        std::string text = Fill(SafeTextOr(game, "UpdateError",
+                                           "The dresses could not be added: %s. They stay in the dresses folder for "
+                                           "the next run."),
+                                *stopped);
         if (!leftOut.empty())
             text += "\n" + Fill(SafeTextOr(game, "UpdateLeftOut", "These dresses were not added: %s"), JoinNames(leftOut));
         if (!unnamed.empty())

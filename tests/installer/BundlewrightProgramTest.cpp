@@ -807,7 +807,7 @@ TEST_F(BundlewrightProgram, AGameFileThatCannotBeUsedStopsTheRunAndIsSaidInAPare
     constexpr int kPlayer = 65533, kNobody = 65534;
     // What a parent is to do, in the game's words.
     const std::string damaged = " is damaged, so the game must be installed again. Once that is done, start the "
-                                "installer again: the new dresses are kept";
+                                "installer again";
     const struct {
         const char* what;
         std::function<void()> make;
@@ -854,7 +854,9 @@ TEST_F(BundlewrightProgram, AGameFileThatCannotBeUsedStopsTheRunAndIsSaidInAPare
         c.make();
         const std::string kept[] = {ReadAll(pictures), ReadAll(database)};
         const std::string said = Run(CBundlewright::kNotAllInstalled, c.account);
-        EXPECT_NE(said.find("could not be added: " + c.reason), std::string::npos) << said;
+        EXPECT_NE(said.find("could not be added: " + c.reason + ". They stay in the dresses folder for the next run."),
+                  std::string::npos)
+            << said;
         EXPECT_EQ(ReadAll(pictures), kept[0]);
         EXPECT_EQ(ReadAll(database), kept[1]);
         EXPECT_TRUE(fs::exists(dresses / "assets.txt"));
