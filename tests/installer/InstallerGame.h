@@ -13,6 +13,7 @@
 #include "tests/LxToolsII/TempFolder.h"
 #include "tests/support/MountNamespace.h"
 #include "tests/support/VdbRows.h"
+#include "tools/sampledata/lib/SampleDataBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,23 @@ protected:
         Kernel32Test::SetDriveRoot('G', folder.Path());
     }
     void TearDown() override { Kernel32Test::ClearDriveRoots(); }
+
+    // A fresh game of the sample data (built once for the program) with the sample package in
+    // its dresses folder.
+    void NewGame()
+    {
+        static TempFolder pristine;
+        static const bool built = [] {
+            SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), pristine.Path());
+            return true;
+        }();
+        ASSERT_TRUE(built);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            std::filesystem::remove_all(entry.path());
+        std::filesystem::copy(pristine.Path(), folder.Path(), std::filesystem::copy_options::recursive);
+        MakeGame();
+        DropPackage();
+    }
 
     // Copies the sample dress package into the dresses folder.
     void DropPackage()

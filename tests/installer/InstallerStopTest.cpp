@@ -42,22 +42,6 @@ protected:
         InstallerGame::Test::TearDown();
     }
 
-    // A fresh game of the sample data with the sample package in its dresses folder.
-    void NewGame()
-    {
-        static TempFolder pristine;
-        static const bool built = [] {
-            SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), pristine.Path());
-            return true;
-        }();
-        ASSERT_TRUE(built);
-        for (const auto& entry : fs::directory_iterator(folder.Path()))
-            fs::remove_all(entry.path());
-        fs::copy(pristine.Path(), folder.Path(), fs::copy_options::recursive);
-        MakeGame();
-        DropPackage();
-    }
-
     // The files of a dress's package (those whose names begin with its Ref) in the dresses folder.
     size_t PackageFiles(const std::string& ref)
     {

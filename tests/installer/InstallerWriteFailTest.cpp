@@ -54,22 +54,6 @@ protected:
         InstallerGame::Test::TearDown();
     }
 
-    // A fresh game of the sample data with the sample package in its dresses folder.
-    void NewGame()
-    {
-        static TempFolder pristine;
-        static const bool built = [] {
-            SampleDataBuilder::BuildSampleData(SampleDataBuilder::DescriptionDir(), pristine.Path());
-            return true;
-        }();
-        ASSERT_TRUE(built);
-        for (const auto& entry : fs::directory_iterator(folder.Path()))
-            fs::remove_all(entry.path());
-        fs::copy(pristine.Path(), folder.Path(), fs::copy_options::recursive);
-        MakeGame();
-        DropPackage();
-    }
-
     // Installs the list's first dress as the installer does, in this process (where the writes
     // can be made to fail); the error that stopped it, if any.
     static bool InstallFirstDress(PexaError& error)

@@ -71,6 +71,33 @@ void Change(PexaDataBase& db, const char* name, Bytes pixels, uint16_t level)
     p->Unlock();
 }
 
+// The pictures' class registered and the memory budget off for a test; both put back after it.
+struct PictureClass {
+    PictureClass()
+    {
+        PexaDataBase::UnregisterAllClasses();
+        PexaDataBase::RegisterClass(kPict, MakePicture, 0);
+        PexaDataBase::SetMemoryBudget(0);
+    }
+    ~PictureClass()
+    {
+        PexaDataBase::UnregisterAllClasses();
+        PexaDataBase::SetMemoryBudget(PexaDataBase::kBudgetUnset);
+    }
+};
+
+// The file a session starts from: a compressed picture "keep" and a raw one "dress1".
+Bytes KeepAndDress1()
+{
+    FaultyStream file;
+    {
+        PexaDataBase db(&file);
+        Change(db, "keep", Pixels(2500, 11), 9);
+        Change(db, "dress1", Pixels(1000, 13), 0);
+    }
+    return file.disk;
+}
+
 // Imports into a shared file, with a small budget purging (and so saving) pictures on the way,
 // a save, deletions and renames, then the close.
 void Session(FaultyStream& file, const std::function<void()>& saved)
@@ -95,19 +122,8 @@ void Session(FaultyStream& file, const std::function<void()>& saved)
 
 TEST(PexaDataBaseCrash, EveryStopOfAnImportSessionLeavesAConsistentFile)
 {
-    PexaDataBase::UnregisterAllClasses();
-    PexaDataBase::RegisterClass(kPict, MakePicture, 0);
-    PexaDataBase::SetMemoryBudget(0);
-    Bytes initial;
-    {
-        FaultyStream file;
-        {
-            PexaDataBase db(&file);
-            Change(db, "keep", Pixels(2500, 11), 9);
-            Change(db, "dress1", Pixels(1000, 13), 0);
-        }
-        initial = file.disk;
-    }
+    const PictureClass registered;
+    const Bytes initial = KeepAndDress1();
     std::vector<State> states{ReadState(initial)};
     FaultyStream clean(initial);
     Session(clean, [&] { states.push_back(ReadState(clean.disk)); });
@@ -132,8 +148,6 @@ TEST(PexaDataBaseCrash, EveryStopOfAnImportSessionLeavesAConsistentFile)
         last = which;
     }
     EXPECT_EQ(last, 2u);
-    PexaDataBase::UnregisterAllClasses();
-    PexaDataBase::SetMemoryBudget(PexaDataBase::kBudgetUnset);
 }
 
 namespace {
@@ -166,19 +180,8 @@ void Install(PexaDataBase& db)
 // leaves exactly what one that never failed leaves.
 TEST(PexaDataBaseCrash, AWriteThatFailsLeavesAFileTheNextSessionCompletes)
 {
-    PexaDataBase::UnregisterAllClasses();
-    PexaDataBase::RegisterClass(kPict, MakePicture, 0);
-    PexaDataBase::SetMemoryBudget(0);
-    Bytes initial;
-    {
-        FaultyStream file;
-        {
-            PexaDataBase db(&file);
-            Change(db, "keep", Pixels(2500, 11), 9);
-            Change(db, "dress1", Pixels(1000, 13), 0);
-        }
-        initial = file.disk;
-    }
+    const PictureClass registered;
+    const Bytes initial = KeepAndDress1();
     const State before = ReadState(initial);
     for (int32_t buffer : {0, 2048}) {
         FaultyStream clean(initial, buffer);
@@ -234,8 +237,6 @@ TEST(PexaDataBaseCrash, AWriteThatFailsLeavesAFileTheNextSessionCompletes)
                 ASSERT_EQ(ReadState(next.disk), installed);
             }
     }
-    PexaDataBase::UnregisterAllClasses();
-    PexaDataBase::SetMemoryBudget(PexaDataBase::kBudgetUnset);
 }
 
 // A commit whose header write failed may still reach the disk: the file keeps its header in the
@@ -244,9 +245,7 @@ TEST(PexaDataBaseCrash, AWriteThatFailsLeavesAFileTheNextSessionCompletes)
 // leaves a file that opens, as before the commit or as after it.
 TEST(PexaDataBaseCrash, AHeaderWhoseWriteFailedFindsItsDirectoryWholeIfItReachesTheDisk)
 {
-    PexaDataBase::UnregisterAllClasses();
-    PexaDataBase::RegisterClass(kPict, MakePicture, 0);
-    PexaDataBase::SetMemoryBudget(0);
+    const PictureClass registered;
     Bytes initial;
     {
         FaultyStream file;
@@ -287,8 +286,6 @@ TEST(PexaDataBaseCrash, AHeaderWhoseWriteFailedFindsItsDirectoryWholeIfItReaches
     State found;
     ASSERT_NO_THROW(found = ReadState(file.disk));
     EXPECT_TRUE(found == before || found == committed);
-    PexaDataBase::UnregisterAllClasses();
-    PexaDataBase::SetMemoryBudget(PexaDataBase::kBudgetUnset);
 }
 
 
@@ -296,9 +293,7 @@ TEST(PexaDataBaseCrash, AHeaderWhoseWriteFailedFindsItsDirectoryWholeIfItReaches
 // its old place, whole, and the directory committed next names it there.
 TEST(PexaDataBaseCrash, AMoveThatFailsLeavesThePictureAtItsOldPlace)
 {
-    PexaDataBase::UnregisterAllClasses();
-    PexaDataBase::RegisterClass(kPict, MakePicture, 0);
-    PexaDataBase::SetMemoryBudget(0);
+    const PictureClass registered;
     for (int32_t buffer : {0, 2048}) {
         SCOPED_TRACE("buffer " + std::to_string(buffer));
         FaultyStream file({}, buffer);
@@ -319,6 +314,4 @@ TEST(PexaDataBaseCrash, AMoveThatFailsLeavesThePictureAtItsOldPlace)
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found.begin()->second, std::make_pair(std::string("moved"), Pixels(40000, 5)));
     }
-    PexaDataBase::UnregisterAllClasses();
-    PexaDataBase::SetMemoryBudget(PexaDataBase::kBudgetUnset);
 }
