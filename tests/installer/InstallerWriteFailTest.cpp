@@ -12,6 +12,7 @@
 #include "installer/CBundlewright.h"
 #include "platform/win32/Kernel32_test.h"
 #include "tests/installer/InstallerGame.h"
+#include "tests/support/StoredCanvases.h"
 #include "tools/sampledata/lib/SampleDataBuilder.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +29,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using InstallerGame::Picture;
-using InstallerGame::PictureOf;
-
 constexpr const char* kDresses = "G:\\Data\\General\\Dresses\\";
 constexpr const char* kPictures = "G:\\Data\\General\\LxData.pxt";
 
 // What an installation leaves: every picture of the game's picture file, the dress rows and
 // download records, and the files left in the dresses folder.
 struct Outcome {
-    std::map<std::string, Picture> pictures;
+    std::map<std::string, StoredCanvases::Canvas> pictures;
     std::vector<std::string> rows;
     std::vector<std::string> files;
     bool operator==(const Outcome&) const = default;
@@ -84,21 +82,7 @@ protected:
     Outcome Now() const
     {
         Outcome out;
-        {
-            LxPXTDatabase store;
-            EXPECT_GE(store.Open(kPictures, kLxFullPath, true, false, 1, kLxPXTBudget), 0);
-            PexaDataBase* db = store.GetDatabase(0);
-            std::vector<std::string> names;
-            if (auto* canvases = db->GetStream().FindClass(kPexaCanvasClassID))
-                for (const auto& chunk : canvases->chunks)
-                    names.push_back(chunk->name);
-            for (const std::string& name : names) {
-                auto* canvas = static_cast<PexaCanvas*>(db->GetOrCreateByName(kPexaCanvasClassID, name));
-                out.pictures[name] = PictureOf(*canvas);
-                canvas->PexaDBObject::Unlock();
-                db->PurgeUnlocked(0);
-            }
-        }
+        out.pictures = StoredCanvases::Read(kPictures, kLxFullPath);
         for (const std::string& row :
              Rows("SELECT * FROM T_DolRef ORDER BY Ref", {"Ref", "RefThumb"}))
             out.rows.push_back(row);

@@ -2,6 +2,7 @@
 // the time it is given, and that a dress's pictures reach the picture file in the one commit
 // that keeps them, not one commit a picture.
 #include "tests/game/sewing/SewingFixture.h"
+#include "tests/support/StoredCanvases.h"
 
 #include "game/sewing/CSewingAssetDownloader.h"
 #include "game/sewing/CStagedPictures.h"
@@ -167,31 +168,10 @@ TEST_F(SewingDownloader, ADressReachesTheDiskInTheOneCommitThatKeepsIt)
         EXPECT_NE(chunk->name.front(), '~') << chunk->name << " left staged";
 }
 
-// The pictures of the two dresses in the picture file, by name (staged ones too), with their
-// widths and a hash of their pixels.
-std::map<std::string, std::pair<int32_t, uint64_t>> StoredPictures()
+// The pictures of the picture file, by name (staged ones too).
+std::map<std::string, StoredCanvases::Canvas> StoredPictures()
 {
-    std::map<std::string, std::pair<int32_t, uint64_t>> out;
-    LxPXTDatabase store;
-    store.Open("Data\\General\\LxData.pxt", kLxSearchPath, true, false, 1, kLxPXTBudget);
-    PexaDataBase* db = store.GetDatabase(0);
-    std::vector<std::string> names;
-    if (auto* canvases = db->GetStream().FindClass(kPexaCanvasClassID))
-        for (const auto& chunk : canvases->chunks)
-            names.push_back(chunk->name);
-    for (const std::string& name : names) {
-        auto* canvas = static_cast<PexaCanvas*>(db->GetOrCreateByName(kPexaCanvasClassID, name));
-        uint64_t hash = 0;
-        canvas->Lock(1);
-        const uint8_t* pixels = canvas->GetPixels();
-        for (size_t i = 0; pixels && i < size_t(canvas->GetWidth()) * size_t(canvas->GetHeight()) * 4; ++i)
-            hash = hash * 31 + pixels[i];
-        canvas->Unlock();
-        out[name] = {canvas->GetWidth(), hash};
-        canvas->PexaDBObject::Unlock();
-        db->PurgeUnlocked(0);
-    }
-    return out;
+    return StoredCanvases::Read("Data\\General\\LxData.pxt", kLxSearchPath);
 }
 
 // Downloads the two dresses and keeps each; false when an error stopped it.
