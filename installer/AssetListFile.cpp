@@ -862,9 +862,10 @@ int32_t CAssetListFile::PicturesInFolder(const std::string& except) const
     int32_t count = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (Lower(it->path().extension().string()) == ".png" && it->path().filename() != except &&
-            !fNamed.contains(Lower(it->path().stem().string())) &&
-            !fWaitingNamed.contains(Lower(it->path().stem().string())) && it->is_regular_file(ec))
+        if (Lower(it->path().extension().string()) != ".png" || it->path().filename() == except)
+            continue;
+        const std::string stem = Lower(it->path().stem().string());
+        if (!fNamed.contains(stem) && !fWaitingNamed.contains(stem) && it->is_regular_file(ec))
             ++count;
     }
     return count;

@@ -106,32 +106,33 @@ struct ReadJob {
     bool stopped = false;
 };
 
-// Reads exactly `length` bytes; false at the end of the file or on an error.
+// Reads up to `length` bytes at `at` of the job's file; the count read.
+size_t ReadFileAt(ReadJob* job, uint8_t* buffer, size_t length, uint64_t at)
+{
+    if (job->fd >= 0)
+        return ReadAt(job->fd, buffer, length, at);
+    LONG high = LONG(at >> 32);
+    if (SetFilePointer(job->file, LONG(uint32_t(at)), &high, FILE_BEGIN) != DWORD(uint32_t(at)) ||
+        uint64_t(uint32_t(high)) != at >> 32)
+        return 0;
+    size_t got = 0;
+    while (got < length) {
+        DWORD read = 0;
+        const DWORD ask = DWORD(length - got > 0x40000000u ? 0x40000000u : length - got);
+        if (!ReadFile(job->file, buffer + got, ask, &read, nullptr) || read == 0)
+            break;
+        got += read;
+    }
+    return got;
+}
+
+// Reads exactly `length` bytes where the reading stands; false at the end of the file or on an
+// error.
 bool ReadExactly(ReadJob* job, void* buffer, size_t length)
 {
-    auto* at = static_cast<uint8_t*>(buffer);
-    while (length > 0) {
-        const size_t ask = length > 0x40000000u ? 0x40000000u : length;
-        size_t got = 0;
-        if (job->fd >= 0) {
-            const ssize_t n = ::pread(job->fd, at, ask, job->at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            got = size_t(n);
-            job->at += off_t(got);
-        } else {
-            DWORD read = 0;
-            if (!ReadFile(job->file, at, DWORD(ask), &read, nullptr) || read == 0)
-                return false;
-            got = read;
-            job->at += off_t(got);
-        }
-        at += got;
-        length -= got;
-    }
-    return true;
+    const size_t got = ReadFileAt(job, static_cast<uint8_t*>(buffer), length, uint64_t(job->at));
+    job->at += off_t(got);
+    return got == length;
 }
 
 void ReadFromFile(png_structp png, png_bytep data, size_t length)
@@ -154,26 +155,6 @@ void ReadFromFile(png_structp png, png_bytep data, size_t length)
 void CountRow(png_structp png, png_row_infop, png_bytep)
 {
     ++static_cast<ReadJob*>(png_get_io_ptr(png))->rowsDone;
-}
-
-// Reads up to `length` bytes at `at` of the job's file; the count read.
-size_t ReadFileAt(ReadJob* job, uint8_t* buffer, size_t length, uint64_t at)
-{
-    if (job->fd >= 0)
-        return ReadAt(job->fd, buffer, length, at);
-    LONG high = LONG(at >> 32);
-    if (SetFilePointer(job->file, LONG(uint32_t(at)), &high, FILE_BEGIN) != DWORD(uint32_t(at)) ||
-        uint64_t(uint32_t(high)) != at >> 32)
-        return 0;
-    size_t got = 0;
-    while (got < length) {
-        DWORD read = 0;
-        const DWORD ask = DWORD(length - got > 0x40000000u ? 0x40000000u : length - got);
-        if (!ReadFile(job->file, buffer + got, ask, &read, nullptr) || read == 0)
-            break;
-        got += read;
-    }
-    return got;
 }
 
 // Whether the image-data chunk the rows end in is whole and its check value matches. The

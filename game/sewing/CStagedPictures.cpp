@@ -168,19 +168,10 @@ bool CStagedPictures::Stage(size_t index, const std::string& path, Bound bound, 
     }
     // Written to the store, not committed: no row names a staging name, and Keep commits the
     // whole set once. A run killed before that leaves the picture file as its last commit had it.
-    bool read = false;
-    try {
-        read = CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), path, fStore, deleteFile, whiteTransparent, false);
-    } catch (...) {
-        fStaged[index] = true;  // whatever of it reached the store goes with the set
-        throw;
-    }
-    if (!read) {
-        why = "cannot be read";
-        return false;
-    }
-    fStaged[index] = true;
-    return true;
+    return StageWith(index, why, [&] {
+        return CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), path, fStore, deleteFile, whiteTransparent,
+                                            false);
+    });
 }
 
 bool CStagedPictures::Stage(size_t index, int fd, Bound bound, bool whiteTransparent, std::string& why)
@@ -202,16 +193,21 @@ bool CStagedPictures::Stage(size_t index, int fd, Bound bound, bool whiteTranspa
         why = unbounded;
         return false;
     }
-    bool read = false;
+    return StageWith(index, why, [&] {
+        return CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), fd, fStore, whiteTransparent, false);
+    });
+}
+
+bool CStagedPictures::StageWith(size_t index, std::string& why, const std::function<bool()>& load)
+{
     try {
-        read = CTrn2Database::LoadPngCanvas(StagingName(fNames[index]), fd, fStore, whiteTransparent, false);
+        if (!load()) {
+            why = "cannot be read";
+            return false;
+        }
     } catch (...) {
         fStaged[index] = true;  // whatever of it reached the store goes with the set
         throw;
-    }
-    if (!read) {
-        why = "cannot be read";
-        return false;
     }
     fStaged[index] = true;
     return true;
@@ -300,16 +296,14 @@ void CStagedPictures::DropLeftovers(PexaDataBase* store)
 {
     if (!store)
         return;
-    std::vector<std::string> leftovers;
+    std::vector<int32_t> leftovers;
     if (PexaFormattedStream::ChunkClass* canvases = store->GetStream().FindClass(kPexaCanvasClassID))
         for (const auto& chunk : canvases->chunks)
             if (!chunk->name.empty() && chunk->name.front() == kStagingMark)
-                leftovers.push_back(chunk->name);
+                leftovers.push_back(chunk->id);
     // Taken out unread: a picture whose staging stopped part-way need not read whole.
-    for (const std::string& name : leftovers)
-        if (PexaFormattedStream::Chunk* chunk =
-                store->GetStream().FindChunkByName(store->GetStream().FindClass(kPexaCanvasClassID), name))
-            store->DeleteObject(kPexaCanvasClassID, chunk->id);
+    for (const int32_t id : leftovers)
+        store->DeleteObject(kPexaCanvasClassID, id);
     if (!leftovers.empty())
         Commit(store);
 }

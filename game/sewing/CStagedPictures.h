@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ public:
     static void Commit(PexaDataBase* store);
 
 private:
+    // Marks picture `index` staged once `load` stored it (false: it could not be read, why says
+    // so); a load that throws leaves whatever of it reached the store to the set, which takes
+    // it out with the rest.
+    bool StageWith(size_t index, std::string& why, const std::function<bool()>& load);
+
     PexaDataBase* fStore;
     std::vector<std::string> fNames;
     std::vector<bool> fStaged;

@@ -77,8 +77,10 @@ FileTrace& Trace()
 std::atomic<uint64_t> gSyncCount{0};
 std::atomic<bool> gFailSyncs{false};
 
-// The write that is to fail: the n-th from the arming on among the files of that name.
+// The write that is to fail: the n-th from the arming on among the files of that name. Unarmed,
+// a write costs no lock.
 struct WriteFailure {
+    std::atomic<bool> armed{false};
     std::mutex mutex;
     std::string name;
     uint64_t failAt = 0;  // 0: none
@@ -105,8 +107,10 @@ std::string LowerName(const std::string& path)
 int WriteFailureFor(const std::string& name)
 {
     WriteFailure& f = Failure();
+    if (!f.armed.load(std::memory_order_relaxed))
+        return 0;
     std::lock_guard lock(f.mutex);
-    if (f.name.empty() || name != f.name)
+    if (name != f.name)
         return 0;
     ++f.writes;
     if (f.failAt == 0 || f.writes != f.failAt)
@@ -170,6 +174,7 @@ void FailFileWrite(const std::string& fileName, uint64_t n, int error)
     f.failAt = n;
     f.writes = 0;
     f.error = error;
+    f.armed = !f.name.empty();
 }
 
 uint64_t FileWriteCount()

@@ -216,28 +216,16 @@ inline bool FileCallOf(const __ptrace_syscall_info& info, pid_t pid, FileCall& c
     return true;
 }
 
-// The number of the call a traced process stopped at the start of, and the result of the call
-// it stopped at the end of; false where this system's registers are not known here.
-inline bool SetCallNumber([[maybe_unused]] pid_t pid, [[maybe_unused]] long number)
+// Changes the registers of a traced process stopped at a call (edit is given them); false where
+// this system's registers are not known here.
+template <class Edit>
+inline bool EditRegisters([[maybe_unused]] pid_t pid, [[maybe_unused]] Edit edit)
 {
 #if defined(__x86_64__)
     user_regs_struct regs {};
     if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
         return false;
-    regs.orig_rax = uint64_t(number);
-    return ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
-#else
-    return false;
-#endif
-}
-
-inline bool SetCallResult([[maybe_unused]] pid_t pid, [[maybe_unused]] long result)
-{
-#if defined(__x86_64__)
-    user_regs_struct regs {};
-    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
-        return false;
-    regs.rax = uint64_t(result);
+    edit(regs);
     return ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
 #else
     return false;
@@ -386,7 +374,7 @@ protected:
                         then = watch(call);
                     if (then == Then::kFail) {
                         // The call is not made (no call has the number -1); its end says EIO.
-                        failing = detail::SetCallNumber(pid, -1);
+                        failing = detail::EditRegisters(pid, [](auto& regs) { regs.orig_rax = uint64_t(-1); });
                         then = failing ? Then::kGoOn : Then::kStop;
                     }
                 } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && inCall) {
@@ -395,7 +383,7 @@ protected:
                     call.failed = info.exit.is_error != 0;
                     if (failing) {
                         failing = false;
-                        call.failed = detail::SetCallResult(pid, -EIO);
+                        call.failed = detail::EditRegisters(pid, [](auto& regs) { regs.rax = uint64_t(-EIO); });
                     }
                     then = watch(call);
                 }

@@ -132,7 +132,6 @@ void PexaFormattedStream::OpenHeader()
     fCommittedEnd = kHeaderSize;
     fCommittedDirOffset = 0;
     fCommittedDir.clear();
-    fCommittedPlaces.clear();
     if (size == 0) {
         uint8_t header[kHeaderSize] = {'0', 'P', 'F', '3', 0, 0, 0, 0};
         UnderSeek(0);
@@ -382,10 +381,11 @@ void PexaFormattedStream::SetCommitted(uint32_t dirOffset, uint32_t dirExtent, c
         fCommittedEnd = std::max<uint32_t>(fCommittedEnd, s.offset + s.size);
     fCommittedDirOffset = dirOffset;
     fCommittedDir = dir;
-    fCommittedPlaces.clear();
-    for (const Chunk* chunk : fBlocks)
-        if (chunk->size && chunk->owner)
-            fCommittedPlaces[PlaceKey(chunk)] = CommittedPlace{chunk->offset, chunk->size, chunk->level, chunk->name};
+    for (Chunk* chunk : fBlocks) {
+        chunk->committedOffset = chunk->offset;
+        chunk->committedSize = chunk->size;
+        chunk->committedLevel = chunk->level;
+    }
 }
 
 void PexaFormattedStream::PinUncertainCommit(uint32_t dirOffset, uint32_t dirExtent)
@@ -413,22 +413,12 @@ void PexaFormattedStream::PinUncertainCommit(uint32_t dirOffset, uint32_t dirExt
     fDiskIsCurrentVersion = false;  // the next commit writes its directory whatever the disk holds
 }
 
-uint64_t PexaFormattedStream::PlaceKey(const Chunk* chunk)
-{
-    return (uint64_t(chunk->owner ? chunk->owner->classId : 0) << 32) | uint32_t(chunk->id);
-}
-
 void PexaFormattedStream::PlaceAsCommitted(Chunk* chunk)
 {
-    auto it = fCommittedPlaces.find(PlaceKey(chunk));
-    if (it != fCommittedPlaces.end() && it->second.name == chunk->name) {
-        chunk->offset = it->second.offset;
-        chunk->size = it->second.size;
-        chunk->level = it->second.level;
-    } else {
-        chunk->offset = 0;
-        chunk->size = 0;
-    }
+    chunk->offset = chunk->committedSize ? chunk->committedOffset : 0;
+    chunk->size = chunk->committedSize;
+    if (chunk->committedSize)
+        chunk->level = chunk->committedLevel;
     SortBlocks();
     RebuildFreeList();
     fDirectoryModified = true;

@@ -56,6 +56,10 @@ public:
         std::unique_ptr<PexaChunkMemoryStream> memory;  // whole data of a loaded compressed chunk
         int32_t pushCount = 0;                          // entries of the push stack naming it
         ChunkClass* owner = nullptr;
+        // Where the directory on disk has the chunk's data (size 0: it names none for it).
+        uint32_t committedOffset = 0;
+        uint32_t committedSize = 0;
+        uint16_t committedLevel = 0;
     };
 
     struct ChunkClass {
@@ -194,7 +198,6 @@ private:
     void PinUncertainCommit(uint32_t dirOffset, uint32_t dirExtent);
     // Puts a chunk whose move failed back at its old place and size.
     void PutBack(Chunk* chunk, uint32_t offset, uint32_t size);
-    static uint64_t PlaceKey(const Chunk* chunk);
     void UnderSeek(uint32_t position);
     void UnderRead(void* buffer, uint32_t length);
     void UnderWrite(const void* buffer, uint32_t length);
@@ -224,13 +227,6 @@ private:
     uint32_t fCommittedEnd = 8;
     uint32_t fCommittedDirOffset = 0;
     std::vector<uint8_t> fCommittedDir;
-    struct CommittedPlace {
-        uint32_t offset;
-        uint32_t size;
-        uint16_t level;
-        std::string name;
-    };
-    std::unordered_map<uint64_t, CommittedPlace> fCommittedPlaces;  // by class and id: what the disk's directory names
     std::vector<uint8_t> fLoadBuffer;  // stored bytes of the chunk being loaded
     bool fDiskIsCurrentVersion = true;
 };
